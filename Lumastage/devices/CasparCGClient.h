@@ -1,0 +1,153 @@
+// The device hub: the device list, one live link per enabled device, and every command sent to devices.
+#pragma once
+
+#include "ServerConnection.h"
+#include "model/CasparCGCommand.h"
+#include "model/Cue.h"
+#include "model/Device.h"
+#include "model/DeviceCommand.h"
+#include "model/MediaItem.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSettings>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+// Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
+// disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
+class CasparCGClient : public QObject {
+    Q_OBJECT
+public:
+    // Loads "devices" from settings, or migrates the legacy two-server keys; opens no link.
+    explicit CasparCGClient(QSettings *settings, QObject *parent = nullptr);
+    ~CasparCGClient() override;
+
+    // Registry and persistence.
+    const QList<Device> &devices() const { return m_devices; }
+    // Stores the new list and saves it at once.
+    void setDevices(const QList<Device> &devices);
+    void saveDevices();
+
+    std::optional<Device> device(const std::optional<QUuid> &id) const;
+    // The device's name, or "–" when there is no such device.
+    QString deviceName(const std::optional<QUuid> &id) const;
+    QList<Device> casparCGDevices() const;
+    QList<Device> playoutDevices() const;
+    QList<Device> localOutputDevices() const;
+    // A cue's or item's device: its own target, else the first device of the list, else an id that
+    // matches no link.
+    QUuid resolveDeviceID(const std::optional<QUuid> &targetDeviceID) const;
+
+    // No entry: the device never reported.
+    const QHash<QUuid, bool> &connectionStates() const { return m_connectionStates; }
+    const QHash<QUuid, QString> &connectionErrors() const { return m_connectionErrors; }
+
+    // Link lifecycle.
+    void connectAll();
+    void disconnectAll();
+    void connect(const Device &device);
+    void disconnect(const Device &device);
+    // The live link of a device, or nullptr.
+    ServerConnection *connection(const QUuid &deviceID) const { return m_connections.value(deviceID); }
+    QList<QUuid> connectionIDs() const { return m_connections.keys(); }
+
+    // AMCP playback.
+    void send(const CasparCGCommand &command);
+    void playCue(const Cue &cue);
+    void playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName);
+    void loadBackground(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName);
+    void preloadCue(const Cue &cue);
+    void stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
+    void pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
+    void resumeLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
+    void seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame);
+
+    // Media items, countdown, cue stop.
+    void playMediaItem(const MediaItem &item);
+    void stopMediaItem(const MediaItem &item);
+    void startCountdown(const Cue &cue);
+    void stopCountdown(const Cue &cue, const std::optional<Cue> &nextCue);
+    void updateMessage(const Cue &cue, const QString &message);
+    void stopCue(const Cue &cue);
+
+    // Media and template lists.
+    const QHash<QUuid, QStringList> &mediaLists() const { return m_mediaLists; }
+    const QHash<QUuid, QStringList> &templateLists() const { return m_templateLists; }
+    bool isLoadingMedia() const { return m_isLoadingMedia; }
+    bool isLoadingTemplates() const { return m_isLoadingTemplates; }
+    void fetchMediaList(const std::optional<QUuid> &deviceID);
+    // The completion runs once, on the GUI thread, after the reply has been handled.
+    void fetchMediaList(const QUuid &deviceID, std::function<void()> completion);
+    QStringList mediaList(const std::optional<QUuid> &deviceID) const;
+    void fetchTemplateList(const std::optional<QUuid> &deviceID);
+    QStringList templateList(const std::optional<QUuid> &deviceID) const;
+    void checkMediaExists(const QString &clipName, const QUuid &deviceID, std::function<void(bool)> completion);
+    static QStringList parseCLS(const QString &reply);
+    static QStringList parseTLS(const QString &reply);
+
+    // Clip durations.
+    // Completes exactly once: no value when the device, the connection or the reply fails.
+    void fetchDuration(const QString &clipName, const QUuid &deviceID,
+                       std::function<void(std::optional<double>)> completion);
+    static std::optional<double> parseCINF(const QString &reply);
+
+    // Thumbnails.
+    const QHash<QUuid, QHash<QString, QImage>> &thumbnails() const { return m_thumbnails; }
+    const QSet<QString> &thumbnailsInFlight() const { return m_thumbnailsInFlight; }
+    std::optional<QImage> thumbnail(const QString &clipName, const QUuid &deviceID) const;
+    void fetchThumbnail(const QString &clipName, const QUuid &deviceID);
+    void requestThumbnails(const QUuid &deviceID);
+    static std::optional<QImage> parseThumbnailResponse(const QString &reply);
+
+    // Switcher and router commands, clearing.
+    void executeDeviceCommand(const DeviceCommand &command);
+    void sendKFrameCommand(const DeviceCommand &command, const QUuid &deviceID);
+    void clearLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
+    void clearChannel(const QUuid &deviceID, qint64 channel);
+
+signals:
+    void devicesChanged();
+    void connectionStatesChanged();
+    void connectionErrorsChanged();
+    void mediaListsChanged();
+    void templateListsChanged();
+    void isLoadingMediaChanged();
+    void isLoadingTemplatesChanged();
+    void thumbnailsChanged();
+
+private:
+    // Registry and lifecycle (CasparCGClient.cpp).
+    void setConnectionState(const QUuid &id, bool up);
+    void setConnectionError(const QUuid &id, const std::optional<QString> &text);
+    void installLinkCallbacks(ServerConnection *link, const Device &device);
+    void registerLink(const QUuid &id, ServerConnection *link);
+    void dropLink(const QUuid &id);
+
+    // Lists, durations and thumbnails (CasparCGClient_Media.cpp).
+    void storeMediaList(const QUuid &id, const QStringList &names);
+    void storeTemplateList(const QUuid &id, const QStringList &names);
+    void setLoadingMedia(bool loading);
+    void setLoadingTemplates(bool loading);
+    void finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, const QString &thumbnailKey,
+                         const std::optional<QImage> &image);
+    void requestThumbnailBatch(const QUuid &deviceID, const QStringList &names, qsizetype position);
+
+    QSettings *m_settings = nullptr;
+    QList<Device> m_devices;
+    QHash<QUuid, bool> m_connectionStates;
+    QHash<QUuid, QString> m_connectionErrors;
+    QHash<QUuid, QStringList> m_mediaLists;
+    QHash<QUuid, QStringList> m_templateLists;
+    bool m_isLoadingMedia = false;
+    bool m_isLoadingTemplates = false;
+    // Links are children of the hub; a dropped link is deleted later, never inside its own callback.
+    QHash<QUuid, ServerConnection *> m_connections;
+    QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
+    QSet<QString> m_thumbnailsInFlight;
+};

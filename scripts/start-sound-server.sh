@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Starts a private PulseAudio server with a null output sink, for the audio-output list.
+set -euo pipefail
+scratch=$1
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-native-protocol-unix" \
+    --load="module-null-sink sink_name=lumastage_null sink_properties=device.description=Lumastage_Null_Output" \
+    --log-target=file:"$scratch/pulse.log" &
+echo $! > "$scratch/pulse.pid"
+for _ in $(seq 1 50); do
+    pactl info >/dev/null 2>&1 && exit 0
+    sleep 0.1
+done
+echo "warning: the sound server did not start; see $scratch/pulse.log" >&2
