@@ -222,7 +222,7 @@ void TCPConnection::send(const QString &text, SendCompletion completion)
         return;
     }
     if (m_framing == ReplyFraming::amcp)
-        m_awaitedReplies.push_back(ReplySlot{m_nextSlotId++, m_clock.elapsed(), {}});
+        m_awaitedReplies.push_back(ReplySlot{m_nextSlotId++, replyDeadlineMs(), {}});
     if (!write((text + QStringLiteral("\r\n")).toUtf8(), std::move(completion)) &&
         m_framing == ReplyFraming::amcp)
         m_awaitedReplies.pop_back();
@@ -252,7 +252,7 @@ void TCPConnection::sendWithResponse(const QString &text, ReplyCompletion comple
         return;
     }
     const quint64 id = m_nextSlotId++;
-    m_awaitedReplies.push_back(ReplySlot{id, m_clock.elapsed(), std::move(completion)});
+    m_awaitedReplies.push_back(ReplySlot{id, replyDeadlineMs(), std::move(completion)});
     if (!write((text + QStringLiteral("\r\n")).toUtf8(), {})) {
         ReplySlot slot = std::move(m_awaitedReplies.back());
         m_awaitedReplies.pop_back();
@@ -312,13 +312,17 @@ void TCPConnection::expireRequest(quint64 id)
     }
 }
 
+qint64 TCPConnection::replyDeadlineMs() const
+{
+    return m_clock.elapsed() + scaledMs(replyTimeoutMs);
+}
+
 void TCPConnection::pruneAwaitedReplies()
 {
     const qint64 now = m_clock.elapsed();
-    const qint64 timeoutMs = scaledMs(replyTimeoutMs);
     while (m_awaitedReplies.size() > size_t(maxAwaitedReplies)) {
         const ReplySlot &oldest = m_awaitedReplies.front();
-        if (oldest.completion || now - oldest.sentAtMs < timeoutMs)
+        if (oldest.completion || now < oldest.deadlineMs)
             break;
         m_awaitedReplies.pop_front();
     }

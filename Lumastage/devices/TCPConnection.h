@@ -46,7 +46,7 @@ private:
     // after its time-out, have no completion: their reply is read and dropped.
     struct ReplySlot {
         quint64 id = 0;
-        qint64 sentAtMs = 0;
+        qint64 deadlineMs = 0;
         ReplyCompletion completion;
     };
     struct PendingWrite {
@@ -66,6 +66,7 @@ private:
     bool write(const QByteArray &bytes, SendCompletion completion);
     void completeFlushedWrites();
     void expireRequest(quint64 id);
+    qint64 replyDeadlineMs() const;
     void pruneAwaitedReplies();
     void deliverReplies();
     // Drops every queued write and awaited reply, then completes them all with the error.

@@ -54,7 +54,15 @@ void WebSocketConnection::connect()
     m_webSocket->setMaxAllowedIncomingMessageSize(quint64(maxReceiveBufferBytes));
     m_webSocket->setMaxAllowedIncomingFrameSize(quint64(maxReceiveBufferBytes));
     QObject::connect(m_webSocket, &QWebSocket::connected, this, &WebSocketConnection::onOpened);
-    QObject::connect(m_webSocket, &QWebSocket::disconnected, this, &WebSocketConnection::onClosed);
+    // Queued: Qt reports a refused or failed opening as closed before it reports the error, and the
+    // error text is to come first.
+    QObject::connect(
+        m_webSocket, &QWebSocket::disconnected, this,
+        [this, socket = QPointer<QWebSocket>(m_webSocket)] {
+            if (socket && socket == m_webSocket)
+                onClosed();
+        },
+        Qt::QueuedConnection);
     QObject::connect(m_webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      &WebSocketConnection::onSocketError);
     QObject::connect(m_webSocket, &QWebSocket::textMessageReceived, this, &WebSocketConnection::onMessage);
@@ -76,9 +84,15 @@ void WebSocketConnection::disconnect()
     QWebSocket *socket = m_webSocket;
     m_webSocket = nullptr;
     QObject::disconnect(socket, nullptr, this, nullptr);
-    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(scaledMs(closeHandshakeLimitMs), socket, &QObject::deleteLater);
-    socket->close(QWebSocketProtocol::CloseCodeNormal);
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(scaledMs(closeHandshakeLimitMs), socket, &QObject::deleteLater);
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_reportedDown = true;
     QPointer<WebSocketConnection> self(this);
     if (onStateChanged)
         onStateChanged(false);
@@ -95,6 +109,7 @@ void WebSocketConnection::startPingTimer()
 void WebSocketConnection::onOpened()
 {
     QPointer<WebSocketConnection> self(this);
+    m_reportedDown = false;
     if (onStateChanged)
         onStateChanged(true);
     if (!self || !m_webSocket)
@@ -116,8 +131,7 @@ void WebSocketConnection::onClosed()
 {
     m_pingTimer.stop();
     QPointer<WebSocketConnection> self(this);
-    if (onStateChanged)
-        onStateChanged(false);
+    reportDown();
     if (self)
         failPending(closedText);
 }
@@ -129,10 +143,20 @@ void WebSocketConnection::onSocketError()
     QPointer<WebSocketConnection> self(this);
     if (onError)
         onError(text);
-    if (self && onStateChanged)
-        onStateChanged(false);
+    if (self)
+        reportDown();
     if (self)
         failPending(text);
+}
+
+void WebSocketConnection::reportDown()
+{
+    // Close, error and a missing pong often come together; the owner hears of the fall once.
+    if (m_reportedDown)
+        return;
+    m_reportedDown = true;
+    if (onStateChanged)
+        onStateChanged(false);
 }
 
 void WebSocketConnection::onPingTick()
@@ -142,8 +166,7 @@ void WebSocketConnection::onPingTick()
     if (m_awaitingPong) {
         // The bridge stopped answering; the socket stays as it is and pinging goes on.
         QPointer<WebSocketConnection> self(this);
-        if (onStateChanged)
-            onStateChanged(false);
+        reportDown();
         if (!self || !m_webSocket)
             return;
     }

@@ -45,6 +45,7 @@ private:
     void onClosed();
     void onSocketError();
     void onPingTick();
+    void reportDown();
     void onMessage(const QString &text);
     // Sends now when the bridge is open; holds the message until it opens while the handshake runs.
     void transmit(OutgoingMessage message);
@@ -57,6 +58,7 @@ private:
     QPointer<QWebSocket> m_webSocket;
     QTimer m_pingTimer;
     bool m_awaitingPong = false;
+    bool m_reportedDown = false;
     std::deque<OutgoingMessage> m_heldUntilOpen;
     std::deque<WaitingRequest> m_waitingRequests;
     quint64 m_nextRequestId = 1;

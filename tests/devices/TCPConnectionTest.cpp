@@ -268,9 +268,12 @@ TEST_F(TCPConnectionTest, RepliesAreFramedByReturnCodeAndMatchedInOrder)
          {{"TLS", true, {"200 TLS OK\r\n\r\n"}, "200 TLS OK\r\n\r\n"},
           {"PAUSE 1-10", true, {"202 PAUSE OK\r\n"}, "202 PAUSE OK\r\n"}}},
         {"error reply carrying the offending line",
-         {{"BOGUS", false, {"400 ERROR\r\nBOGUS\r\n"}, {}},
+         // The echoed line looks like a status line itself and must still belong to the 400 reply.
+         {{"202 BOGUS", false, {"400 ERROR\r\n202 BOGUS\r\n"}, {}},
           {"CINF \"NOPE\"", true, {"501 CINF FAILED\r\n"}, "501 CINF FAILED\r\n"},
           {"CINF \"AMB\"", true, {cinfReply.toUtf8()}, cinfReply}}},
+        {"text without a return code before a reply",
+         {{"CLS", true, {"garbage\r\n" + clsReply.toUtf8()}, clsReply}}},
         {"bare line feeds",
          {{"PLAY 1-10", false, {"202 PLAY OK\n"}, {}},
           {"TLS",
@@ -340,6 +343,27 @@ TEST_F(TCPConnectionTest, SilentServerTimesOutAndItsLateReplyKeepsItsPlace)
     EXPECT_EQ(second->text,
               QStringLiteral("201 CINF OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n"));
     EXPECT_EQ(first->error->description, QStringLiteral("No reply within 5 s")); // completed once only
+}
+
+TEST_F(TCPConnectionTest, ForgetsTheOldestUnansweredCommandsOfAPeerThatNeverAnswers)
+{
+    auto link = connectedLink();
+    const int sent = TCPConnection::maxAwaitedReplies + 100;
+    {
+        TimerScaleGuard fast(0.001);
+        for (int i = 0; i < sent; ++i)
+            link->send(QStringLiteral("PLAY 1-10"), {});
+        ASSERT_TRUE(peer.waitForLines(sent));
+        QTest::qWait(scaledMs(TCPConnection::replyTimeoutMs) * 4);
+    }
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CINF \"AMB\""), [&](const LinkReply &r) { reply = r; });
+    // The line now holds the newest unanswered commands and the request; the peer catches up on those.
+    const QByteArray cinfReply = "201 CINF OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+    peer.sendToAll(QByteArray("202 PLAY OK\r\n").repeated(TCPConnection::maxAwaitedReplies - 1) + cinfReply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+    ASSERT_TRUE(reply->ok()) << reply->error->description.toStdString();
+    EXPECT_EQ(reply->text, QString::fromUtf8(cinfReply));
 }
 
 TEST_F(TCPConnectionTest, WaitingRequestsFailWhenTheLinkGoesDown)

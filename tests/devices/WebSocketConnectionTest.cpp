@@ -1,0 +1,253 @@
+#include "devices/WebSocketConnection.h"
+#include "support/LinkEvents.h"
+#include "support/LoopbackWebSocketPeer.h"
+#include "support/TimerScaleGuard.h"
+
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+ServerSettings settingsFor(const QString &host, qint64 port)
+{
+    ServerSettings settings;
+    settings.host = host;
+    settings.port = port;
+    settings.connectionType = ConnectionType::webSocket;
+    return settings;
+}
+
+class WebSocketConnectionTest : public ::testing::Test {
+protected:
+    std::unique_ptr<WebSocketConnection> openLink(LoopbackWebSocketPeer &bridge)
+    {
+        auto link =
+            std::make_unique<WebSocketConnection>(settingsFor(QStringLiteral("127.0.0.1"), bridge.port()));
+        events.attach(*link);
+        link->connect();
+        EXPECT_TRUE(events.waitFor(QStringLiteral("state:true")));
+        return link;
+    }
+    // Counts what reaches the link's socket, so a test knows a message has arrived before it looks on.
+    void countArrivals(WebSocketConnection &link)
+    {
+        QObject::connect(link.webSocket(), &QWebSocket::textMessageReceived, [this] { ++arrived; });
+        QObject::connect(link.webSocket(), &QWebSocket::binaryMessageReceived, [this] { ++arrived; });
+    }
+
+    LoopbackWebSocketPeer peer;
+    LinkEvents events;
+    int arrived = 0;
+};
+
+TEST_F(WebSocketConnectionTest, OpensWithoutTextAndReportsTheBridgeClosing)
+{
+    auto link = openLink(peer);
+    EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true")}));
+    ASSERT_NE(link->webSocket(), nullptr);
+    EXPECT_EQ(link->webSocket()->requestUrl(), QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer.port())));
+
+    peer.closeConnections();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("state:false")));
+    EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
+}
+
+TEST_F(WebSocketConnectionTest, AddressIsHostAndPortWithoutPath)
+{
+    struct Case {
+        QString host;
+        qint64 port;
+        QString expectedUrl; // empty: not a valid address
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("10.0.0.5"), 5250, QStringLiteral("ws://10.0.0.5:5250")},
+        {QStringLiteral("10.0.0.5"), 70000, {}},
+        {QStringLiteral("bad host"), 5250, {}},
+        {QString(), 5250, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.host + QStringLiteral(":%1").arg(c.port)).toStdString());
+        WebSocketConnection link(settingsFor(c.host, c.port));
+        LinkEvents linkEvents;
+        linkEvents.attach(link);
+        link.connect();
+        if (c.expectedUrl.isEmpty()) {
+            EXPECT_EQ(linkEvents.events, QStringList({QStringLiteral("state:false")}));
+            EXPECT_EQ(link.webSocket(), nullptr);
+        } else {
+            ASSERT_NE(link.webSocket(), nullptr);
+            EXPECT_EQ(link.webSocket()->requestUrl().toString(), c.expectedUrl);
+            link.disconnect();
+        }
+    }
+}
+
+TEST_F(WebSocketConnectionTest, RefusedBridgeReportsItsErrorThenDown)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), port));
+    events.attach(link);
+    link.connect();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("state:false")));
+    QTest::qWait(20); // a late second report would land here
+    EXPECT_EQ(events.events,
+              QStringList({QStringLiteral("error:Connection refused"), QStringLiteral("state:false")}));
+}
+
+TEST_F(WebSocketConnectionTest, RequestsWithoutBridgeFailAtOnce)
+{
+    WebSocketConnection neverConnected(settingsFor(QStringLiteral("127.0.0.1"), peer.port()));
+    auto closed = openLink(peer);
+    closed->disconnect();
+    for (WebSocketConnection *link : {&neverConnected, closed.get()}) {
+        std::optional<LinkError> sendError;
+        std::optional<LinkError> dataError;
+        std::optional<LinkReply> reply;
+        link->send(QStringLiteral("PLAY 1-10"), [&](const std::optional<LinkError> &e) { sendError = e; });
+        link->sendData("\x01", [&](const std::optional<LinkError> &e) { dataError = e; });
+        link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+        for (const std::optional<LinkError> &error :
+             {sendError, dataError, reply ? reply->error : std::nullopt}) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->domain, QStringLiteral("CasparCG"));
+            EXPECT_EQ(error->code, -1);
+            EXPECT_EQ(error->description, QStringLiteral("WebSocket not connected"));
+        }
+    }
+}
+
+TEST_F(WebSocketConnectionTest, SendsOneMessagePerCommand)
+{
+    WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), peer.port()));
+    events.attach(link);
+    link.connect();
+    // Made while the handshake still runs: held and sent once the bridge is open.
+    std::vector<std::optional<LinkError>> completions;
+    link.send(QStringLiteral("PLAY 1-10 \"AMB\""),
+              [&](const std::optional<LinkError> &e) { completions.push_back(e); });
+    ASSERT_TRUE(events.waitFor(QStringLiteral("state:true")));
+    link.send(QStringLiteral("CG 1-20 ADD 1 \"STRAP\" 1 \"{\\\"f0\\\":\\\"Één\\\"}\""),
+              [&](const std::optional<LinkError> &e) { completions.push_back(e); });
+    link.sendData(QByteArray("\x00\xff", 2),
+                  [&](const std::optional<LinkError> &e) { completions.push_back(e); });
+
+    ASSERT_TRUE(peer.waitForMessages(3));
+    EXPECT_EQ(peer.messages(),
+              QStringList({QStringLiteral("PLAY 1-10 \"AMB\"\r\n"),
+                           QStringLiteral("CG 1-20 ADD 1 \"STRAP\" 1 \"{\\\"f0\\\":\\\"Één\\\"}\"\r\n")}));
+    EXPECT_EQ(peer.binaryMessages(), QList<QByteArray>({QByteArray("\x00\xff", 2)}));
+    ASSERT_EQ(completions.size(), 3u);
+    for (const std::optional<LinkError> &error : completions)
+        EXPECT_FALSE(error.has_value()) << error->description.toStdString();
+}
+
+TEST_F(WebSocketConnectionTest, EachMessageGoesToTheOldestWaitingRequest)
+{
+    auto link = openLink(peer);
+    countArrivals(*link);
+    // Nobody waits: dropped, not kept for the next request.
+    peer.sendToAll(QStringLiteral("stray"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived == 1; }, 5000));
+
+    peer.setReplies({{QStringLiteral("CLS"),
+                      {QStringLiteral("200 CLS OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n\r\n")}},
+                     {QStringLiteral("TLS"), {QStringLiteral("200 TLS OK\r\nLOWER_THIRD\r\n\r\n")}}});
+    std::vector<LinkReply> replies;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { replies.push_back(r); });
+    link->sendWithResponse(QStringLiteral("TLS"), [&](const LinkReply &r) { replies.push_back(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+    EXPECT_EQ(replies[0].text,
+              QStringLiteral("200 CLS OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n\r\n"));
+    EXPECT_EQ(replies[1].text, QStringLiteral("200 TLS OK\r\nLOWER_THIRD\r\n\r\n"));
+
+    peer.setReplies({});
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const std::vector<Case> binaryCases = {
+        {"UTF-8", QStringLiteral("201 CINF OK\r\nÉÉN\r\n").toUtf8(),
+         QStringLiteral("201 CINF OK\r\nÉÉN\r\n")},
+        {"not UTF-8", QByteArray("202 \xff\xfe OK", 9), QString()},
+    };
+    for (const Case &c : binaryCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LinkReply> reply;
+        link->sendWithResponse(QStringLiteral("CINF \"AMB\""), [&](const LinkReply &r) { reply = r; });
+        peer.sendBinaryToAll(c.bytes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+        ASSERT_TRUE(reply->ok());
+        EXPECT_EQ(reply->text, c.expected);
+    }
+}
+
+TEST_F(WebSocketConnectionTest, SilentBridgeEndsTheRequestInTime)
+{
+    TimerScaleGuard fast(0.01);
+    auto link = openLink(peer);
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error->description, QStringLiteral("No reply within 5 s"));
+    EXPECT_EQ(peer.messages(), QStringList({QStringLiteral("CLS\r\n")}));
+}
+
+TEST_F(WebSocketConnectionTest, DisconnectClosesNormallyAndFailsWaitingRequests)
+{
+    auto link = openLink(peer);
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    link->disconnect();
+    EXPECT_EQ(link->webSocket(), nullptr);
+    EXPECT_EQ(events.events.last(), QStringLiteral("state:false"));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->error->description, QStringLiteral("Disconnected"));
+    // The owner drops a link right after closing it; the close still reaches the bridge.
+    link.reset();
+
+    ASSERT_TRUE(peer.waitForCloseCodes(1));
+    EXPECT_EQ(peer.closeCodes(), QList<QWebSocketProtocol::CloseCode>({QWebSocketProtocol::CloseCodeNormal}));
+}
+
+TEST_F(WebSocketConnectionTest, OversizedMessageEndsTheLink)
+{
+    auto link = openLink(peer);
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    ASSERT_TRUE(peer.waitForMessages(1));
+    peer.sendToAll(QString(int(ServerConnection::maxReceiveBufferBytes) + 1024, QLatin1Char('x')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error->description, QStringLiteral("WebSocket closed"));
+    EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
+}
+
+TEST_F(WebSocketConnectionTest, MissingPongReportsDownAndKeepsTheSocket)
+{
+    TimerScaleGuard fast(0.001);
+    LoopbackWebSocketPeer deaf(LoopbackWebSocketPeer::Pings::ignored);
+    auto link = openLink(deaf);
+    ASSERT_TRUE(events.waitFor(QStringLiteral("state:false")));
+    EXPECT_EQ(events.events.mid(0, 2),
+              QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
+    ASSERT_NE(link->webSocket(), nullptr);
+    EXPECT_EQ(link->webSocket()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(deaf.openConnectionCount(), 1);
+}
+
+TEST_F(WebSocketConnectionTest, AnsweredPingsKeepTheLinkUp)
+{
+    TimerScaleGuard fast(0.02);
+    auto link = openLink(peer);
+    QTest::qWait(scaledMs(WebSocketConnection::pingIntervalMs) * 4);
+    EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true")}));
+}
+
+} // namespace
