@@ -1,0 +1,169 @@
+// Time from CasparCGClient::playCue to the PLAY line arriving at a loopback playout server.
+//
+// The server end is a plain blocking socket in this process; each run polls it right after the call, so
+// the figure includes building the line, the link's write and the kernel's loopback delivery. Between runs
+// the server answers "202 PLAY OK" and the event loop handles the reply and the completion (not timed).
+#include "devices/CasparCGClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int listenOnLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    port = ntohs(address.sin_port);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    return fd;
+}
+
+// Reads until the received bytes end in CR LF; while nothing has arrived the link's event loop gets a turn,
+// so a link that writes only from its event loop is measured too (and shows up as slow).
+bool readLine(int fd, std::vector<char> &buffer)
+{
+    buffer.clear();
+    char chunk[4096];
+    for (int spins = 0; spins < 100000; ++spins) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, spins == 0 ? 0 : 1) > 0) {
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0)
+                return false;
+            buffer.insert(buffer.end(), chunk, chunk + count);
+            if (buffer.size() >= 2 && buffer[buffer.size() - 2] == '\r' && buffer.back() == '\n')
+                return true;
+            continue;
+        }
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+double percentile(const std::vector<double> &sorted, double fraction)
+{
+    const size_t index = std::min(sorted.size() - 1, size_t(fraction * double(sorted.size() - 1) + 0.5));
+    return sorted[index];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int warmUpRuns = 500;
+
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+
+    quint16 port = 0;
+    const int listenFd = listenOnLoopback(port);
+
+    // The hub's diagnostics would dominate the output; they go to /dev/null while the runs last.
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+
+    CasparCGClient hub(&settings);
+    Device server;
+    server.name = QStringLiteral("Bench");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    hub.setDevices({server});
+    hub.connectAll();
+
+    int peerFd = -1;
+    const bool connected = waitFor(
+        [&] {
+            if (peerFd < 0)
+                peerFd = ::accept(listenFd, nullptr, nullptr);
+            return peerFd >= 0 && hub.connectionStates().value(server.id);
+        },
+        5000);
+    if (!connected) {
+        ::dup2(savedStdout, STDOUT_FILENO);
+        std::fprintf(stderr, "the link did not come up\n");
+        return 1;
+    }
+    const int noDelay = 1;
+    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+
+    Cue cue;
+    cue.targetDeviceID = server.id;
+    cue.channel = 1;
+    cue.layer = 10;
+    cue.mediaName = QStringLiteral("SUB/CLIP_720P50");
+
+    static const char reply[] = "202 PLAY OK\r\n";
+    std::vector<double> micros;
+    micros.reserve(size_t(runs));
+    std::vector<char> buffer;
+    for (int run = 0; run < warmUpRuns + runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        hub.playCue(cue);
+        const bool arrived = readLine(peerFd, buffer);
+        const Clock::time_point end = Clock::now();
+        if (!arrived) {
+            ::dup2(savedStdout, STDOUT_FILENO);
+            std::fprintf(stderr, "run %d: the line did not arrive\n", run);
+            return 1;
+        }
+        if (run >= warmUpRuns)
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        if (::write(peerFd, reply, sizeof reply - 1) < 0)
+            return 1;
+        QCoreApplication::processEvents();
+    }
+    // Let the last replies and completions drain before the link goes.
+    waitFor([] { return false; }, 50);
+
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    std::sort(micros.begin(), micros.end());
+    std::printf("playCue -> bytes at a loopback peer, %d runs (after %d warm-up runs)\n", runs, warmUpRuns);
+    std::printf("p50 %.1f us  p99 %.1f us  max %.1f us\n", percentile(micros, 0.50), percentile(micros, 0.99),
+                micros.back());
+    ::close(peerFd);
+    ::close(listenFd);
+    return 0;
+}
