@@ -4,6 +4,17 @@ set -euo pipefail
 scratch=$1
 # The unlock password must not be empty: an empty one makes the daemon ask through a graphical prompt.
 out=$(echo -n lumastage-test | gnome-keyring-daemon --unlock --components=secrets)
-# The daemon forks; remember it so the caller can stop it.
-pgrep -n -u "$(id -u)" gnome-keyring-d > "$scratch/keyring.pid" || true
 echo "$out" | sed -n 's/^GNOME_KEYRING_CONTROL=//p' > "$scratch/keyring.control" || true
+# The daemon forks. Ask this session's bus which process owns the Secret Service, so that the caller stops
+# that one and never another session's daemon.
+for _ in $(seq 1 50); do
+    pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
+        awk '/uint32/ {print $2}') || true
+    if [ -n "${pid:-}" ]; then
+        echo "$pid" > "$scratch/keyring.pid"
+        exit 0
+    fi
+    sleep 0.1
+done
+echo "warning: the Secret Service did not appear on the session bus" >&2

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts a private PulseAudio server with a null output sink, for the audio-output list.
+# Starts a private PulseAudio server with a null output sink and an input-only null source (a stand-in
+# for a microphone), for the audio-output list.
 set -euo pipefail
 scratch=$1
 pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
     --load="module-native-protocol-unix" \
     --load="module-null-sink sink_name=lumastage_null sink_properties=device.description=Lumastage_Null_Output" \
+    --load="module-null-source source_name=lumastage_null_source description=Lumastage_Null_Input" \
     --log-target=file:"$scratch/pulse.log" &
 echo $! > "$scratch/pulse.pid"
 for _ in $(seq 1 50); do

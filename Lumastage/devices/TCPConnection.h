@@ -4,6 +4,8 @@
 #include "ServerConnection.h"
 #include "model/ServerSettings.h"
 
+#include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -35,10 +37,51 @@ public:
     void sendWithResponse(const QString &text, ReplyCompletion completion) override;
 
     static constexpr int restartDelayMs = 3000;
+    // Unanswered commands older than the reply time-out are forgotten beyond this many, so that a peer
+    // that never answers cannot grow the line of awaited replies without end.
+    static constexpr int maxAwaitedReplies = 256;
 
 private:
+    // One command on the wire whose reply is still to come. A plain send's slot, and a request's slot
+    // after its time-out, have no completion: their reply is read and dropped.
+    struct ReplySlot {
+        quint64 id = 0;
+        qint64 sentAtMs = 0;
+        ReplyCompletion completion;
+    };
+    struct PendingWrite {
+        // Position of the write's last byte in the stream of this connection attempt.
+        qint64 endOffset = 0;
+        SendCompletion completion;
+    };
+
+    void startAttempt();
+    void onSocketStateChanged(QAbstractSocket::SocketState state);
+    void onConnected();
+    void onSocketError();
+    void onReadyRead();
+    void fail(const QString &reason);
+    bool isUsable() const;
+    // Writes and flushes; returns false (and completes nothing) when the socket refused the bytes.
+    bool write(const QByteArray &bytes, SendCompletion completion);
+    void completeFlushedWrites();
+    void expireRequest(quint64 id);
+    void pruneAwaitedReplies();
+    void deliverReplies();
+    // Drops every queued write and awaited reply, then completes them all with the error.
+    void failPending(const QString &description);
+
     ServerSettings m_settings;
-    ReplyFraming m_framing;
+    ReplyFraming m_framing = ReplyFraming::amcp;
     QPointer<QTcpSocket> m_socket;
     QTimer m_restartTimer;
+    bool m_attemptFailed = false;
+    bool m_reportedConnecting = false;
+    bool m_completingWrites = false;
+    qint64 m_bytesQueued = 0;
+    std::deque<PendingWrite> m_pendingWrites;
+    QByteArray m_receiveBuffer;
+    std::deque<ReplySlot> m_awaitedReplies;
+    quint64 m_nextSlotId = 1;
+    QElapsedTimer m_clock;
 };

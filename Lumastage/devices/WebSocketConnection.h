@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebSocket>
+#include <deque>
 #include <memory>
 
 class WebSocketConnection : public ServerConnection {
@@ -29,7 +30,34 @@ public:
     static constexpr int pingIntervalMs = 10000;
 
 private:
+    enum class MessageKind { text, binary };
+    struct OutgoingMessage {
+        MessageKind kind = MessageKind::text;
+        QByteArray payload;
+        SendCompletion completion;
+    };
+    struct WaitingRequest {
+        quint64 id = 0;
+        ReplyCompletion completion;
+    };
+
+    void onOpened();
+    void onClosed();
+    void onSocketError();
+    void onPingTick();
+    void onMessage(const QString &text);
+    // Sends now when the bridge is open; holds the message until it opens while the handshake runs.
+    void transmit(OutgoingMessage message);
+    std::optional<LinkError> sendNow(const OutgoingMessage &message);
+    void expireRequest(quint64 id);
+    void failRequest(quint64 id, const LinkError &error);
+    void failPending(const QString &description);
+
     ServerSettings m_settings;
     QPointer<QWebSocket> m_webSocket;
     QTimer m_pingTimer;
+    bool m_awaitingPong = false;
+    std::deque<OutgoingMessage> m_heldUntilOpen;
+    std::deque<WaitingRequest> m_waitingRequests;
+    quint64 m_nextRequestId = 1;
 };

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -42,6 +43,8 @@ struct Cue {
 
     QJsonObject toJson() const;
     static std::optional<Cue> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 
     // A playlist's duration is the sum of its clips; other cue types keep theirs.
     void updatePlaylistDuration();

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -26,6 +27,8 @@ struct Device {
 
     QJsonObject toJson() const;
     static std::optional<Device> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 
     friend bool operator==(const Device &, const Device &) = default;
 };

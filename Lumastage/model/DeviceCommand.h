@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -19,6 +20,8 @@ struct DeviceCommand {
 
     QJsonObject toJson() const;
     static std::optional<DeviceCommand> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 
     // Text for routers driven by text commands (Cerebrum); no value for actions without one.
     std::optional<QString> routingCommandText() const;

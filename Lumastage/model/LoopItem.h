@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -22,6 +23,8 @@ struct LoopItem {
 
     QJsonObject toJson() const;
     static std::optional<LoopItem> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 };
 
 // The stored looping-media list: UTF-8 bytes of a compact JSON array.

@@ -26,6 +26,8 @@ struct MediaItem {
 
     QJsonObject toJson() const;
     static std::optional<MediaItem> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 
     // One JSON member text per entry: "key": "value", both JSON-escaped.
     QStringList templateDataPairs() const;

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <optional>
 
 struct ServerSettings {
@@ -17,4 +18,6 @@ struct ServerSettings {
     QJsonObject toJson() const;
     // All four members are required.
     static std::optional<ServerSettings> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 };

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 struct ShowFile {
@@ -33,6 +34,8 @@ struct ShowFile {
     QByteArray toJson(bool sortedKeys = true) const;
     static std::optional<ShowFile> fromJson(const QByteArray &bytes, QString *error = nullptr);
     static std::optional<ShowFile> fromJsonObject(const QJsonValue &value, QString *error = nullptr);
+    // Member names in field order: the order of the unsorted (autosave) file form.
+    static const QStringList &jsonMemberOrder();
 
     // File extension and content type of show files.
     static constexpr const char *fileExtension = "brevantor";

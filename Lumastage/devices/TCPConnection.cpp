@@ -1,0 +1,384 @@
+#include "TCPConnection.h"
+
+#include "model/TimerScale.h"
+
+#include <QHostAddress>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+LinkError linkError(const QString &description)
+{
+    return LinkError{QStringLiteral("CasparCG"), -1, description};
+}
+
+const QString notConnectedText = QStringLiteral("Not connected");
+const QString disconnectedText = QStringLiteral("Disconnected");
+const QString noReplyText = QStringLiteral("No reply within 5 s");
+const QString repliesNotReadText = QStringLiteral("Replies are not read on this link");
+const QString receiveBufferText = QStringLiteral("Receive buffer exceeded 1 MiB");
+
+// The return code of an AMCP status line: three digits at its start (after blanks), then a blank or the end.
+std::optional<int> returnCode(const QByteArray &line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    if (line.size() - start < 3)
+        return std::nullopt;
+    int code = 0;
+    for (qsizetype i = start; i < start + 3; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return std::nullopt;
+        code = code * 10 + (line[i] - '0');
+    }
+    if (line.size() > start + 3 && line[start + 3] != ' ' && line[start + 3] != '\t')
+        return std::nullopt;
+    return code;
+}
+
+// Takes one complete AMCP reply off the front of the buffer; nothing while the reply is still incomplete.
+// 200 runs up to and including an empty line, 201 and 400 carry one more line, every other code is one
+// line. A line without a return code cannot start a reply and is dropped, so that stray text does not
+// shift every later reply onto the wrong command.
+std::optional<QString> takeAmcpReply(QByteArray &buffer)
+{
+    QList<QByteArray> lines;
+    int linesToFollow = 0; // -1: up to an empty line
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype lineEnd = buffer.indexOf('\n', pos);
+        if (lineEnd < 0)
+            return std::nullopt;
+        QByteArray line = buffer.mid(pos, lineEnd - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        pos = lineEnd + 1;
+        if (lines.isEmpty()) {
+            const std::optional<int> code = returnCode(line);
+            if (!code) {
+                buffer.remove(0, pos);
+                pos = 0;
+                continue;
+            }
+            lines.append(line);
+            linesToFollow = *code == 200 ? -1 : (*code == 201 || *code == 400) ? 1 : 0;
+        } else {
+            lines.append(line);
+            if (linesToFollow > 0)
+                --linesToFollow;
+            else if (line.isEmpty())
+                linesToFollow = 0;
+        }
+        if (linesToFollow == 0) {
+            buffer.remove(0, pos);
+            return QString::fromUtf8(lines.join("\r\n") + "\r\n");
+        }
+    }
+}
+
+} // namespace
+
+TCPConnection::TCPConnection(const ServerSettings &settings, ReplyFraming framing, QObject *parent)
+    : ServerConnection(parent), m_settings(settings), m_framing(framing)
+{
+    m_restartTimer.setSingleShot(true);
+    QObject::connect(&m_restartTimer, &QTimer::timeout, this, [this] {
+        if (m_socket)
+            startAttempt();
+    });
+    m_clock.start();
+}
+
+TCPConnection::~TCPConnection()
+{
+    // A released link calls nothing: no callback and no completion.
+    if (m_socket) {
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+        delete m_socket;
+    }
+}
+
+void TCPConnection::connect()
+{
+    if (m_socket)
+        return;
+    if (m_settings.port < 0 || m_settings.port > 65535) {
+        if (onError)
+            onError(QStringLiteral("Invalid port: %1").arg(m_settings.port));
+        if (onStateChanged)
+            onStateChanged(false);
+        return;
+    }
+    m_socket = new QTcpSocket(this);
+    QObject::connect(m_socket, &QAbstractSocket::stateChanged, this, &TCPConnection::onSocketStateChanged);
+    QObject::connect(m_socket, &QAbstractSocket::connected, this, &TCPConnection::onConnected);
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, &TCPConnection::onSocketError);
+    QObject::connect(m_socket, &QIODevice::readyRead, this, &TCPConnection::onReadyRead);
+    QObject::connect(m_socket, &QIODevice::bytesWritten, this, &TCPConnection::completeFlushedWrites);
+    startAttempt();
+}
+
+void TCPConnection::startAttempt()
+{
+    m_restartTimer.stop();
+    m_socket->abort();
+    m_attemptFailed = false;
+    m_reportedConnecting = false;
+    m_bytesQueued = 0;
+    m_receiveBuffer.clear();
+
+    auto protocol = QAbstractSocket::AnyIPProtocol;
+    if (!m_settings.networkInterface.isEmpty()) {
+        const QHostAddress local(m_settings.networkInterface);
+        if (local.isNull()) {
+            fail(QStringLiteral("Invalid local address: %1").arg(m_settings.networkInterface));
+            return;
+        }
+        // A failed bind reports through errorOccurred; fail() also covers a Qt that stays silent.
+        if (!m_socket->bind(local, 0)) {
+            fail(m_socket->errorString());
+            return;
+        }
+        protocol = local.protocol() == QAbstractSocket::IPv6Protocol ? QAbstractSocket::IPv6Protocol
+                                                                     : QAbstractSocket::IPv4Protocol;
+    }
+    m_socket->connectToHost(m_settings.host, quint16(m_settings.port), QIODevice::ReadWrite, protocol);
+}
+
+void TCPConnection::disconnect()
+{
+    m_restartTimer.stop();
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    QPointer<TCPConnection> self(this);
+    if (onStateChanged)
+        onStateChanged(false);
+    if (self)
+        failPending(disconnectedText);
+}
+
+void TCPConnection::onSocketStateChanged(QAbstractSocket::SocketState state)
+{
+    const bool preparing =
+        state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+    if (!preparing || m_reportedConnecting)
+        return;
+    m_reportedConnecting = true;
+    if (onError)
+        onError(QStringLiteral("Connecting to %1:%2...").arg(m_settings.host).arg(m_settings.port));
+}
+
+void TCPConnection::onConnected()
+{
+    QPointer<TCPConnection> self(this);
+    if (onError)
+        onError(std::nullopt);
+    if (self && onStateChanged)
+        onStateChanged(true);
+}
+
+void TCPConnection::onSocketError()
+{
+    if (m_socket)
+        fail(m_socket->errorString());
+}
+
+void TCPConnection::fail(const QString &reason)
+{
+    if (m_attemptFailed || !m_socket)
+        return;
+    m_attemptFailed = true;
+    // The socket is not torn down here: Qt may still be inside its own error handling. The restart
+    // aborts it, and nothing it reads in the meantime is taken.
+    m_restartTimer.start(scaledMs(restartDelayMs));
+    QPointer<TCPConnection> self(this);
+    if (onError)
+        onError(QStringLiteral("Failed: ") + reason);
+    if (self && onStateChanged)
+        onStateChanged(false);
+    if (self)
+        failPending(reason);
+}
+
+bool TCPConnection::isUsable() const
+{
+    return m_socket && !m_attemptFailed && m_socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+void TCPConnection::send(const QString &text, SendCompletion completion)
+{
+    if (!isUsable()) {
+        if (completion)
+            completion(linkError(notConnectedText));
+        return;
+    }
+    if (m_framing == ReplyFraming::amcp)
+        m_awaitedReplies.push_back(ReplySlot{m_nextSlotId++, m_clock.elapsed(), {}});
+    if (!write((text + QStringLiteral("\r\n")).toUtf8(), std::move(completion)) &&
+        m_framing == ReplyFraming::amcp)
+        m_awaitedReplies.pop_back();
+    pruneAwaitedReplies();
+}
+
+void TCPConnection::sendData(const QByteArray &bytes, SendCompletion completion)
+{
+    if (!isUsable()) {
+        if (completion)
+            completion(linkError(notConnectedText));
+        return;
+    }
+    write(bytes, std::move(completion));
+}
+
+void TCPConnection::sendWithResponse(const QString &text, ReplyCompletion completion)
+{
+    if (!completion)
+        completion = [](const LinkReply &) {};
+    if (!isUsable()) {
+        completion(LinkReply{{}, linkError(notConnectedText)});
+        return;
+    }
+    if (m_framing == ReplyFraming::none) {
+        completion(LinkReply{{}, linkError(repliesNotReadText)});
+        return;
+    }
+    const quint64 id = m_nextSlotId++;
+    m_awaitedReplies.push_back(ReplySlot{id, m_clock.elapsed(), std::move(completion)});
+    if (!write((text + QStringLiteral("\r\n")).toUtf8(), {})) {
+        ReplySlot slot = std::move(m_awaitedReplies.back());
+        m_awaitedReplies.pop_back();
+        slot.completion(LinkReply{{}, linkError(m_socket->errorString())});
+        return;
+    }
+    QTimer::singleShot(scaledMs(replyTimeoutMs), this, [this, id] { expireRequest(id); });
+    pruneAwaitedReplies();
+}
+
+bool TCPConnection::write(const QByteArray &bytes, SendCompletion completion)
+{
+    if (m_socket->write(bytes) != bytes.size()) {
+        if (completion)
+            completion(linkError(m_socket->errorString()));
+        return false;
+    }
+    m_bytesQueued += bytes.size();
+    m_pendingWrites.push_back(PendingWrite{m_bytesQueued, std::move(completion)});
+    // Out now, not on a later pass of the event loop: the time from call to wire matters.
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->flush();
+    completeFlushedWrites();
+    return true;
+}
+
+void TCPConnection::completeFlushedWrites()
+{
+    // Qt does not report bytesWritten for writes made from inside its own bytesWritten emission, so what
+    // left is counted from what is still buffered.
+    if (m_completingWrites)
+        return;
+    m_completingWrites = true;
+    QPointer<TCPConnection> self(this);
+    while (self && m_socket && !m_pendingWrites.empty() &&
+           m_pendingWrites.front().endOffset <= m_bytesQueued - m_socket->bytesToWrite()) {
+        SendCompletion completion = std::move(m_pendingWrites.front().completion);
+        m_pendingWrites.pop_front();
+        if (completion)
+            completion(std::nullopt);
+    }
+    if (self)
+        m_completingWrites = false;
+}
+
+void TCPConnection::expireRequest(quint64 id)
+{
+    for (ReplySlot &slot : m_awaitedReplies) {
+        if (slot.id != id)
+            continue;
+        // The slot stays in line: its late reply must still be consumed so later replies keep their match.
+        ReplyCompletion completion = std::move(slot.completion);
+        slot.completion = nullptr;
+        if (completion)
+            completion(LinkReply{{}, linkError(noReplyText)});
+        return;
+    }
+}
+
+void TCPConnection::pruneAwaitedReplies()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 timeoutMs = scaledMs(replyTimeoutMs);
+    while (m_awaitedReplies.size() > size_t(maxAwaitedReplies)) {
+        const ReplySlot &oldest = m_awaitedReplies.front();
+        if (oldest.completion || now - oldest.sentAtMs < timeoutMs)
+            break;
+        m_awaitedReplies.pop_front();
+    }
+}
+
+void TCPConnection::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    if (m_attemptFailed || m_framing == ReplyFraming::none)
+        return;
+    if (m_awaitedReplies.empty())
+        return;
+    m_receiveBuffer += bytes;
+    deliverReplies();
+}
+
+void TCPConnection::deliverReplies()
+{
+    QPointer<TCPConnection> self(this);
+    while (!m_awaitedReplies.empty()) {
+        std::optional<QString> reply = takeAmcpReply(m_receiveBuffer);
+        if (!reply)
+            break;
+        ReplyCompletion completion = std::move(m_awaitedReplies.front().completion);
+        m_awaitedReplies.pop_front();
+        if (completion) {
+            completion(LinkReply{*reply, std::nullopt});
+            if (!self)
+                return;
+        }
+    }
+    if (m_awaitedReplies.empty()) {
+        m_receiveBuffer.clear();
+        return;
+    }
+    if (m_receiveBuffer.size() > maxReceiveBufferBytes && m_socket) {
+        m_socket->abort();
+        fail(receiveBufferText);
+    }
+}
+
+void TCPConnection::failPending(const QString &description)
+{
+    std::deque<PendingWrite> writes;
+    writes.swap(m_pendingWrites);
+    std::deque<ReplySlot> replies;
+    replies.swap(m_awaitedReplies);
+    m_receiveBuffer.clear();
+    m_bytesQueued = 0;
+
+    // Only the local copies are touched from here on: a completion may release the link.
+    const LinkError error = linkError(description);
+    for (PendingWrite &pending : writes) {
+        if (pending.completion)
+            pending.completion(error);
+    }
+    for (ReplySlot &slot : replies) {
+        if (slot.completion)
+            slot.completion(LinkReply{{}, error});
+    }
+}

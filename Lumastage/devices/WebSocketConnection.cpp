@@ -1,0 +1,252 @@
+#include "WebSocketConnection.h"
+
+#include "model/TimerScale.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+#include <utility>
+
+namespace {
+
+LinkError linkError(const QString &description)
+{
+    return LinkError{QStringLiteral("CasparCG"), -1, description};
+}
+
+const QString notConnectedText = QStringLiteral("WebSocket not connected");
+const QString disconnectedText = QStringLiteral("Disconnected");
+const QString closedText = QStringLiteral("WebSocket closed");
+const QString sendFailedText = QStringLiteral("WebSocket send failed");
+const QString noReplyText = QStringLiteral("No reply within 5 s");
+
+// A closing socket is kept until its close handshake is done, so that the bridge receives the close code;
+// this bounds the wait for a bridge that never answers the close.
+constexpr int closeHandshakeLimitMs = 5000;
+
+} // namespace
+
+WebSocketConnection::WebSocketConnection(const ServerSettings &settings, QObject *parent)
+    : ServerConnection(parent), m_settings(settings)
+{
+    QObject::connect(&m_pingTimer, &QTimer::timeout, this, &WebSocketConnection::onPingTick);
+}
+
+WebSocketConnection::~WebSocketConnection()
+{
+    // A released link calls nothing: no callback and no completion.
+    if (m_webSocket) {
+        QObject::disconnect(m_webSocket, nullptr, this, nullptr);
+        m_webSocket->abort();
+    }
+}
+
+void WebSocketConnection::connect()
+{
+    if (m_webSocket)
+        return;
+    const QUrl url(QStringLiteral("ws://%1:%2").arg(m_settings.host).arg(m_settings.port), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || m_settings.port < 0 || m_settings.port > 65535) {
+        if (onStateChanged)
+            onStateChanged(false);
+        return;
+    }
+    m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_webSocket->setMaxAllowedIncomingMessageSize(quint64(maxReceiveBufferBytes));
+    m_webSocket->setMaxAllowedIncomingFrameSize(quint64(maxReceiveBufferBytes));
+    QObject::connect(m_webSocket, &QWebSocket::connected, this, &WebSocketConnection::onOpened);
+    QObject::connect(m_webSocket, &QWebSocket::disconnected, this, &WebSocketConnection::onClosed);
+    QObject::connect(m_webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                     &WebSocketConnection::onSocketError);
+    QObject::connect(m_webSocket, &QWebSocket::textMessageReceived, this, &WebSocketConnection::onMessage);
+    QObject::connect(m_webSocket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        onMessage(decoder.hasError() ? QString() : text);
+    });
+    QObject::connect(m_webSocket, &QWebSocket::pong, this, [this] { m_awaitingPong = false; });
+    m_webSocket->open(url);
+}
+
+void WebSocketConnection::disconnect()
+{
+    m_pingTimer.stop();
+    m_awaitingPong = false;
+    if (!m_webSocket)
+        return;
+    QWebSocket *socket = m_webSocket;
+    m_webSocket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(scaledMs(closeHandshakeLimitMs), socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodeNormal);
+    QPointer<WebSocketConnection> self(this);
+    if (onStateChanged)
+        onStateChanged(false);
+    if (self)
+        failPending(disconnectedText);
+}
+
+void WebSocketConnection::startPingTimer()
+{
+    m_awaitingPong = false;
+    m_pingTimer.start(scaledMs(pingIntervalMs));
+}
+
+void WebSocketConnection::onOpened()
+{
+    QPointer<WebSocketConnection> self(this);
+    if (onStateChanged)
+        onStateChanged(true);
+    if (!self || !m_webSocket)
+        return;
+    startPingTimer();
+    while (!m_heldUntilOpen.empty() && m_webSocket) {
+        OutgoingMessage message = std::move(m_heldUntilOpen.front());
+        m_heldUntilOpen.pop_front();
+        const std::optional<LinkError> error = sendNow(message);
+        if (message.completion) {
+            message.completion(error);
+            if (!self)
+                return;
+        }
+    }
+}
+
+void WebSocketConnection::onClosed()
+{
+    m_pingTimer.stop();
+    QPointer<WebSocketConnection> self(this);
+    if (onStateChanged)
+        onStateChanged(false);
+    if (self)
+        failPending(closedText);
+}
+
+void WebSocketConnection::onSocketError()
+{
+    m_pingTimer.stop();
+    const QString text = m_webSocket ? m_webSocket->errorString() : QString();
+    QPointer<WebSocketConnection> self(this);
+    if (onError)
+        onError(text);
+    if (self && onStateChanged)
+        onStateChanged(false);
+    if (self)
+        failPending(text);
+}
+
+void WebSocketConnection::onPingTick()
+{
+    if (!m_webSocket)
+        return;
+    if (m_awaitingPong) {
+        // The bridge stopped answering; the socket stays as it is and pinging goes on.
+        QPointer<WebSocketConnection> self(this);
+        if (onStateChanged)
+            onStateChanged(false);
+        if (!self || !m_webSocket)
+            return;
+    }
+    m_awaitingPong = true;
+    m_webSocket->ping();
+}
+
+void WebSocketConnection::send(const QString &text, SendCompletion completion)
+{
+    transmit(
+        OutgoingMessage{MessageKind::text, (text + QStringLiteral("\r\n")).toUtf8(), std::move(completion)});
+}
+
+void WebSocketConnection::sendData(const QByteArray &bytes, SendCompletion completion)
+{
+    transmit(OutgoingMessage{MessageKind::binary, bytes, std::move(completion)});
+}
+
+void WebSocketConnection::sendWithResponse(const QString &text, ReplyCompletion completion)
+{
+    if (!completion)
+        completion = [](const LinkReply &) {};
+    if (!m_webSocket || m_webSocket->state() == QAbstractSocket::UnconnectedState) {
+        completion(LinkReply{{}, linkError(notConnectedText)});
+        return;
+    }
+    const quint64 id = m_nextRequestId++;
+    m_waitingRequests.push_back(WaitingRequest{id, std::move(completion)});
+    QTimer::singleShot(scaledMs(replyTimeoutMs), this, [this, id] { expireRequest(id); });
+    QPointer<WebSocketConnection> self(this);
+    SendCompletion sent = [self, id](const std::optional<LinkError> &error) {
+        if (error && self)
+            self->failRequest(id, *error);
+    };
+    transmit(OutgoingMessage{MessageKind::text, (text + QStringLiteral("\r\n")).toUtf8(), std::move(sent)});
+}
+
+void WebSocketConnection::transmit(OutgoingMessage message)
+{
+    if (!m_webSocket || m_webSocket->state() == QAbstractSocket::UnconnectedState) {
+        if (message.completion)
+            message.completion(linkError(notConnectedText));
+        return;
+    }
+    if (m_webSocket->state() != QAbstractSocket::ConnectedState) {
+        m_heldUntilOpen.push_back(std::move(message));
+        return;
+    }
+    const std::optional<LinkError> error = sendNow(message);
+    if (message.completion)
+        message.completion(error);
+}
+
+std::optional<LinkError> WebSocketConnection::sendNow(const OutgoingMessage &message)
+{
+    const qint64 sent = message.kind == MessageKind::text
+                            ? m_webSocket->sendTextMessage(QString::fromUtf8(message.payload))
+                            : m_webSocket->sendBinaryMessage(message.payload);
+    if (sent != message.payload.size())
+        return linkError(sendFailedText);
+    m_webSocket->flush();
+    return std::nullopt;
+}
+
+void WebSocketConnection::onMessage(const QString &text)
+{
+    // One receiver for every message: the oldest waiting request takes it, anything else is dropped.
+    if (m_waitingRequests.empty())
+        return;
+    ReplyCompletion completion = std::move(m_waitingRequests.front().completion);
+    m_waitingRequests.pop_front();
+    completion(LinkReply{text, std::nullopt});
+}
+
+void WebSocketConnection::expireRequest(quint64 id)
+{
+    failRequest(id, linkError(noReplyText));
+}
+
+void WebSocketConnection::failRequest(quint64 id, const LinkError &error)
+{
+    for (auto it = m_waitingRequests.begin(); it != m_waitingRequests.end(); ++it) {
+        if (it->id == id) {
+            ReplyCompletion completion = std::move(it->completion);
+            m_waitingRequests.erase(it);
+            completion(LinkReply{{}, error});
+            return;
+        }
+    }
+}
+
+void WebSocketConnection::failPending(const QString &description)
+{
+    std::deque<OutgoingMessage> held;
+    held.swap(m_heldUntilOpen);
+    std::deque<WaitingRequest> requests;
+    requests.swap(m_waitingRequests);
+    // Only the local copies are touched from here on: a completion may release the link.
+    const LinkError error = linkError(description);
+    for (OutgoingMessage &message : held) {
+        if (message.completion)
+            message.completion(error);
+    }
+    for (WaitingRequest &request : requests)
+        request.completion(LinkReply{{}, error});
+}

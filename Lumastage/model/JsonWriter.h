@@ -1,0 +1,39 @@
+// Value forms shared by every stored record when written, and a writer that keeps member order.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace JsonWriter {
+
+// Canonical form: 36 characters, upper-case hexadecimal, no braces.
+QString uuidText(const QUuid &id);
+// ISO 8601 in UTC, whole seconds, ending in "Z".
+QString dateText(const QDateTime &dateTime);
+
+// Optional fields are written only when set, never as null.
+template <typename T, typename Convert>
+void insertOptional(QJsonObject &object, const QString &key, const std::optional<T> &value, Convert convert)
+{
+    if (value)
+        object.insert(key, convert(*value));
+}
+
+// The member order of an object and, per member, the order of the objects below it (for an array
+// member: of each of its elements). Members not listed follow the listed ones in sorted order.
+struct MemberOrder {
+    QStringList keys;
+    QHash<QString, const MemberOrder *> children;
+};
+
+// Indented JSON text whose objects list their members in the given order.
+QByteArray indentedInOrder(const QJsonValue &value, const MemberOrder &order);
+
+} // namespace JsonWriter

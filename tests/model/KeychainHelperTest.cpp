@@ -1,0 +1,196 @@
+#include "model/KeychainHelper.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString testService = QStringLiteral("nl.brevant.lumastage.test");
+const char *const childRoleVariable = "LUMASTAGE_KEYCHAIN_TEST_CHILD";
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput()};
+}
+
+// The attributes under which QtKeychain files an item: "server" holds the service, "user" the account.
+QByteArray secretToolLookup(const QString &service, const QString &account)
+{
+    return runTool(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
+                                                   service, QStringLiteral("user"), account})
+        .output;
+}
+
+int secretToolItemCount(const QString &service, const QString &account)
+{
+    const QByteArray listing = runTool(QStringLiteral("secret-tool"),
+                                       {QStringLiteral("search"), QStringLiteral("--all"),
+                                        QStringLiteral("server"), service, QStringLiteral("user"), account})
+                                   .output;
+    int items = 0;
+    for (const QByteArray &line : listing.split('\n'))
+        items += line.startsWith('[') ? 1 : 0;
+    return items;
+}
+
+class KeychainHelperTest : public ::testing::Test {
+protected:
+    QString newAccount()
+    {
+        m_accounts.append(QStringLiteral("smb-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        return m_accounts.last();
+    }
+
+    void TearDown() override
+    {
+        for (const QString &account : m_accounts)
+            KeychainHelper::deleteItem(testService, account);
+    }
+
+private:
+    QStringList m_accounts;
+};
+
+} // namespace
+
+TEST_F(KeychainHelperTest, SavesReplacesInPlaceAndDeletesOneItemPerAccount)
+{
+    const QString first = newAccount();
+    const QString second = newAccount();
+    const QString secret = QStringLiteral("geheim-é€漢 ok");
+
+    ASSERT_TRUE(KeychainHelper::save(secret, testService, first));
+    EXPECT_EQ(secretToolLookup(testService, first), secret.toUtf8());
+    EXPECT_EQ(KeychainHelper::load(testService, first), secret);
+
+    ASSERT_TRUE(KeychainHelper::save(QStringLiteral("nieuw"), testService, first));
+    EXPECT_EQ(KeychainHelper::load(testService, first), QStringLiteral("nieuw"));
+    EXPECT_EQ(secretToolItemCount(testService, first), 1);
+
+    ASSERT_TRUE(KeychainHelper::save(QStringLiteral("ander"), testService, second));
+    EXPECT_EQ(KeychainHelper::load(testService, first), QStringLiteral("nieuw"));
+    EXPECT_EQ(KeychainHelper::load(testService, second), QStringLiteral("ander"));
+
+    EXPECT_TRUE(KeychainHelper::deleteItem(testService, first));
+    EXPECT_FALSE(KeychainHelper::deleteItem(testService, first));
+    EXPECT_EQ(KeychainHelper::load(testService, first), std::nullopt);
+    EXPECT_EQ(secretToolItemCount(testService, first), 0);
+    EXPECT_EQ(KeychainHelper::load(testService, second), QStringLiteral("ander"));
+}
+
+TEST_F(KeychainHelperTest, EmptyValueLoadsAsEmptyTextAndMissingOrUnreadableItemsAsNothing)
+{
+    const QString empty = newAccount();
+    ASSERT_TRUE(KeychainHelper::save(QString(), testService, empty));
+    const std::optional<QString> loaded = KeychainHelper::load(testService, empty);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->isEmpty());
+    EXPECT_EQ(secretToolItemCount(testService, empty), 1);
+
+    EXPECT_EQ(KeychainHelper::load(testService, newAccount()), std::nullopt);
+    EXPECT_EQ(KeychainHelper::load(QStringLiteral("nl.brevant.lumastage.other"), empty), std::nullopt);
+
+    // Another program may have filed bytes that are not UTF-8 under the same attributes.
+    const QString foreign = newAccount();
+    ASSERT_EQ(runTool(QStringLiteral("secret-tool"),
+                      {QStringLiteral("store"), QStringLiteral("--label=foreign"), QStringLiteral("server"),
+                       testService, QStringLiteral("user"), foreign, QStringLiteral("type"),
+                       QStringLiteral("plaintext")},
+                      QByteArray("\xff\xfe\x80", 3))
+                  .exitCode,
+              0);
+    EXPECT_EQ(KeychainHelper::load(testService, foreign), std::nullopt);
+}
+
+// Runs itself again in a session whose bus offers no Secret Service, and looks for any file written.
+TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
+{
+    const QString account = QStringLiteral("smb-00000000-0000-0000-0000-000000000001");
+    if (qEnvironmentVariableIsSet(childRoleVariable)) {
+        EXPECT_FALSE(KeychainHelper::save(QStringLiteral("geheim"), testService, account));
+        EXPECT_EQ(KeychainHelper::load(testService, account), std::nullopt);
+        EXPECT_FALSE(KeychainHelper::deleteItem(testService, account));
+        return;
+    }
+
+    struct Case {
+        const char *label;
+        bool privateBus;
+    };
+    for (const Case &c :
+         {Case{"a session bus with nothing on it", true}, Case{"no session bus at all", false}}) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        const QString home = scratch.filePath(QStringLiteral("home"));
+        const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+        const QString bus = scratch.filePath(QStringLiteral("bus"));
+        for (const QString &dir : {home, runtime, bus})
+            ASSERT_TRUE(QDir().mkpath(dir));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        // A bus without service directories: nothing can be started on demand, not even gnome-keyring.
+        const QString busConfig = scratch.filePath(QStringLiteral("bus.conf"));
+        QFile config(busConfig);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                .arg(bus)
+                .toUtf8());
+        config.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childRoleVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        const QStringList self = {QCoreApplication::applicationFilePath(),
+                                  QStringLiteral("--gtest_filter=KeychainHelperTest.WithoutAKeychain*")};
+        ToolResult result;
+        if (c.privateBus) {
+            result = runTool(QStringLiteral("dbus-run-session"),
+                             QStringList{QStringLiteral("--config-file=") + busConfig, QStringLiteral("--")} +
+                                 self,
+                             {}, environment);
+        } else {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=") + bus + QStringLiteral("/nobody-listens"));
+            result = runTool(self.first(), self.mid(1), {}, environment);
+        }
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+        QStringList written;
+        for (const QString &dir : {home, runtime}) {
+            for (QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();)
+                written.append(it.next());
+        }
+        EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
+    }
+}
