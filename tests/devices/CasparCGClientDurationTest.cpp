@@ -82,8 +82,9 @@ TEST(CasparCGClientDurationTest, ParseCinfAppliesTheReplyRule)
         SCOPED_TRACE(c.name);
         const std::optional<double> seconds = CasparCGClient::parseCINF(c.reply);
         ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
-        if (seconds)
+        if (seconds) {
             EXPECT_NEAR(*seconds, *c.seconds, 1e-9);
+        }
     }
 }
 
@@ -145,8 +146,9 @@ TEST_F(CasparCGClientDurationRequestTest, RepliesGiveOneAnswerEach)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.values.isEmpty(); }, 5000));
         ASSERT_EQ(answers.values.size(), 1);
         ASSERT_EQ(answers.values[0].has_value(), c.seconds.has_value());
-        if (c.seconds)
+        if (c.seconds) {
             EXPECT_NEAR(*answers.values[0], *c.seconds, 1e-9);
+        }
         // Nothing more arrives once the limit has passed, whatever ended the request.
         QTest::qWait(100);
         EXPECT_EQ(answers.values.size(), 1);
