@@ -1,0 +1,582 @@
+// Media and template lists, clip durations and thumbnails of the device hub.
+#include "AmcpOneShotRequest.h"
+#include "CasparCGClient.h"
+#include "model/Log.h"
+#include "model/TextRendering.h"
+#include "model/TimerScale.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <memory>
+
+namespace {
+
+constexpr int durationDeadlineMs = 4000;
+constexpr int thumbnailDeadlineMs = 6000;
+// A thumbnail is one base64 line of a small picture; a server that keeps sending is cut off here.
+constexpr qsizetype thumbnailReplyLimitBytes = 2000000;
+constexpr qsizetype thumbnailBatchSize = 4;
+constexpr int thumbnailBatchIntervalMs = 300;
+
+using Outcome = AmcpOneShotRequest::Outcome;
+
+// The clip name as the server knows it: the last path component loses its final dot and what follows.
+// A leading dot names a hidden file, not an extension.
+QString withoutExtension(const QString &name)
+{
+    const qsizetype componentStart = name.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= componentStart)
+        return name;
+    return name.left(dot);
+}
+
+bool isBlankOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanksAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrTab(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlankOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+char32_t codePointAt(const QString &text, qsizetype index)
+{
+    const QChar c = text.at(index);
+    if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(index + 1));
+    return c.unicode();
+}
+
+// True when every user-perceived character starts with a numeric code point, so that status lines and
+// numbers such as "2024" never pass for clip names.
+bool isAllNumeric(const QString &text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (!QChar::isNumber(codePointAt(text, start)))
+            return false;
+        start = next;
+    }
+    return true;
+}
+
+// Orders by Unicode code point: UTF-16 units compare alike except surrogates, which must sort above
+// every other unit of the basic plane.
+bool codePointLess(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t ua = a.at(i).unicode();
+        char16_t ub = b.at(i).unicode();
+        if (ua == ub)
+            continue;
+        const auto fix = [](char16_t u) -> int {
+            return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
+        };
+        return fix(ua) < fix(ub);
+    }
+    return a.size() < b.size();
+}
+
+// CLS and TLS answer alike: a status line, then one name per line, quoted or as the first word.
+QStringList parseListReply(const QString &reply)
+{
+    QStringList names;
+    const QStringList pieces = reply.split(QLatin1Char('\n'));
+    for (const QString &piece : pieces) {
+        qsizetype begin = 0;
+        qsizetype end = piece.size();
+        while (begin < end && piece.at(begin) == QLatin1Char('\r'))
+            ++begin;
+        while (end > begin && piece.at(end - 1) == QLatin1Char('\r'))
+            --end;
+        const QString line = trimBlanksAndTabs(piece.mid(begin, end - begin));
+        if (line.isEmpty() || line.startsWith(QLatin1String("200")) || line.startsWith(QLatin1String("201")))
+            continue;
+        QString name;
+        if (line.startsWith(QLatin1Char('"'))) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+            if (close < 0)
+                continue;
+            name = line.mid(1, close - 1);
+        } else {
+            name = line.section(QLatin1Char(' '), 0, 0);
+        }
+        if (name.isEmpty() || isAllNumeric(name))
+            continue;
+        names.append(name);
+    }
+    std::sort(names.begin(), names.end(), codePointLess);
+    return names;
+}
+
+// A whole-text floating-point literal as the C library reads it in the "C" locale; the process locale
+// may write numbers with a decimal comma.
+std::optional<double> readNumber(const QString &text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (text.isEmpty() || text.at(0).isSpace())
+        return std::nullopt;
+    const QByteArray bytes = text.toUtf8();
+    char *end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, cLocale);
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> durationFrom(const QString &frameCountText, const QString &rateText)
+{
+    const std::optional<double> frames = readNumber(frameCountText);
+    if (!frames || !(*frames > 0 && *frames < 100000000))
+        return std::nullopt;
+    double seconds = 0;
+    if (rateText.contains(QLatin1Char('/'))) {
+        const QStringList parts = rateText.split(QLatin1Char('/'));
+        if (parts.size() != 2)
+            return std::nullopt;
+        const std::optional<double> numerator = readNumber(parts.at(0));
+        const std::optional<double> denominator = readNumber(parts.at(1));
+        if (!numerator || !denominator || !(*denominator > 0))
+            return std::nullopt;
+        const double rate = *numerator / *denominator;
+        // Below 1 it is a time base (seconds per frame, 1/25), otherwise frames per second (25/1).
+        seconds = rate < 1 ? *frames * rate : *frames / rate;
+    } else {
+        const std::optional<double> rate = readNumber(rateText);
+        if (!rate || !(*rate >= 1 && *rate <= 240))
+            return std::nullopt;
+        seconds = *frames / *rate;
+    }
+    if (!std::isfinite(seconds) || !(seconds >= 0.5 && seconds < 86400))
+        return std::nullopt;
+    return seconds;
+}
+
+bool isCinfLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+const QRegularExpression &statusLinePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{3}\\s"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+std::optional<QString> utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The return code of a reply, read from its first line only: the data after it (base64 text above all)
+// may hold any digits.
+std::optional<int> firstLineStatus(const QByteArray &gathered)
+{
+    const qsizetype end = gathered.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray line = gathered.left(end).trimmed();
+    if (line.size() < 3 ||
+        !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (line.size() > 3 && line.at(3) != ' ' && line.at(3) != '\t')
+        return std::nullopt;
+    return line.left(3).toInt();
+}
+
+bool isErrorStatus(const std::optional<int> &status)
+{
+    return status && *status >= 400 && *status < 600;
+}
+
+// Complete once a data line gives a duration, or at once on an error status line. Only whole lines
+// count: a line cut inside its rate ("1/2" of "1/25") would give a wrong duration.
+bool isDurationReplyComplete(const QByteArray &gathered)
+{
+    if (isErrorStatus(firstLineStatus(gathered)))
+        return true;
+    const qsizetype lastBreak = gathered.lastIndexOf('\n');
+    if (lastBreak < 0)
+        return false;
+    const std::optional<QString> text = utf8Text(QByteArrayView(gathered).first(lastBreak + 1));
+    return text && CasparCGClient::parseCINF(*text).has_value();
+}
+
+// 201 is a status line plus one data line; an error status is one line; anything else runs until an
+// empty line, the end of the stream, the size bound or the deadline.
+bool isThumbnailReplyComplete(const QByteArray &gathered)
+{
+    if (gathered.contains("\r\n\r\n"))
+        return true;
+    const std::optional<int> status = firstLineStatus(gathered);
+    if (isErrorStatus(status))
+        return true;
+    if (status != 201)
+        return false;
+    qsizetype start = gathered.indexOf('\n') + 1;
+    for (qsizetype end = gathered.indexOf('\n', start); end >= 0; end = gathered.indexOf('\n', start)) {
+        if (!QByteArrayView(gathered).sliced(start, end - start).trimmed().isEmpty())
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::optional<QImage> thumbnailFromReply(const QByteArray &gathered)
+{
+    if (gathered.isEmpty() || isErrorStatus(firstLineStatus(gathered)))
+        return std::nullopt;
+    const std::optional<QString> text = utf8Text(gathered);
+    if (!text)
+        return std::nullopt;
+    return CasparCGClient::parseThumbnailResponse(*text);
+}
+
+bool validPort(qint64 port)
+{
+    return port >= 0 && port <= 65535;
+}
+
+// Keeps the promise of a caller's completion when a link is released with the request still open (a
+// released link calls nothing): the fallback answer then runs from the event loop.
+class CompletionFallback {
+public:
+    explicit CompletionFallback(std::function<void()> fallback) : m_fallback(std::move(fallback)) {}
+    ~CompletionFallback()
+    {
+        if (m_fallback && QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(m_fallback));
+    }
+    CompletionFallback(const CompletionFallback &) = delete;
+    CompletionFallback &operator=(const CompletionFallback &) = delete;
+
+    // The reply handler ran: the caller is answered there.
+    void cancel() { m_fallback = nullptr; }
+
+private:
+    std::function<void()> m_fallback;
+};
+
+} // namespace
+
+void CasparCGClient::fetchMediaList(const std::optional<QUuid> &deviceID)
+{
+    ServerConnection *link = deviceID ? connection(*deviceID) : nullptr;
+    if (!link) {
+        logLine(QStringLiteral("No connection for media list"));
+        return;
+    }
+    setLoadingMedia(true);
+    QPointer<CasparCGClient> self(this);
+    const QUuid id = *deviceID;
+    link->sendWithResponse(QStringLiteral("CLS"), [self, id](const LinkReply &reply) {
+        if (!self)
+            return;
+        self->setLoadingMedia(false);
+        if (!reply.ok()) {
+            logLine(QStringLiteral("Failed to fetch media list: ") + reply.error->description);
+            return;
+        }
+        const QStringList names = parseCLS(reply.text);
+        self->storeMediaList(id, names);
+        logLine(QStringLiteral("Loaded %1 media files").arg(names.size()));
+    });
+}
+
+void CasparCGClient::fetchMediaList(const QUuid &deviceID, std::function<void()> completion)
+{
+    if (!completion)
+        completion = [] {};
+    ServerConnection *link = connection(deviceID);
+    if (!link) {
+        completion();
+        return;
+    }
+    QPointer<CasparCGClient> self(this);
+    const auto fallback = std::make_shared<CompletionFallback>(completion);
+    link->sendWithResponse(
+        QStringLiteral("CLS"), [self, deviceID, completion, fallback](const LinkReply &reply) {
+            fallback->cancel();
+            if (!reply.ok())
+                logLine(QStringLiteral("Failed to fetch media list (async): ") + reply.error->description);
+            else if (self)
+                self->storeMediaList(deviceID, parseCLS(reply.text));
+            completion();
+        });
+}
+
+QStringList CasparCGClient::mediaList(const std::optional<QUuid> &deviceID) const
+{
+    return deviceID ? m_mediaLists.value(*deviceID) : QStringList();
+}
+
+void CasparCGClient::fetchTemplateList(const std::optional<QUuid> &deviceID)
+{
+    ServerConnection *link = deviceID ? connection(*deviceID) : nullptr;
+    if (!link) {
+        logLine(QStringLiteral("No connection for template list"));
+        return;
+    }
+    setLoadingTemplates(true);
+    QPointer<CasparCGClient> self(this);
+    const QUuid id = *deviceID;
+    link->sendWithResponse(QStringLiteral("TLS"), [self, id](const LinkReply &reply) {
+        if (!self)
+            return;
+        self->setLoadingTemplates(false);
+        if (!reply.ok()) {
+            logLine(QStringLiteral("Failed to fetch template list: ") + reply.error->description);
+            return;
+        }
+        const QStringList names = parseTLS(reply.text);
+        self->storeTemplateList(id, names);
+        logLine(QStringLiteral("Loaded %1 templates").arg(names.size()));
+    });
+}
+
+QStringList CasparCGClient::templateList(const std::optional<QUuid> &deviceID) const
+{
+    return deviceID ? m_templateLists.value(*deviceID) : QStringList();
+}
+
+void CasparCGClient::checkMediaExists(const QString &clipName, const QUuid &deviceID,
+                                      std::function<void(bool)> completion)
+{
+    if (!completion)
+        completion = [](bool) {};
+    const QString baseName = withoutExtension(clipName);
+    const auto matches = [clipName, baseName](const QStringList &names) {
+        return std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            return name.compare(clipName, Qt::CaseInsensitive) == 0 ||
+                   name.compare(baseName, Qt::CaseInsensitive) == 0;
+        });
+    };
+    // A list once fetched is trusted however old it is; only a missing or empty one asks the server.
+    const auto known = m_mediaLists.constFind(deviceID);
+    if (known != m_mediaLists.cend() && !known->isEmpty()) {
+        completion(matches(*known));
+        return;
+    }
+    ServerConnection *link = connection(deviceID);
+    if (!link) {
+        completion(false);
+        return;
+    }
+    QPointer<CasparCGClient> self(this);
+    const auto fallback = std::make_shared<CompletionFallback>([completion] { completion(false); });
+    link->sendWithResponse(QStringLiteral("CLS"),
+                           [self, deviceID, matches, completion, fallback](const LinkReply &reply) {
+                               fallback->cancel();
+                               if (!reply.ok()) {
+                                   completion(false);
+                                   return;
+                               }
+                               const QStringList names = parseCLS(reply.text);
+                               if (self)
+                                   self->storeMediaList(deviceID, names);
+                               completion(matches(names));
+                           });
+}
+
+QStringList CasparCGClient::parseCLS(const QString &reply)
+{
+    return parseListReply(reply);
+}
+
+QStringList CasparCGClient::parseTLS(const QString &reply)
+{
+    return parseListReply(reply);
+}
+
+void CasparCGClient::fetchDuration(const QString &clipName, const QUuid &deviceID,
+                                   std::function<void(std::optional<double>)> completion)
+{
+    if (!completion)
+        completion = [](std::optional<double>) {};
+    const std::optional<Device> target = device(deviceID);
+    if (!target || !validPort(target->port)) {
+        completion(std::nullopt);
+        return;
+    }
+    // A connection of its own, so that the answer never mixes with the replies waiting on the live link.
+    AmcpOneShotRequest::start(
+        target->host, quint16(target->port), QStringLiteral("CINF ") + amcpQuoted(withoutExtension(clipName)),
+        scaledMs(durationDeadlineMs), ServerConnection::maxReceiveBufferBytes, isDurationReplyComplete,
+        [completion](Outcome outcome, const QByteArray &gathered) {
+            std::optional<double> seconds;
+            if (outcome == Outcome::complete || outcome == Outcome::peerClosed) {
+                if (const std::optional<QString> text = utf8Text(gathered))
+                    seconds = parseCINF(*text);
+            }
+            completion(seconds);
+        });
+}
+
+std::optional<double> CasparCGClient::parseCINF(const QString &reply)
+{
+    qsizetype start = 0;
+    while (start <= reply.size()) {
+        qsizetype end = start;
+        while (end < reply.size() && !isCinfLineBreak(reply.at(end)))
+            ++end;
+        const QString piece = reply.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (piece.isEmpty() || statusLinePattern().match(piece).hasMatch() ||
+            !piece.contains(QLatin1Char('"')))
+            continue;
+        QStringList parts;
+        qsizetype partStart = 0;
+        for (qsizetype i = 0; i <= piece.size(); ++i) {
+            if (i == piece.size() || isBlankOrTab(piece.at(i))) {
+                if (i > partStart)
+                    parts.append(piece.mid(partStart, i - partStart));
+                partStart = i + 1;
+            }
+        }
+        if (parts.size() < 4)
+            continue;
+        if (const std::optional<double> seconds = durationFrom(parts.at(parts.size() - 2), parts.last()))
+            return seconds;
+    }
+    return std::nullopt;
+}
+
+std::optional<QImage> CasparCGClient::thumbnail(const QString &clipName, const QUuid &deviceID) const
+{
+    const auto device = m_thumbnails.constFind(deviceID);
+    if (device == m_thumbnails.cend())
+        return std::nullopt;
+    const auto image = device->constFind(clipName.toUpper());
+    if (image == device->cend())
+        return std::nullopt;
+    return *image;
+}
+
+void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &deviceID)
+{
+    const QString thumbnailKey = clipName.toUpper();
+    const QString inFlightKey =
+        deviceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('_') + thumbnailKey;
+    const auto cached = m_thumbnails.constFind(deviceID);
+    if (cached != m_thumbnails.cend() && cached->contains(thumbnailKey))
+        return;
+    if (m_thumbnailsInFlight.contains(inFlightKey))
+        return;
+    m_thumbnailsInFlight.insert(inFlightKey);
+    const std::optional<Device> target = device(deviceID);
+    if (!target || !validPort(target->port)) {
+        m_thumbnailsInFlight.remove(inFlightKey);
+        return;
+    }
+    QPointer<CasparCGClient> self(this);
+    AmcpOneShotRequest::start(
+        target->host, quint16(target->port),
+        QStringLiteral("THUMBNAIL RETRIEVE ") + amcpQuoted(withoutExtension(clipName)),
+        scaledMs(thumbnailDeadlineMs), thumbnailReplyLimitBytes, isThumbnailReplyComplete,
+        [self, inFlightKey, deviceID, thumbnailKey](Outcome, const QByteArray &gathered) {
+            // Every ending, the deadline included, reaches here, so the in-flight key never stays behind.
+            if (self)
+                self->finishThumbnail(inFlightKey, deviceID, thumbnailKey, thumbnailFromReply(gathered));
+        });
+}
+
+void CasparCGClient::requestThumbnails(const QUuid &deviceID)
+{
+    requestThumbnailBatch(deviceID, mediaList(deviceID), 0);
+}
+
+std::optional<QImage> CasparCGClient::parseThumbnailResponse(const QString &reply)
+{
+    QString collected;
+    const QStringList pieces = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        const QString line = piece.trimmed();
+        if (line.isEmpty() || statusLinePattern().match(line).hasMatch())
+            continue;
+        collected += line;
+    }
+    if (collected.isEmpty())
+        return std::nullopt;
+    // Characters outside the base64 alphabet are skipped.
+    const QByteArray bytes = QByteArray::fromBase64(collected.toUtf8());
+    QImage image;
+    if (bytes.isEmpty() || !image.loadFromData(bytes))
+        return std::nullopt;
+    return image;
+}
+
+void CasparCGClient::storeMediaList(const QUuid &id, const QStringList &names)
+{
+    m_mediaLists.insert(id, names);
+    emit mediaListsChanged();
+}
+
+void CasparCGClient::storeTemplateList(const QUuid &id, const QStringList &names)
+{
+    m_templateLists.insert(id, names);
+    emit templateListsChanged();
+}
+
+void CasparCGClient::setLoadingMedia(bool loading)
+{
+    if (m_isLoadingMedia == loading)
+        return;
+    m_isLoadingMedia = loading;
+    emit isLoadingMediaChanged();
+}
+
+void CasparCGClient::setLoadingTemplates(bool loading)
+{
+    if (m_isLoadingTemplates == loading)
+        return;
+    m_isLoadingTemplates = loading;
+    emit isLoadingTemplatesChanged();
+}
+
+void CasparCGClient::finishThumbnail(const QString &inFlightKey, const QUuid &deviceID,
+                                     const QString &thumbnailKey, const std::optional<QImage> &image)
+{
+    m_thumbnailsInFlight.remove(inFlightKey);
+    if (!image)
+        return;
+    m_thumbnails[deviceID].insert(thumbnailKey, *image);
+    emit thumbnailsChanged();
+}
+
+void CasparCGClient::requestThumbnailBatch(const QUuid &deviceID, const QStringList &names,
+                                           qsizetype position)
+{
+    if (position >= names.size())
+        return;
+    const qsizetype end = std::min(position + thumbnailBatchSize, names.size());
+    for (qsizetype i = position; i < end; ++i)
+        fetchThumbnail(names.at(i), deviceID);
+    // Paced so that a long list never opens hundreds of connections at once.
+    QTimer::singleShot(scaledMs(thumbnailBatchIntervalMs), this,
+                       [this, deviceID, names, end] { requestThumbnailBatch(deviceID, names, end); });
+}

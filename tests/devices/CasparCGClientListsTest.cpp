@@ -1,0 +1,295 @@
+// Media and template lists: the list reply rule, the refreshes over the live link, and the existence check.
+#include "devices/CasparCGClient.h"
+#include "support/LoopbackTcpPeer.h"
+#include "support/StdoutCapture.h"
+#include "support/TempSettings.h"
+#include "support/TimerScaleGuard.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray clipLine(const QByteArray &name)
+{
+    return "\"" + name + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+}
+
+} // namespace
+
+TEST(CasparCGClientListsTest, ParseAppliesTheListRule)
+{
+    struct Case {
+        const char *name;
+        QString reply;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"quoted, with blanks inside and folders",
+         "200 CLS OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n\"Intro Clip\"  MOVIE  1 2 50 "
+         "1/25\r\n"
+         "\"folder/clip\"  STILL  11194 20261214045822 0 0/1\r\n\r\n",
+         {"AMB", "Intro Clip", "folder/clip"}},
+        {"unquoted names are the first word",
+         "200 TLS OK\r\nLOWER_THIRD\r\nNEWS/STRAP  extra words\r\n\r\n",
+         {"LOWER_THIRD", "NEWS/STRAP"}},
+        {"code point order, case-sensitive", "\"b\"\r\n\"a\"\r\n\"B\"\r\n", {"B", "a", "b"}},
+        {"above the basic plane sorts last",
+         QStringLiteral("\"\U0001F600\"\r\n\"\uFF21\"\r\n"),
+         {QStringLiteral("\uFF21"), QStringLiteral("\U0001F600")}},
+        {"all-digit names dropped",
+         QStringLiteral("\"2024\"  MOVIE\r\n2024 MOVIE\r\n\"\u0662\u0660\u0662\u0664\"\r\n"
+                        "\"\u00BD\"\r\n\"2024b\"\r\n"),
+         {"2024b"}},
+        {"unquoted 200 and 201 lines skipped",
+         "200_INTRO  MOVIE\r\n201X\r\n\"200_OUTRO\"\r\n",
+         {"200_OUTRO"}},
+        {"status lines of other commands dropped",
+         "202 PLAY OK\r\n404 PLAY FAILED\r\n200 CLS OK\r\n\"AMB\"\r\n",
+         {"AMB"}},
+        {"unclosed quote and empty quotes skipped", "\"OPEN  MOVIE\r\n\"\"  MOVIE\r\n\"AMB\"\r\n", {"AMB"}},
+        {"line feeds alone", "200 CLS OK\n\"AMB\"  MOVIE\n\"TONE\"  AUDIO\n\n", {"AMB", "TONE"}},
+        {"blanks, tabs and no-break spaces around", QStringLiteral(" \t\u00A0\"AMB\"\u3000 \r\r\n"), {"AMB"}},
+        {"duplicates kept", "\"B\"\r\n\"A\"\r\n\"B\"\r\n", {"A", "B", "B"}},
+        {"status line only", "200 CLS OK\r\n\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CasparCGClient::parseCLS(c.reply), c.names);
+        EXPECT_EQ(CasparCGClient::parseTLS(c.reply), c.names);
+    }
+}
+
+class CasparCGClientListsLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { hub = connectedHub(); }
+
+    std::unique_ptr<CasparCGClient> connectedHub()
+    {
+        auto made = std::make_unique<CasparCGClient>(temp.settings());
+        Device server;
+        server.name = QStringLiteral("Server");
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = peer.port();
+        made->setDevices({server});
+        made->connect(server);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return made->connectionStates().value(server.id); }, 5000));
+        return made;
+    }
+
+    QUuid deviceID() const { return hub->devices().first().id; }
+    qsizetype commandsSent(const QString &command) const { return peer.lines().count(command); }
+
+    TempSettings temp;
+    LoopbackTcpPeer peer;
+    std::unique_ptr<CasparCGClient> hub;
+};
+
+TEST_F(CasparCGClientListsLinkTest, RefreshStoresTheWholeReplyAndClearsItsFlag)
+{
+    struct Case {
+        const char *name;
+        bool templates;
+        QList<QByteArray> chunks;
+        QStringList names;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"media list over several reads",
+         false,
+         {"200 CLS OK\r\n", clipLine("AMB") + "\"SUB/CLIP",
+          "_720P50\"  MOVIE  23929 20261214045822 50 1/50\r\n",
+          "\"TONE\"  AUDIO  288078 20261214045822 144000 1/48000\r\n", "\r\n"},
+         {"AMB", "SUB/CLIP_720P50", "TONE"},
+         "Loaded 3 media files"},
+        {"empty media list", false, {"200 CLS OK\r\n\r\n"}, {}, "Loaded 0 media files"},
+        {"template list",
+         true,
+         {"200 TLS OK\r\n", "NEWS/STRAP\r\nLOWER_THIRD\r\n", "\r\n"},
+         {"LOWER_THIRD", "NEWS/STRAP"},
+         "Loaded 2 templates"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.setReplies({{c.templates ? QStringLiteral("TLS") : QStringLiteral("CLS"), c.chunks}});
+        const auto loading = [&] { return c.templates ? hub->isLoadingTemplates() : hub->isLoadingMedia(); };
+        QSignalSpy listChanges(hub.get(), c.templates ? &CasparCGClient::templateListsChanged
+                                                      : &CasparCGClient::mediaListsChanged);
+        StdoutCapture output;
+
+        if (c.templates)
+            hub->fetchTemplateList(deviceID());
+        else
+            hub->fetchMediaList(deviceID());
+        EXPECT_TRUE(loading());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loading(); }, 5000));
+
+        EXPECT_EQ(c.templates ? hub->templateList(deviceID()) : hub->mediaList(deviceID()), c.names);
+        EXPECT_EQ(listChanges.count(), 1);
+        EXPECT_TRUE(output.contains(c.line)) << output.text().toStdString();
+    }
+    EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 2);
+    EXPECT_EQ(commandsSent(QStringLiteral("TLS")), 1);
+}
+
+TEST_F(CasparCGClientListsLinkTest, ReplyToAPlainSendDoesNotCutTheListShort)
+{
+    peer.setReplies({{QStringLiteral("PLAY"), {"202 PLAY OK\r\n"}},
+                     {QStringLiteral("CLS"), {"200 CLS OK\r\n", clipLine("AMB"), clipLine("TONE"), "\r\n"}}});
+    hub->connection(deviceID())
+        ->send(QStringLiteral("PLAY 1-10 \"AMB\""), [](const std::optional<LinkError> &) {});
+    hub->fetchMediaList(deviceID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->isLoadingMedia(); }, 5000));
+    EXPECT_EQ(hub->mediaList(deviceID()), QStringList({"AMB", "TONE"}));
+    EXPECT_EQ(peer.lines(), QStringList({"PLAY 1-10 \"AMB\"", "CLS"}));
+}
+
+TEST_F(CasparCGClientListsLinkTest, CompletionFormCompletesOnceAndLeavesTheFlag)
+{
+    peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n", clipLine("AMB"), "\r\n"}}});
+    QSignalSpy flagChanges(hub.get(), &CasparCGClient::isLoadingMediaChanged);
+    StdoutCapture output;
+    int completions = 0;
+    hub->fetchMediaList(deviceID(), [&] { ++completions; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions > 0; }, 5000));
+    EXPECT_EQ(hub->mediaList(deviceID()), QStringList({"AMB"}));
+    EXPECT_EQ(flagChanges.count(), 0);
+    EXPECT_FALSE(output.text().contains(QStringLiteral("Loaded")));
+    QTest::qWait(50);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(CasparCGClientListsLinkTest, ReleasedHubStillAnswersItsCallers)
+{
+    // The server never answers; the hub, and its links with it, go away first.
+    int completions = 0;
+    hub->fetchMediaList(deviceID(), [&] { ++completions; });
+    std::optional<bool> exists;
+    hub->checkMediaExists(QStringLiteral("AMB"), deviceID(), [&](bool found) { exists = found; });
+    ASSERT_TRUE(peer.waitForLines(2));
+    hub.reset();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions > 0 && exists.has_value(); }, 5000));
+    EXPECT_EQ(exists, false);
+    QTest::qWait(50);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(CasparCGClientListsLinkTest, WithoutALinkNothingIsAsked)
+{
+    const QUuid unknown = QUuid::createUuid();
+    StdoutCapture output;
+    hub->fetchMediaList(std::optional<QUuid>());
+    hub->fetchMediaList(unknown);
+    hub->fetchTemplateList(unknown);
+    int completions = 0;
+    hub->fetchMediaList(unknown, [&] { ++completions; });
+    std::optional<bool> exists;
+    hub->checkMediaExists(QStringLiteral("AMB"), unknown, [&](bool found) { exists = found; });
+
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(exists, false);
+    EXPECT_FALSE(hub->isLoadingMedia());
+    EXPECT_FALSE(hub->isLoadingTemplates());
+    EXPECT_TRUE(hub->mediaList(unknown).isEmpty());
+    EXPECT_TRUE(hub->mediaList(std::nullopt).isEmpty());
+    EXPECT_TRUE(hub->templateList(unknown).isEmpty());
+    EXPECT_EQ(output.lines().count(QStringLiteral("No connection for media list")), 2);
+    EXPECT_EQ(output.lines().count(QStringLiteral("No connection for template list")), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(peer.lines().isEmpty());
+}
+
+TEST_F(CasparCGClientListsLinkTest, LinkErrorsKeepTheStoredLists)
+{
+    peer.setReplies({{QStringLiteral("TLS"), {"200 TLS OK\r\nLOWER_THIRD\r\n\r\n"}}});
+    hub->fetchTemplateList(deviceID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->isLoadingTemplates(); }, 5000));
+    // Whatever the link does with requests while its peer is gone, it ends them within 500 ms.
+    const TimerScaleGuard fastTimers(0.1);
+    peer.stopListening();
+    peer.closeConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->connectionStates().value(deviceID()); }, 5000));
+
+    StdoutCapture output;
+    hub->fetchMediaList(deviceID());
+    hub->fetchTemplateList(deviceID());
+    int completions = 0;
+    hub->fetchMediaList(deviceID(), [&] { ++completions; });
+    std::optional<bool> exists;
+    hub->checkMediaExists(QStringLiteral("AMB"), deviceID(), [&](bool found) { exists = found; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !hub->isLoadingMedia() && !hub->isLoadingTemplates() && completions > 0 && exists; },
+        5000));
+
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(exists, false);
+    EXPECT_FALSE(hub->mediaLists().contains(deviceID()));
+    EXPECT_EQ(hub->templateList(deviceID()), QStringList({"LOWER_THIRD"}));
+    const QStringList lines = output.lines();
+    const auto hasLineStarting = [&](const QString &prefix) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &line) { return line.startsWith(prefix); });
+    };
+    EXPECT_TRUE(hasLineStarting(QStringLiteral("Failed to fetch media list: ")))
+        << output.text().toStdString();
+    EXPECT_TRUE(hasLineStarting(QStringLiteral("Failed to fetch template list: ")));
+    EXPECT_TRUE(hasLineStarting(QStringLiteral("Failed to fetch media list (async): ")));
+}
+
+TEST_F(CasparCGClientListsLinkTest, CheckMediaExistsMatchesBaseNameWithoutCase)
+{
+    struct Case {
+        const char *name;
+        QString clip;
+        QByteArray entry;
+        bool exists;
+    };
+    const std::vector<Case> cases = {
+        {"extension dropped", "clip.mov", "CLIP", true},
+        {"full name", "clip.mov", "CLIP.MOV", true},
+        {"other extension", "clip.mov", "CLIP.MP4", false},
+        {"no extension asked", "clip", "CLIP.MOV", false},
+        {"folders kept", "folder/clip.mp4", "FOLDER/CLIP", true},
+        {"other folder", "folder/clip.mp4", "CLIP", false},
+        {"case folding beyond ASCII", QStringLiteral("\u00C4rger.mov"), "\xC3\xA4RGER", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub = connectedHub();
+        peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine(c.entry) + "\r\n"}}});
+        std::optional<bool> exists;
+        hub->checkMediaExists(c.clip, deviceID(), [&](bool found) { exists = found; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exists.has_value(); }, 5000));
+        EXPECT_EQ(*exists, c.exists);
+        EXPECT_EQ(hub->mediaList(deviceID()), QStringList({QString::fromUtf8(c.entry)}));
+    }
+}
+
+TEST_F(CasparCGClientListsLinkTest, CheckMediaExistsAsksOnlyWhileTheListIsEmpty)
+{
+    peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n\r\n"}}});
+    const auto check = [&](const QString &clip) {
+        std::optional<bool> exists;
+        hub->checkMediaExists(clip, deviceID(), [&](bool found) { exists = found; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exists.has_value(); }, 5000));
+        return exists.value_or(true);
+    };
+    EXPECT_FALSE(check(QStringLiteral("AMB")));
+    EXPECT_FALSE(check(QStringLiteral("AMB")));
+    EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 2);
+
+    peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine("AMB") + "\r\n"}}});
+    EXPECT_TRUE(check(QStringLiteral("amb.mov")));
+    EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 3);
+
+    // A stale list still answers: TONE arrived on the server later, but the list is not asked for again.
+    peer.setReplies(
+        {{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine("AMB") + clipLine("TONE") + "\r\n"}}});
+    EXPECT_FALSE(check(QStringLiteral("TONE")));
+    EXPECT_TRUE(check(QStringLiteral("AMB")));
+    QTest::qWait(50);
+    EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 3);
+}

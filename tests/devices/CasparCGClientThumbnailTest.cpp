@@ -1,0 +1,209 @@
+// Thumbnails: one connection per picture, the reply's end and status, the in-flight keys and the paced walk.
+#include "devices/CasparCGClient.h"
+#include "support/LoopbackTcpPeer.h"
+#include "support/TempSettings.h"
+#include "support/TimerScaleGuard.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QByteArray retrieveOk = "201 THUMBNAIL RETRIEVE OK\r\n";
+
+// A 256 px wide picture of noise (so it does not compress below ~10 KB) whose base64 text holds "404"
+// and "500": the comment's three copies of each pattern sit at every offset modulo 3, and one of them
+// encodes to "4040" or "5000".
+QByteArray testPngBase64()
+{
+    QImage image(256, 12, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() & 0xffffff);
+    }
+    image.setText(QStringLiteral("Comment"),
+                  QString::fromLatin1("\xe3N4x\xe3N4x\xe3N4x\xe7M4x\xe7M4x\xe7M4"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+QList<QByteArray> inPieces(const QByteArray &bytes, qsizetype pieceSize)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+        pieces.append(bytes.mid(at, pieceSize));
+    return pieces;
+}
+
+Device loopbackDevice(quint16 port)
+{
+    Device device;
+    device.name = QStringLiteral("Server");
+    device.host = QStringLiteral("127.0.0.1");
+    device.port = port;
+    return device;
+}
+
+QString inFlightKey(const QUuid &deviceID, const QString &thumbnailKey)
+{
+    return deviceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('_') + thumbnailKey;
+}
+
+} // namespace
+
+class CasparCGClientThumbnailTest : public ::testing::Test {
+protected:
+    void SetUp() override { hub = makeHub({loopbackDevice(peer.port())}); }
+
+    std::unique_ptr<CasparCGClient> makeHub(const QList<Device> &devices)
+    {
+        auto made = std::make_unique<CasparCGClient>(temp.settings());
+        made->setDevices(devices);
+        return made;
+    }
+
+    QUuid deviceID() const { return hub->devices().first().id; }
+
+    TempSettings temp;
+    LoopbackTcpPeer peer;
+    std::unique_ptr<CasparCGClient> hub;
+};
+
+// Run at full scale: the 6 s limit is far away, so each of these ends by its own reply.
+TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
+{
+    const QByteArray base64 = testPngBase64();
+    ASSERT_TRUE(base64.contains("404"));
+    ASSERT_TRUE(base64.contains("500"));
+    ASSERT_GT(base64.size(), 10000);
+
+    struct Case {
+        const char *name;
+        QList<QByteArray> chunks;
+        bool picture;
+    };
+    const std::vector<Case> cases = {
+        {"status, then data over several writes",
+         QList<QByteArray>{retrieveOk} + inPieces(base64 + "\r\n", 3000), true},
+        {"status and data in one write", {retrieveOk + base64 + "\r\n"}, true},
+        {"not found", {"404 THUMBNAIL RETRIEVE FAILED\r\n"}, false},
+        {"failed", {"501 THUMBNAIL RETRIEVE FAILED\r\n"}, false},
+        {"line feeds alone", {"201 THUMBNAIL RETRIEVE OK\n" + base64 + "\n"}, false},
+        {"data that is no picture", {retrieveOk + QByteArray("no picture here").toBase64() + "\r\n"}, false},
+        {"no line end before the size bound", {retrieveOk, QByteArray(2000000, 'A')}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub = makeHub({loopbackDevice(peer.port())});
+        peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), c.chunks}});
+        const int linesBefore = peer.lines().size();
+        int changes = 0;
+        QObject::connect(hub.get(), &CasparCGClient::thumbnailsChanged, [&] { ++changes; });
+
+        hub->fetchThumbnail(QStringLiteral("amb.mov"), deviceID());
+        EXPECT_EQ(hub->thumbnailsInFlight(),
+                  QSet<QString>({inFlightKey(deviceID(), QStringLiteral("AMB.MOV"))}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 3000));
+
+        EXPECT_EQ(peer.lines().mid(linesBefore), QStringList({QStringLiteral("THUMBNAIL RETRIEVE \"amb\"")}));
+        const std::optional<QImage> image = hub->thumbnail(QStringLiteral("AMB.mov"), deviceID());
+        EXPECT_EQ(image.has_value(), c.picture);
+        EXPECT_EQ(changes, c.picture ? 1 : 0);
+        if (c.picture) {
+            EXPECT_EQ(image->width(), 256);
+            EXPECT_EQ(hub->thumbnails().value(deviceID()).keys(), QStringList({QStringLiteral("AMB.MOV")}));
+        } else {
+            EXPECT_TRUE(hub->thumbnails().isEmpty());
+        }
+    }
+}
+
+TEST_F(CasparCGClientThumbnailTest, TimeOutClearsTheInFlightKeySoTheNextCallAsksAgain)
+{
+    // The 6 s limit lasts 600 ms.
+    const TimerScaleGuard fastTimers(0.1);
+    // A host that cannot be reached: the connection may never become ready before the limit.
+    Device unreachable = loopbackDevice(5250);
+    unreachable.host = QStringLiteral("192.0.2.1");
+    hub = makeHub({loopbackDevice(peer.port()), unreachable});
+
+    for (const Device &device : hub->devices()) {
+        SCOPED_TRACE(device.host.toStdString());
+        hub->fetchThumbnail(QStringLiteral("AMB"), device.id);
+        EXPECT_TRUE(hub->thumbnailsInFlight().contains(inFlightKey(device.id, QStringLiteral("AMB"))));
+    }
+    ASSERT_TRUE(peer.waitForLines(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
+    EXPECT_TRUE(hub->thumbnails().isEmpty());
+
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    EXPECT_TRUE(peer.waitForLines(2));
+    EXPECT_EQ(peer.connectionCount(), 2);
+}
+
+TEST_F(CasparCGClientThumbnailTest, OneRequestPerDeviceAndClipAtATime)
+{
+    const Device second = loopbackDevice(peer.port());
+    hub = makeHub({loopbackDevice(peer.port()), second});
+
+    hub->fetchThumbnail(QStringLiteral("AMB.mov"), deviceID());
+    hub->fetchThumbnail(QStringLiteral("amb.MOV"), deviceID());
+    EXPECT_EQ(hub->thumbnailsInFlight().size(), 1);
+    ASSERT_TRUE(peer.waitForLines(1));
+
+    hub->fetchThumbnail(QStringLiteral("AMB.mov"), second.id);
+    EXPECT_EQ(hub->thumbnailsInFlight().size(), 2);
+    ASSERT_TRUE(peer.waitForLines(2));
+    EXPECT_EQ(peer.connectionCount(), 2);
+}
+
+TEST_F(CasparCGClientThumbnailTest, UnknownDeviceOrPortFetchesNothing)
+{
+    QList<Device> devices = hub->devices();
+    devices[0].port = 70000;
+    hub->setDevices(devices);
+
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    hub->fetchThumbnail(QStringLiteral("AMB"), QUuid::createUuid());
+    EXPECT_TRUE(hub->thumbnailsInFlight().isEmpty());
+    QTest::qWait(50);
+    EXPECT_EQ(peer.connectionCount(), 0);
+}
+
+TEST_F(CasparCGClientThumbnailTest, WalkFetchesTheMediaListInBatchesOfFour)
+{
+    // At full scale: steps 300 ms apart, and the silent server keeps every request in flight for 6 s.
+    QList<QByteArray> listReply{"200 CLS OK\r\n"};
+    QStringList names;
+    for (int i = 0; i < 10; ++i) {
+        names.append(QStringLiteral("CLIP%1").arg(i, 2, 10, QLatin1Char('0')));
+        listReply.append("\"" + names.last().toUtf8() + "\"  MOVIE  71231 20261214045821 50 1/25\r\n");
+    }
+    listReply.append("\r\n");
+    peer.setReplies({{QStringLiteral("CLS"), listReply}});
+    hub->connect(hub->devices().first());
+    hub->fetchMediaList(deviceID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->mediaList(deviceID()).size() == 10; }, 5000));
+
+    const auto keysOf = [&](qsizetype count) {
+        QSet<QString> keys;
+        for (qsizetype i = 0; i < count; ++i)
+            keys.insert(inFlightKey(deviceID(), names.at(i)));
+        return keys;
+    };
+    hub->requestThumbnails(deviceID());
+    EXPECT_EQ(hub->thumbnailsInFlight(), keysOf(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().size() > 4; }, 2000));
+    EXPECT_EQ(hub->thumbnailsInFlight(), keysOf(8));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().size() > 8; }, 2000));
+    EXPECT_EQ(hub->thumbnailsInFlight(), keysOf(10));
+    EXPECT_TRUE(peer.waitForLines(11));
+}
