@@ -34,15 +34,24 @@ SendCompletion logErrorOnly(const QString &errorPrefix)
     return logOutcome(QString(), errorPrefix);
 }
 
-// STOP, PAUSE and RESUME: a verb on one layer; no link means nothing is sent and nothing is written.
-void sendLayerCommand(const CasparCGClient &hub, const QUuid &deviceID, qint64 channel, qint64 layer,
-                      const QString &verb, const QString &successPrefix, const QString &errorPrefix)
+// The device's link; without one, the operator still reads that the command did not go out.
+ServerConnection *linkOrNotSent(const CasparCGClient &hub, const QUuid &deviceID, const QString &line)
 {
     ServerConnection *link = hub.connection(deviceID);
     if (!link)
-        return;
+        logLine(QStringLiteral("Not sent (no connection for device ") + hub.deviceName(deviceID) +
+                QStringLiteral("): ") + line);
+    return link;
+}
+
+// STOP, PAUSE and RESUME: a verb on one layer.
+void sendLayerCommand(const CasparCGClient &hub, const QUuid &deviceID, qint64 channel, qint64 layer,
+                      const QString &verb, const QString &successPrefix, const QString &errorPrefix)
+{
     const QString target = channelLayer(channel, layer);
-    link->send(verb + target, logOutcome(successPrefix + target, errorPrefix));
+    const QString line = verb + target;
+    if (ServerConnection *link = linkOrNotSent(hub, deviceID, line))
+        link->send(line, logOutcome(successPrefix + target, errorPrefix));
 }
 
 // The shortest text that reads back as the same double, always with a fractional part or an exponent:
@@ -186,14 +195,14 @@ void CasparCGClient::resumeLayer(const QUuid &deviceID, qint64 channel, qint64 l
 
 void CasparCGClient::seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame)
 {
-    ServerConnection *link = connection(deviceID);
-    if (!link)
-        return;
     const QString target = channelLayer(channel, layer);
     const QString frameText = QString::number(frame);
-    link->send(QStringLiteral("CALL ") + target + QStringLiteral(" SEEK ") + frameText,
-               logOutcome(QStringLiteral("Seeked ") + target + QStringLiteral(" to frame ") + frameText,
-                          QStringLiteral("Seek error: ")));
+    const QString line = QStringLiteral("CALL ") + target + QStringLiteral(" SEEK ") + frameText;
+    ServerConnection *link = linkOrNotSent(*this, deviceID, line);
+    if (!link)
+        return;
+    link->send(line, logOutcome(QStringLiteral("Seeked ") + target + QStringLiteral(" to frame ") + frameText,
+                                QStringLiteral("Seek error: ")));
 }
 
 void CasparCGClient::playMediaItem(const MediaItem &item)
@@ -201,33 +210,33 @@ void CasparCGClient::playMediaItem(const MediaItem &item)
     if (item.mediaName.isEmpty())
         return;
     const QUuid deviceID = resolveDeviceID(item.targetDeviceID);
-    ServerConnection *link = connection(deviceID);
+    const CasparCGCommand play{deviceID, item.channel, item.layer, item.mediaName};
+    const QString line = item.isTemplate ? QStringLiteral("CG ") + channelLayer(item.channel, item.layer) +
+                                               QStringLiteral(" ADD 1 ") + amcpQuoted(item.mediaName) +
+                                               QStringLiteral(" 1 ") + amcpQuoted(item.templateDataJSON())
+                                         : play.amcpString();
+    ServerConnection *link = linkOrNotSent(*this, deviceID, line);
     if (!link)
         return;
     if (item.isTemplate) {
-        const QString line = QStringLiteral("CG ") + channelLayer(item.channel, item.layer) +
-                             QStringLiteral(" ADD 1 ") + amcpQuoted(item.mediaName) + QStringLiteral(" 1 ") +
-                             amcpQuoted(item.templateDataJSON());
         link->send(line,
                    logOutcome(QStringLiteral("CG ADD: ") + item.mediaName + QStringLiteral(" with data"),
                               QStringLiteral("CG ADD error: ")));
         return;
     }
-    const CasparCGCommand command{deviceID, item.channel, item.layer, item.mediaName};
-    link->send(command.amcpString(), logErrorOnly(QStringLiteral("Play media item error: ")));
+    link->send(line, logErrorOnly(QStringLiteral("Play media item error: ")));
 }
 
 void CasparCGClient::stopMediaItem(const MediaItem &item)
 {
-    ServerConnection *link = connection(resolveDeviceID(item.targetDeviceID));
+    const QString target = channelLayer(item.channel, item.layer);
+    const QString line = item.isTemplate ? QStringLiteral("CG ") + target + QStringLiteral(" STOP 1")
+                                         : QStringLiteral("STOP ") + target;
+    ServerConnection *link = linkOrNotSent(*this, resolveDeviceID(item.targetDeviceID), line);
     if (!link)
         return;
-    const QString target = channelLayer(item.channel, item.layer);
-    if (item.isTemplate)
-        link->send(QStringLiteral("CG ") + target + QStringLiteral(" STOP 1"),
-                   logErrorOnly(QStringLiteral("CG STOP error: ")));
-    else
-        link->send(QStringLiteral("STOP ") + target, logErrorOnly(QStringLiteral("Stop media item error: ")));
+    link->send(line, logErrorOnly(item.isTemplate ? QStringLiteral("CG STOP error: ")
+                                                  : QStringLiteral("Stop media item error: ")));
 }
 
 void CasparCGClient::startCountdown(const Cue &cue)
@@ -277,10 +286,11 @@ void CasparCGClient::stopCountdown(const Cue &cue, const std::optional<Cue> &nex
     if (cue.cueType != CueType::countdown)
         return;
     const QUuid deviceID = resolveDeviceID(cue.targetDeviceID);
-    ServerConnection *link = connection(deviceID);
+    const QString target = channelLayer(cue.channel, cue.layer);
+    ServerConnection *link =
+        linkOrNotSent(*this, deviceID, QStringLiteral("CG ") + target + QStringLiteral(" STOP 1"));
     if (!link)
         return;
-    const QString target = channelLayer(cue.channel, cue.layer);
     link->send(QStringLiteral("CG ") + target + QStringLiteral(" STOP 1"),
                logErrorOnly(QStringLiteral("CG STOP countdown error: ")));
     link->send(QStringLiteral("STOP ") + target, logErrorOnly(QStringLiteral("Layer clear error: ")));
@@ -302,23 +312,21 @@ void CasparCGClient::stopCountdown(const Cue &cue, const std::optional<Cue> &nex
 
 void CasparCGClient::updateMessage(const Cue &cue, const QString &message)
 {
-    ServerConnection *link = connection(resolveDeviceID(cue.targetDeviceID));
-    if (!link)
-        return;
     const QString json = QStringLiteral("{\"message\": ") + jsonQuoted(message) + QLatin1Char('}');
     const QString line = QStringLiteral("CG ") + channelLayer(cue.channel, cue.layer) +
                          QStringLiteral(" UPDATE 1 ") + amcpQuoted(json);
+    ServerConnection *link = linkOrNotSent(*this, resolveDeviceID(cue.targetDeviceID), line);
+    if (!link)
+        return;
     logLine(QStringLiteral("CG UPDATE cmd: ") + line);
     link->send(line, logErrorOnly(QStringLiteral("CG UPDATE message error: ")));
 }
 
 void CasparCGClient::stopCue(const Cue &cue)
 {
-    ServerConnection *link = connection(resolveDeviceID(cue.targetDeviceID));
-    if (!link)
-        return;
-    link->send(QStringLiteral("STOP ") + channelLayer(cue.channel, cue.layer),
-               logErrorOnly(QStringLiteral("Stop error: ")));
+    const QString line = QStringLiteral("STOP ") + channelLayer(cue.channel, cue.layer);
+    if (ServerConnection *link = linkOrNotSent(*this, resolveDeviceID(cue.targetDeviceID), line))
+        link->send(line, logErrorOnly(QStringLiteral("Stop error: ")));
 }
 
 void CasparCGClient::executeDeviceCommand(const DeviceCommand &command)
@@ -373,18 +381,14 @@ void CasparCGClient::sendKFrameCommand(const DeviceCommand &command, const QUuid
 
 void CasparCGClient::clearLayer(const QUuid &deviceID, qint64 channel, qint64 layer)
 {
-    ServerConnection *link = connection(deviceID);
-    if (!link)
-        return;
-    link->send(QStringLiteral("CLEAR ") + channelLayer(channel, layer),
-               logErrorOnly(QStringLiteral("Clear error: ")));
+    const QString line = QStringLiteral("CLEAR ") + channelLayer(channel, layer);
+    if (ServerConnection *link = linkOrNotSent(*this, deviceID, line))
+        link->send(line, logErrorOnly(QStringLiteral("Clear error: ")));
 }
 
 void CasparCGClient::clearChannel(const QUuid &deviceID, qint64 channel)
 {
-    ServerConnection *link = connection(deviceID);
-    if (!link)
-        return;
-    link->send(QStringLiteral("CLEAR ") + QString::number(channel),
-               logErrorOnly(QStringLiteral("Clear channel error: ")));
+    const QString line = QStringLiteral("CLEAR ") + QString::number(channel);
+    if (ServerConnection *link = linkOrNotSent(*this, deviceID, line))
+        link->send(line, logErrorOnly(QStringLiteral("Clear channel error: ")));
 }

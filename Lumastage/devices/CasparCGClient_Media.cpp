@@ -262,26 +262,6 @@ bool validPort(qint64 port)
     return port >= 0 && port <= 65535;
 }
 
-// Keeps the promise of a caller's completion when a link is released with the request still open (a
-// released link calls nothing): the fallback answer then runs from the event loop.
-class CompletionFallback {
-public:
-    explicit CompletionFallback(std::function<void()> fallback) : m_fallback(std::move(fallback)) {}
-    ~CompletionFallback()
-    {
-        if (m_fallback && QCoreApplication::instance())
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(m_fallback));
-    }
-    CompletionFallback(const CompletionFallback &) = delete;
-    CompletionFallback &operator=(const CompletionFallback &) = delete;
-
-    // The reply handler ran: the caller is answered there.
-    void cancel() { m_fallback = nullptr; }
-
-private:
-    std::function<void()> m_fallback;
-};
-
 } // namespace
 
 void CasparCGClient::fetchMediaList(const std::optional<QUuid> &deviceID)
@@ -318,16 +298,13 @@ void CasparCGClient::fetchMediaList(const QUuid &deviceID, std::function<void()>
         return;
     }
     QPointer<CasparCGClient> self(this);
-    const auto fallback = std::make_shared<CompletionFallback>(completion);
-    link->sendWithResponse(
-        QStringLiteral("CLS"), [self, deviceID, completion, fallback](const LinkReply &reply) {
-            fallback->cancel();
-            if (!reply.ok())
-                logLine(QStringLiteral("Failed to fetch media list (async): ") + reply.error->description);
-            else if (self)
-                self->storeMediaList(deviceID, parseCLS(reply.text));
-            completion();
-        });
+    link->sendWithResponse(QStringLiteral("CLS"), [self, deviceID, completion](const LinkReply &reply) {
+        if (!reply.ok())
+            logLine(QStringLiteral("Failed to fetch media list (async): ") + reply.error->description);
+        else if (self)
+            self->storeMediaList(deviceID, parseCLS(reply.text));
+        completion();
+    });
 }
 
 QStringList CasparCGClient::mediaList(const std::optional<QUuid> &deviceID) const
@@ -388,10 +365,8 @@ void CasparCGClient::checkMediaExists(const QString &clipName, const QUuid &devi
         return;
     }
     QPointer<CasparCGClient> self(this);
-    const auto fallback = std::make_shared<CompletionFallback>([completion] { completion(false); });
     link->sendWithResponse(QStringLiteral("CLS"),
-                           [self, deviceID, matches, completion, fallback](const LinkReply &reply) {
-                               fallback->cancel();
+                           [self, deviceID, matches, completion](const LinkReply &reply) {
                                if (!reply.ok()) {
                                    completion(false);
                                    return;

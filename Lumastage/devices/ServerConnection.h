@@ -25,8 +25,9 @@ struct LinkReply {
 using SendCompletion = std::function<void(const std::optional<LinkError> &error)>;
 using ReplyCompletion = std::function<void(const LinkReply &reply)>;
 
-// Links live on the GUI thread and call their callbacks and completions there. The names connect and
-// disconnect hide QObject's static ones inside derived classes: write QObject::connect there.
+// Links live on the GUI thread and call their callbacks and completions there. Every request completes
+// exactly once, also when the link is released first (then with an error, from the event loop). The names
+// connect and disconnect hide QObject's static ones inside derived classes: write QObject::connect there.
 class ServerConnection : public QObject {
     Q_OBJECT
 public:
@@ -51,4 +52,10 @@ public:
     static constexpr qint64 maxReceiveBufferBytes = 1024 * 1024;
     // A request's reply is awaited this long (before timer scaling).
     static constexpr int replyTimeoutMs = 5000;
+
+protected:
+    // When the answers to requests that can no longer succeed are given: at once, or from the event loop
+    // when the link is being released (its owner may be half torn down, but its callers still wait).
+    enum class Delivery { now, fromEventLoop };
+    static void deliver(Delivery delivery, std::function<void()> answers);
 };

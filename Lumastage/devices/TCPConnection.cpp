@@ -3,6 +3,7 @@
 #include "model/TimerScale.h"
 
 #include <QHostAddress>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,12 +95,13 @@ TCPConnection::TCPConnection(const ServerSettings &settings, ReplyFraming framin
 
 TCPConnection::~TCPConnection()
 {
-    // A released link calls nothing: no callback and no completion.
+    // A released link calls no callback; its open requests are answered from the event loop.
     if (m_socket) {
         QObject::disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();
         delete m_socket;
     }
+    failPending(disconnectedText, Delivery::fromEventLoop);
 }
 
 void TCPConnection::connect()
@@ -366,23 +368,24 @@ void TCPConnection::deliverReplies()
     }
 }
 
-void TCPConnection::failPending(const QString &description)
+void TCPConnection::failPending(const QString &description, Delivery delivery)
 {
-    std::deque<PendingWrite> writes;
-    writes.swap(m_pendingWrites);
-    std::deque<ReplySlot> replies;
-    replies.swap(m_awaitedReplies);
+    auto writes = std::make_shared<std::deque<PendingWrite>>();
+    writes->swap(m_pendingWrites);
+    auto replies = std::make_shared<std::deque<ReplySlot>>();
+    replies->swap(m_awaitedReplies);
     m_receiveBuffer.clear();
     m_bytesQueued = 0;
 
-    // Only the local copies are touched from here on: a completion may release the link.
-    const LinkError error = linkError(description);
-    for (PendingWrite &pending : writes) {
-        if (pending.completion)
-            pending.completion(error);
-    }
-    for (ReplySlot &slot : replies) {
-        if (slot.completion)
-            slot.completion(LinkReply{{}, error});
-    }
+    // Only the moved-out copies are touched from here on: a completion may release the link.
+    deliver(delivery, [writes, replies, error = linkError(description)] {
+        for (PendingWrite &pending : *writes) {
+            if (pending.completion)
+                pending.completion(error);
+        }
+        for (ReplySlot &slot : *replies) {
+            if (slot.completion)
+                slot.completion(LinkReply{{}, error});
+        }
+    });
 }

@@ -70,7 +70,7 @@ private:
     void pruneAwaitedReplies();
     void deliverReplies();
     // Drops every queued write and awaited reply, then completes them all with the error.
-    void failPending(const QString &description);
+    void failPending(const QString &description, Delivery delivery = Delivery::now);
 
     ServerSettings m_settings;
     ReplyFraming m_framing = ReplyFraming::amcp;

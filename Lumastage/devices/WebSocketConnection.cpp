@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QUrl>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -33,11 +34,12 @@ WebSocketConnection::WebSocketConnection(const ServerSettings &settings, QObject
 
 WebSocketConnection::~WebSocketConnection()
 {
-    // A released link calls nothing: no callback and no completion.
+    // A released link calls no callback; its open requests are answered from the event loop.
     if (m_webSocket) {
         QObject::disconnect(m_webSocket, nullptr, this, nullptr);
         m_webSocket->abort();
     }
+    failPending(disconnectedText, Delivery::fromEventLoop);
 }
 
 void WebSocketConnection::connect()
@@ -258,18 +260,19 @@ void WebSocketConnection::failRequest(quint64 id, const LinkError &error)
     }
 }
 
-void WebSocketConnection::failPending(const QString &description)
+void WebSocketConnection::failPending(const QString &description, Delivery delivery)
 {
-    std::deque<OutgoingMessage> held;
-    held.swap(m_heldUntilOpen);
-    std::deque<WaitingRequest> requests;
-    requests.swap(m_waitingRequests);
-    // Only the local copies are touched from here on: a completion may release the link.
-    const LinkError error = linkError(description);
-    for (OutgoingMessage &message : held) {
-        if (message.completion)
-            message.completion(error);
-    }
-    for (WaitingRequest &request : requests)
-        request.completion(LinkReply{{}, error});
+    auto held = std::make_shared<std::deque<OutgoingMessage>>();
+    held->swap(m_heldUntilOpen);
+    auto requests = std::make_shared<std::deque<WaitingRequest>>();
+    requests->swap(m_waitingRequests);
+    // Only the moved-out copies are touched from here on: a completion may release the link.
+    deliver(delivery, [held, requests, error = linkError(description)] {
+        for (OutgoingMessage &message : *held) {
+            if (message.completion)
+                message.completion(error);
+        }
+        for (WaitingRequest &request : *requests)
+            request.completion(LinkReply{{}, error});
+    });
 }

@@ -52,7 +52,7 @@ private:
     std::optional<LinkError> sendNow(const OutgoingMessage &message);
     void expireRequest(quint64 id);
     void failRequest(quint64 id, const LinkError &error);
-    void failPending(const QString &description);
+    void failPending(const QString &description, Delivery delivery = Delivery::now);
 
     ServerSettings m_settings;
     QPointer<QWebSocket> m_webSocket;

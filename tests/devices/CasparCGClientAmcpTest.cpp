@@ -332,7 +332,7 @@ TEST_F(CasparCGClientAmcpTest, SendsExactLinesAndLogsTheirOutcome)
     }
 }
 
-TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSoWhereItShould)
+TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSo)
 {
     const QUuid udp = udpServer.id;
     const QUuid unknown = QUuid::createUuid();
@@ -370,7 +370,10 @@ TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSoWhereItShould)
              h.resumeLayer(udp, 1, 10);
              h.seek(udp, 1, 10, 5);
          },
-         {}},
+         {"Not sent (no connection for device Udp Server): STOP 1-10",
+          "Not sent (no connection for device Udp Server): PAUSE 1-10",
+          "Not sent (no connection for device Udp Server): RESUME 1-10",
+          "Not sent (no connection for device Udp Server): CALL 1-10 SEEK 5"}},
         {"media items",
          [&](CasparCGClient &h) {
              h.playMediaItem(itemOn(udp, true, QStringLiteral("LOWER")));
@@ -378,7 +381,10 @@ TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSoWhereItShould)
              h.stopMediaItem(itemOn(udp, true, QStringLiteral("LOWER")));
              h.stopMediaItem(itemOn(udp, false, QStringLiteral("CLIP")));
          },
-         {}},
+         {R"(Not sent (no connection for device Udp Server): CG 1-20 ADD 1 "LOWER" 1 "{}")",
+          R"(Not sent (no connection for device Udp Server): PLAY 2-30 "CLIP")",
+          "Not sent (no connection for device Udp Server): CG 1-20 STOP 1",
+          "Not sent (no connection for device Udp Server): STOP 2-30"}},
         {"countdown start",
          [&](CasparCGClient &h) { h.startCountdown(countdownOn(udp, 300, QStringLiteral("BG"))); },
          {"No connection for countdown cue: Break"}},
@@ -390,7 +396,11 @@ TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSoWhereItShould)
              h.clearLayer(udp, 1, 10);
              h.clearChannel(unknown, 1);
          },
-         {}},
+         {"Not sent (no connection for device Udp Server): CG 1-20 STOP 1",
+          R"(Not sent (no connection for device Udp Server): CG 1-20 UPDATE 1 "{\"message\": \"Hi\"}")",
+          "Not sent (no connection for device Udp Server): STOP 1-10",
+          "Not sent (no connection for device Udp Server): CLEAR 1-10",
+          QStringLiteral("Not sent (no connection for device \u2013): CLEAR 1")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,8 +416,10 @@ TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSoWhereItShould)
     const qsizetype logsBefore = capture.lines().size();
     emptyHub.playCue(cueOn(std::nullopt, 1, 10, QStringLiteral("intro")));
     emptyHub.playMediaItem(itemOn(std::nullopt, false, QStringLiteral("CLIP")));
-    EXPECT_EQ(capture.lines().mid(logsBefore),
-              QStringList{QStringLiteral("No connection for device \u2013")});
+    EXPECT_EQ(
+        capture.lines().mid(logsBefore),
+        QStringList({QStringLiteral("No connection for device \u2013"),
+                     QStringLiteral("Not sent (no connection for device \u2013): PLAY 2-30 \"CLIP\"")}));
 }
 
 // Names and texts that could end an argument or the whole command line still arrive as one line, and the

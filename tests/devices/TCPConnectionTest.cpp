@@ -404,6 +404,20 @@ TEST_F(TCPConnectionTest, WaitingRequestsFailWhenTheLinkGoesDown)
     }
 }
 
+TEST_F(TCPConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
+{
+    auto link = connectedLink();
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    ASSERT_TRUE(peer.waitForLines(1));
+    link.reset();
+    // Not from inside the release, where the owner may be half gone, but soon after.
+    EXPECT_FALSE(reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error->description, QStringLiteral("Disconnected"));
+}
+
 TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)
 {
     // A list reply that never ends: 1.5 MiB of entries and no empty line.

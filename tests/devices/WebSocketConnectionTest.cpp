@@ -216,6 +216,18 @@ TEST_F(WebSocketConnectionTest, DisconnectClosesNormallyAndFailsWaitingRequests)
     EXPECT_EQ(peer.closeCodes(), QList<QWebSocketProtocol::CloseCode>({QWebSocketProtocol::CloseCodeNormal}));
 }
 
+TEST_F(WebSocketConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
+{
+    auto link = openLink(peer);
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    link.reset();
+    EXPECT_FALSE(reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(reply->error->description, QStringLiteral("Disconnected"));
+}
+
 TEST_F(WebSocketConnectionTest, OversizedMessageEndsTheLink)
 {
     auto link = openLink(peer);
