@@ -87,7 +87,8 @@ public:
     QStringList mediaList(const std::optional<QUuid> &deviceID) const;
     void fetchTemplateList(const std::optional<QUuid> &deviceID);
     QStringList templateList(const std::optional<QUuid> &deviceID) const;
-    void checkMediaExists(const QString &clipName, const QUuid &deviceID, std::function<void(bool)> completion);
+    void checkMediaExists(const QString &clipName, const QUuid &deviceID,
+                          std::function<void(bool)> completion);
     static QStringList parseCLS(const QString &reply);
     static QStringList parseTLS(const QString &reply);
 

@@ -14,6 +14,12 @@ struct LinkError {
     QString description;
 };
 
+// A link's own error with the given description.
+inline LinkError linkError(const QString &description)
+{
+    return LinkError{QStringLiteral("CasparCG"), -1, description};
+}
+
 // The outcome of a request: the reply text, or an error.
 struct LinkReply {
     QString text;

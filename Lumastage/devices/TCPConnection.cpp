@@ -10,11 +10,6 @@
 
 namespace {
 
-LinkError linkError(const QString &description)
-{
-    return LinkError{QStringLiteral("CasparCG"), -1, description};
-}
-
 const QString notConnectedText = QStringLiteral("Not connected");
 const QString disconnectedText = QStringLiteral("Disconnected");
 const QString noReplyText = QStringLiteral("No reply within 5 s");

@@ -9,11 +9,6 @@
 
 namespace {
 
-LinkError linkError(const QString &description)
-{
-    return LinkError{QStringLiteral("CasparCG"), -1, description};
-}
-
 const QString notConnectedText = QStringLiteral("WebSocket not connected");
 const QString disconnectedText = QStringLiteral("Disconnected");
 const QString closedText = QStringLiteral("WebSocket closed");
