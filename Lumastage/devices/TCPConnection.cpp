@@ -176,6 +176,8 @@ void TCPConnection::onSocketStateChanged(QAbstractSocket::SocketState state)
 
 void TCPConnection::onConnected()
 {
+    // Commands are small and follow each other closely (a GO may send several): none waits for an ACK.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QPointer<TCPConnection> self(this);
     if (onError)
         onError(std::nullopt);
