@@ -1,5 +1,6 @@
 // The hub's AMCP lines as a playout server receives them, and the lines the hub logs about them.
 #include "devices/CasparCGClient.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
@@ -113,23 +114,6 @@ MediaItem itemOn(const std::optional<QUuid> &device, bool isTemplate, const QStr
     return item;
 }
 
-Device deviceAt(const QString &name, quint16 port)
-{
-    Device device;
-    device.name = name;
-    device.host = QStringLiteral("127.0.0.1");
-    device.port = port;
-    return device;
-}
-
-// A port on which nothing listens.
-quint16 refusedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 } // namespace
 
 class CasparCGClientAmcpTest : public ::testing::Test {
@@ -142,10 +126,10 @@ protected:
     void SetUp() override
     {
         peer.setResponder(amcpReply);
-        server = deviceAt(QStringLiteral("Server"), peer.port());
-        udpServer = deviceAt(QStringLiteral("Udp Server"), peer.port());
+        server = loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port());
+        udpServer = loopbackDevice(QStringLiteral("Udp Server"), DeviceType::casparCG, peer.port());
         udpServer.connectionType = ConnectionType::udp;
-        otherServer = deviceAt(QStringLiteral("Other Server"), peer.port());
+        otherServer = loopbackDevice(QStringLiteral("Other Server"), DeviceType::casparCG, peer.port());
         otherServer.isEnabled = false;
         hub = std::make_unique<CasparCGClient>(settings.settings());
         hub->setDevices({server, udpServer, otherServer});
@@ -578,7 +562,7 @@ TEST_F(CasparCGClientAmcpTest, CountdownStopSparesTheBackgroundOnlyForThePreload
 // still makes its later sends.
 TEST_F(CasparCGClientAmcpTest, FailedSendsWriteTheirErrorLines)
 {
-    Device down = deviceAt(QStringLiteral("Down"), refusedPort());
+    Device down = loopbackDevice(QStringLiteral("Down"), DeviceType::casparCG, unusedLoopbackPort());
     hub->setDevices({server, udpServer, otherServer, down});
     hub->connect(down);
     ASSERT_NE(hub->connection(down.id), nullptr);
@@ -661,7 +645,7 @@ TEST_F(CasparCGClientAmcpTest, LinkWhosePeerIsGoneReportsASendError)
 {
     LoopbackTcpPeer goingPeer;
     goingPeer.setResponder(amcpReply);
-    const Device going = deviceAt(QStringLiteral("Going"), goingPeer.port());
+    const Device going = loopbackDevice(QStringLiteral("Going"), DeviceType::casparCG, goingPeer.port());
     hub->setDevices({server, going});
     hub->connect(going);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->connectionStates().value(going.id); }, 5000));

@@ -1,5 +1,6 @@
 // Switcher and router commands of a cue: which link they take, the bytes on the wire, the lines logged.
 #include "devices/CasparCGClient.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
@@ -11,17 +12,6 @@
 #include <memory>
 
 namespace {
-
-Device deviceAt(const QString &name, DeviceType type, quint16 port, bool enabled = true)
-{
-    Device device;
-    device.name = name;
-    device.deviceType = type;
-    device.host = QStringLiteral("127.0.0.1");
-    device.port = port;
-    device.isEnabled = enabled;
-    return device;
-}
 
 DeviceCommand commandFor(const std::optional<QUuid> &device, DeviceCommandAction action, qint64 input = 0,
                          qint64 output = 0, const QString &raw = {})
@@ -35,13 +25,6 @@ DeviceCommand commandFor(const std::optional<QUuid> &device, DeviceCommandAction
     return command;
 }
 
-quint16 refusedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 } // namespace
 
 class CasparCGClientDispatchTest : public ::testing::Test {
@@ -51,15 +34,19 @@ protected:
         playoutPeer.setResponder([](const QString &line) {
             return QList<QByteArray>{"202 " + line.section(QLatin1Char(' '), 0, 0).toUtf8() + " OK\r\n"};
         });
-        kFrame = deviceAt(QStringLiteral("Router KF"), DeviceType::kFrame, kFramePeer.port());
-        cerebrum = deviceAt(QStringLiteral("Router CB"), DeviceType::cerebrum, cerebrumPeer.port());
-        playout = deviceAt(QStringLiteral("Server"), DeviceType::casparCG, playoutPeer.port());
-        kFrameOff = deviceAt(QStringLiteral("Router KF off"), DeviceType::kFrame, kFramePeer.port(), false);
-        cerebrumOff =
-            deviceAt(QStringLiteral("Router CB off"), DeviceType::cerebrum, cerebrumPeer.port(), false);
-        atemOff = deviceAt(QStringLiteral("Switcher"), DeviceType::atem, 9910, false);
-        kFrameDown = deviceAt(QStringLiteral("Router KF down"), DeviceType::kFrame, refusedPort());
-        cerebrumDown = deviceAt(QStringLiteral("Router CB down"), DeviceType::cerebrum, refusedPort());
+        kFrame = loopbackDevice(QStringLiteral("Router KF"), DeviceType::kFrame, kFramePeer.port());
+        cerebrum = loopbackDevice(QStringLiteral("Router CB"), DeviceType::cerebrum, cerebrumPeer.port());
+        playout = loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, playoutPeer.port());
+        kFrameOff = loopbackDevice(QStringLiteral("Router KF off"), DeviceType::kFrame, kFramePeer.port(),
+                                   ConnectionType::tcp, false);
+        cerebrumOff = loopbackDevice(QStringLiteral("Router CB off"), DeviceType::cerebrum,
+                                     cerebrumPeer.port(), ConnectionType::tcp, false);
+        atemOff =
+            loopbackDevice(QStringLiteral("Switcher"), DeviceType::atem, 9910, ConnectionType::tcp, false);
+        kFrameDown =
+            loopbackDevice(QStringLiteral("Router KF down"), DeviceType::kFrame, unusedLoopbackPort());
+        cerebrumDown =
+            loopbackDevice(QStringLiteral("Router CB down"), DeviceType::cerebrum, unusedLoopbackPort());
         hub = std::make_unique<CasparCGClient>(settings.settings());
         hub->setDevices(
             {kFrame, cerebrum, playout, kFrameOff, cerebrumOff, atemOff, kFrameDown, cerebrumDown});

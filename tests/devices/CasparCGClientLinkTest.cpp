@@ -1,6 +1,7 @@
 #include "devices/CasparCGClient.h"
 #include "devices/TCPConnection.h"
 #include "devices/WebSocketConnection.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
@@ -15,18 +16,6 @@
 #include <memory>
 
 namespace {
-
-Device linkedDevice(const QString &name, DeviceType type, quint16 port,
-                    ConnectionType connectionType = ConnectionType::tcp)
-{
-    Device device;
-    device.name = name;
-    device.deviceType = type;
-    device.host = QStringLiteral("127.0.0.1");
-    device.port = port;
-    device.connectionType = connectionType;
-    return device;
-}
 
 // Runs the link reports that are already queued, and nothing else.
 void runQueuedReports()
@@ -62,7 +51,7 @@ protected:
     // A device whose link is up, against peer.
     Device connectedDevice(const QString &name, LoopbackTcpPeer &peer)
     {
-        const Device device = linkedDevice(name, DeviceType::casparCG, peer.port());
+        const Device device = loopbackDevice(name, DeviceType::casparCG, peer.port());
         hub->setDevices({device});
         hub->connectAll();
         EXPECT_TRUE(waitForState(device.id, true));
@@ -83,19 +72,19 @@ TEST_F(CasparCGClientLinkTest, ConnectAllLinksEveryEnabledDeviceByItsKind)
     QWebSocketServer bridge(QStringLiteral("bridge"), QWebSocketServer::NonSecureMode);
     ASSERT_TRUE(bridge.listen(QHostAddress::LocalHost));
 
-    Device videoDevice = linkedDevice(QStringLiteral("Video"), DeviceType::casparCG, video.port());
+    Device videoDevice = loopbackDevice(QStringLiteral("Video"), DeviceType::casparCG, video.port());
     videoDevice.networkInterface = QStringLiteral("127.0.0.1");
-    Device spareDevice = linkedDevice(QStringLiteral("Spare"), DeviceType::casparCG, spare.port());
+    Device spareDevice = loopbackDevice(QStringLiteral("Spare"), DeviceType::casparCG, spare.port());
     spareDevice.isEnabled = false;
-    const Device bridgeDevice = linkedDevice(QStringLiteral("Bridge"), DeviceType::casparCG,
-                                             bridge.serverPort(), ConnectionType::webSocket);
+    const Device bridgeDevice = loopbackDevice(QStringLiteral("Bridge"), DeviceType::casparCG,
+                                               bridge.serverPort(), ConnectionType::webSocket);
     const Device udpDevice =
-        linkedDevice(QStringLiteral("Datagram"), DeviceType::casparCG, video.port(), ConnectionType::udp);
+        loopbackDevice(QStringLiteral("Datagram"), DeviceType::casparCG, video.port(), ConnectionType::udp);
     // A router's own connection type is not what its link uses.
-    const Device kFrameDevice =
-        linkedDevice(QStringLiteral("Router"), DeviceType::kFrame, kFrame.port(), ConnectionType::webSocket);
+    const Device kFrameDevice = loopbackDevice(QStringLiteral("Router"), DeviceType::kFrame, kFrame.port(),
+                                               ConnectionType::webSocket);
     const Device cerebrumDevice =
-        linkedDevice(QStringLiteral("Matrix"), DeviceType::cerebrum, cerebrum.port());
+        loopbackDevice(QStringLiteral("Matrix"), DeviceType::cerebrum, cerebrum.port());
     hub->setDevices({videoDevice, spareDevice, bridgeDevice, udpDevice, kFrameDevice, cerebrumDevice});
     EXPECT_TRUE(hub->connectionIDs().isEmpty());
     EXPECT_TRUE(hub->connectionStates().isEmpty());
@@ -162,7 +151,7 @@ TEST_F(CasparCGClientLinkTest, FailedLinkKeepsItsErrorUntilItComesUp)
         SCOPED_TRACE(c.name.toStdString());
         LoopbackTcpPeer peer;
         peer.stopListening();
-        const Device device = linkedDevice(c.name, c.type, peer.port());
+        const Device device = loopbackDevice(c.name, c.type, peer.port());
         hub->setDevices({device});
         hub->connectAll();
 
@@ -231,12 +220,12 @@ TEST_F(CasparCGClientLinkTest, RenamedDeviceKeepsItsOldNameUntilReconnected)
 TEST_F(CasparCGClientLinkTest, DisconnectingSetsDownAndForgetsTheLinkAndItsError)
 {
     LoopbackTcpPeer video, router;
-    const Device videoDevice = linkedDevice(QStringLiteral("Video"), DeviceType::casparCG, video.port());
-    const Device routerDevice = linkedDevice(QStringLiteral("Router"), DeviceType::kFrame, router.port());
-    Device output = linkedDevice(QStringLiteral("Screen"), DeviceType::localOutput, 0);
+    const Device videoDevice = loopbackDevice(QStringLiteral("Video"), DeviceType::casparCG, video.port());
+    const Device routerDevice = loopbackDevice(QStringLiteral("Router"), DeviceType::kFrame, router.port());
+    Device output = loopbackDevice(QStringLiteral("Screen"), DeviceType::localOutput, 0);
     output.isEnabled = false;
     const Device udpDevice =
-        linkedDevice(QStringLiteral("Datagram"), DeviceType::casparCG, 5250, ConnectionType::udp);
+        loopbackDevice(QStringLiteral("Datagram"), DeviceType::casparCG, 5250, ConnectionType::udp);
     hub->setDevices({videoDevice, routerDevice, output, udpDevice});
     hub->connectAll();
     ASSERT_TRUE(waitForState(videoDevice.id, true));

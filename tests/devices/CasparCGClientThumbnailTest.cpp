@@ -1,5 +1,6 @@
 // Thumbnails: one connection per picture, the reply's end and status, the in-flight keys and the paced walk.
 #include "devices/CasparCGClient.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
@@ -43,15 +44,6 @@ QList<QByteArray> inPieces(const QByteArray &bytes, qsizetype pieceSize)
     return pieces;
 }
 
-Device loopbackDevice(quint16 port)
-{
-    Device device;
-    device.name = QStringLiteral("Server");
-    device.host = QStringLiteral("127.0.0.1");
-    device.port = port;
-    return device;
-}
-
 QString inFlightKey(const QUuid &deviceID, const QString &thumbnailKey)
 {
     return deviceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('_') + thumbnailKey;
@@ -61,7 +53,10 @@ QString inFlightKey(const QUuid &deviceID, const QString &thumbnailKey)
 
 class CasparCGClientThumbnailTest : public ::testing::Test {
 protected:
-    void SetUp() override { hub = makeHub({loopbackDevice(peer.port())}); }
+    void SetUp() override
+    {
+        hub = makeHub({loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port())});
+    }
 
     std::unique_ptr<CasparCGClient> makeHub(const QList<Device> &devices)
     {
@@ -102,7 +97,7 @@ TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        hub = makeHub({loopbackDevice(peer.port())});
+        hub = makeHub({loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port())});
         peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), c.chunks}});
         const int linesBefore = peer.lines().size();
         int changes = 0;
@@ -131,9 +126,9 @@ TEST_F(CasparCGClientThumbnailTest, TimeOutClearsTheInFlightKeySoTheNextCallAsks
     // The 6 s limit lasts 600 ms.
     const TimerScaleGuard fastTimers(0.1);
     // A host that cannot be reached: the connection may never become ready before the limit.
-    Device unreachable = loopbackDevice(5250);
+    Device unreachable = loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, 5250);
     unreachable.host = QStringLiteral("192.0.2.1");
-    hub = makeHub({loopbackDevice(peer.port()), unreachable});
+    hub = makeHub({loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port()), unreachable});
 
     for (const Device &device : hub->devices()) {
         SCOPED_TRACE(device.host.toStdString());
@@ -151,8 +146,8 @@ TEST_F(CasparCGClientThumbnailTest, TimeOutClearsTheInFlightKeySoTheNextCallAsks
 
 TEST_F(CasparCGClientThumbnailTest, OneRequestPerDeviceAndClipAtATime)
 {
-    const Device second = loopbackDevice(peer.port());
-    hub = makeHub({loopbackDevice(peer.port()), second});
+    const Device second = loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port());
+    hub = makeHub({loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port()), second});
 
     hub->fetchThumbnail(QStringLiteral("AMB.mov"), deviceID());
     hub->fetchThumbnail(QStringLiteral("amb.MOV"), deviceID());

@@ -1,5 +1,6 @@
 #include "devices/TCPConnection.h"
 #include "support/LinkEvents.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/TimerScaleGuard.h"
 
@@ -18,14 +19,6 @@ ServerSettings settingsFor(quint16 port, const QString &networkInterface = {})
     settings.connectionType = ConnectionType::tcp;
     settings.networkInterface = networkInterface;
     return settings;
-}
-
-// A port with nobody listening on it (it was free a moment ago).
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QString connectingText(quint16 port)
@@ -115,7 +108,7 @@ TEST_F(TCPConnectionTest, RequestsWithoutConnectionFailAtOnce)
 TEST_F(TCPConnectionTest, FailureRestartsUntilTheServerAppearsAndAfterTheServerDrops)
 {
     TimerScaleGuard fast(0.01);
-    const quint16 port = freePort();
+    const quint16 port = unusedLoopbackPort();
     TCPConnection link(settingsFor(port));
     events.attach(link);
     link.connect();
