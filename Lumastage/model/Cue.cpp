@@ -5,18 +5,6 @@
 
 #include <QJsonArray>
 
-namespace {
-
-template <typename T> QJsonArray arrayOf(const QList<T> &records)
-{
-    QJsonArray array;
-    for (const T &record : records)
-        array.append(record.toJson());
-    return array;
-}
-
-} // namespace
-
 QJsonObject Cue::toJson() const
 {
     QJsonObject object{
@@ -32,8 +20,8 @@ QJsonObject Cue::toJson() const
         {QStringLiteral("mediaName"), mediaName},
         {QStringLiteral("localMediaPath"), localMediaPath},
         {QStringLiteral("localMediaLoop"), localMediaLoop},
-        {QStringLiteral("mediaItems"), arrayOf(mediaItems)},
-        {QStringLiteral("deviceCommands"), arrayOf(deviceCommands)},
+        {QStringLiteral("mediaItems"), JsonWriter::arrayOf(mediaItems)},
+        {QStringLiteral("deviceCommands"), JsonWriter::arrayOf(deviceCommands)},
         {QStringLiteral("prompterScript"), prompterScript},
         {QStringLiteral("countdownBgVideo"), countdownBgVideo},
         {QStringLiteral("countdownBgColor"), countdownBgColor},

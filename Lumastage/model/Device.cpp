@@ -79,10 +79,7 @@ size_t qHash(const Device &device, size_t seed)
 
 QByteArray devicesToJson(const QList<Device> &devices)
 {
-    QJsonArray array;
-    for (const Device &device : devices)
-        array.append(device.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return JsonWriter::arrayBytes(devices);
 }
 
 std::optional<QList<Device>> devicesFromJson(const QByteArray &bytes, QString *error)

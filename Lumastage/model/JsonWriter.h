@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -24,6 +27,21 @@ void insertOptional(QJsonObject &object, const QString &key, const std::optional
 {
     if (value)
         object.insert(key, convert(*value));
+}
+
+// A list of records as a JSON array, in list order.
+template <typename T> QJsonArray arrayOf(const QList<T> &records)
+{
+    QJsonArray array;
+    for (const T &record : records)
+        array.append(record.toJson());
+    return array;
+}
+
+// UTF-8 bytes of a compact JSON array of records, as the user defaults keep lists.
+template <typename T> QByteArray arrayBytes(const QList<T> &records)
+{
+    return QJsonDocument(arrayOf(records)).toJson(QJsonDocument::Compact);
 }
 
 // The member order of an object and, per member, the order of the objects below it (for an array

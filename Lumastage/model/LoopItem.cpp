@@ -49,10 +49,7 @@ const QStringList &LoopItem::jsonMemberOrder()
 
 QByteArray loopItemsToJson(const QList<LoopItem> &items)
 {
-    QJsonArray array;
-    for (const LoopItem &item : items)
-        array.append(item.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return JsonWriter::arrayBytes(items);
 }
 
 std::optional<QList<LoopItem>> loopItemsFromJson(const QByteArray &bytes, QString *error)

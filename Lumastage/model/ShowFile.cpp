@@ -8,14 +8,6 @@
 
 namespace {
 
-template <typename T> QJsonArray arrayOf(const QList<T> &records)
-{
-    QJsonArray array;
-    for (const T &record : records)
-        array.append(record.toJson());
-    return array;
-}
-
 const JsonWriter::MemberOrder &showFileOrder()
 {
     static const JsonWriter::MemberOrder mediaItem{MediaItem::jsonMemberOrder(), {}};
@@ -44,10 +36,10 @@ QJsonObject ShowFile::toJsonObject() const
         {QStringLiteral("showName"), showName},
         {QStringLiteral("createdAt"), JsonWriter::dateText(createdAt)},
         {QStringLiteral("modifiedAt"), JsonWriter::dateText(modifiedAt)},
-        {QStringLiteral("cues"), arrayOf(cues)},
-        {QStringLiteral("devices"), arrayOf(devices)},
+        {QStringLiteral("cues"), JsonWriter::arrayOf(cues)},
+        {QStringLiteral("devices"), JsonWriter::arrayOf(devices)},
         {QStringLiteral("callsheetVersion"), callsheetVersion},
-        {QStringLiteral("loopItems"), arrayOf(loopItems)},
+        {QStringLiteral("loopItems"), JsonWriter::arrayOf(loopItems)},
     };
     const auto settingsJson = [](const ServerSettings &settings) { return settings.toJson(); };
     JsonWriter::insertOptional(object, QStringLiteral("serverASettings"), serverASettings, settingsJson);

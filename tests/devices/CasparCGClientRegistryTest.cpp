@@ -50,6 +50,15 @@ QStringList names(const QList<Device> &devices)
     return result;
 }
 
+// A hub started on the store, with the lines it logged while starting.
+std::unique_ptr<CasparCGClient> startHub(const TempSettings &store, QStringList &lines)
+{
+    StdoutCapture capture;
+    auto hub = std::make_unique<CasparCGClient>(store.settings());
+    lines = capture.lines();
+    return hub;
+}
+
 const QList<Expected> defaultPair = {
     {QStringLiteral("CasparCG Video"), QStringLiteral("localhost"), 5250, ConnectionType::tcp},
     {QStringLiteral("CasparCG GFX"), QStringLiteral("localhost"), 5251, ConnectionType::tcp},
@@ -100,13 +109,8 @@ TEST(CasparCGClientRegistryTest, StartupLoadsOrMigratesAndStoresTheListAtOnce)
         TempSettings store;
         c.prepare(store.settings());
         const QVariant legacyA = store.settings()->value(QStringLiteral("serverASettings"));
-        std::unique_ptr<CasparCGClient> built;
         QStringList lines;
-        {
-            StdoutCapture capture;
-            built = std::make_unique<CasparCGClient>(store.settings());
-            lines = capture.lines();
-        }
+        const std::unique_ptr<CasparCGClient> built = startHub(store, lines);
         const CasparCGClient &hub = *built;
 
         ASSERT_EQ(hub.devices().size(), c.expected.size());
@@ -154,13 +158,8 @@ TEST(CasparCGClientRegistryTest, UnreadableStoredListIsKeptAsideBeforeTheMigrati
         store.settings()->setValue(QStringLiteral("devices"), c.stored);
         store.settings()->setValue(QStringLiteral("serverASettings"),
                                    legacyJson("10.0.0.1", 5260, ConnectionType::tcp, ""));
-        std::unique_ptr<CasparCGClient> built;
         QStringList lines;
-        {
-            StdoutCapture capture;
-            built = std::make_unique<CasparCGClient>(store.settings());
-            lines = capture.lines();
-        }
+        const std::unique_ptr<CasparCGClient> built = startHub(store, lines);
         const CasparCGClient &hub = *built;
 
         EXPECT_EQ(names(hub.devices()), QStringList{QStringLiteral("CasparCG Video")});
