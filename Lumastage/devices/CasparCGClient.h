@@ -112,6 +112,17 @@ public:
     void clearLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
     void clearChannel(const QUuid &deviceID, qint64 channel);
 
+    // Local outputs (CasparCGClient_LocalOutput.cpp): each does nothing unless the cue's or item's target is
+    // a local output, so callers need not check first.
+    void playCueOnLocalOutput(const Cue &cue);
+    void stopCueOnLocalOutput(const Cue &cue);
+    void playMediaItemOnLocalOutput(const MediaItem &item);
+    void stopMediaItemOnLocalOutput(const MediaItem &item);
+
+    // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
+    // prompter.
+    void sendPrompterScript(const Cue &cue, qint64 index);
+
 signals:
     void devicesChanged();
     void connectionStatesChanged();

@@ -7,10 +7,10 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
     --load="module-native-protocol-unix" \
     --load="module-null-sink sink_name=lumastage_null sink_properties=device.description=Lumastage_Null_Output" \
     --load="module-null-source source_name=lumastage_null_source description=Lumastage_Null_Input" \
-    --log-target=file:"$scratch/pulse.log" &
-echo $! > "$scratch/pulse.pid"
+    --log-target=file:"$scratch/logs/pulse.log" &
+echo $! > "$scratch/pids/sound-server"
 for _ in $(seq 1 50); do
     pactl info >/dev/null 2>&1 && exit 0
     sleep 0.1
 done
-echo "warning: the sound server did not start; see $scratch/pulse.log" >&2
+echo "warning: the sound server did not start; see $scratch/logs/pulse.log" >&2
