@@ -14,14 +14,14 @@ struct LocalizationRow {
 // Keys are grouped by screen; the Dutch menu titles stay English where the operators know them that way.
 constexpr LocalizationRow localizationRows[] = {
     {"welcome.new_project", "Nieuw Project", "New Project"},
-    {"welcome.new_project_sub", "Begin met een lege cuelijst", "Start with an empty cue list"},
-    {"welcome.open_project", "Project Openen", "Open Project"},
+    {"welcome.new_project_sub", "Start met een lege cuelijst", "Start with an empty cue list"},
+    {"welcome.open_project", "Open Project...", "Open Project..."},
     {"welcome.open_project_sub", "Importeer een .brevantor bestand", "Import a .brevantor file"},
-    {"welcome.restore_autosave", "Autosave Herstellen", "Restore Autosave"},
-    {"welcome.restore_sub_default", "Ga verder waar je gebleven was", "Pick up where you left off"},
+    {"welcome.restore_autosave", "Herstel Autosave", "Restore Autosave"},
+    {"welcome.restore_sub_default", "Laatst opgeslagen sessie herstellen", "Restore last saved session"},
     {"welcome.restore_sub_prefix", "Laatst opgeslagen: ", "Last saved: "},
     {"welcome.recent_projects", "Recente Projecten", "Recent Projects"},
-    {"welcome.no_recent", "Nog geen recente projecten", "No recent projects yet"},
+    {"welcome.no_recent", "Geen recente projecten", "No recent projects"},
 
     {"menu.save", "Save", "Save"},
     {"menu.export_show", "Export Show...", "Export Show..."},
@@ -53,11 +53,12 @@ constexpr LocalizationRow localizationRows[] = {
     {"quit.save_quit", "Opslaan & Afsluiten", "Save & Quit"},
     {"quit.no_save", "Niet Opslaan", "Don't Save"},
 
-    {"pb.verify", "Controleer Media", "Verify Media"},
+    {"pb.verify", "Controleer", "Verify"},
     {"pb.sync_media", "Sync Media", "Sync Media"},
-    {"pb.end_webinar", "Webinar Beëindigen", "End Webinar"},
-    {"pb.end_webinar_confirm", "Weet je zeker dat je de webinar wilt beëindigen?",
-     "Are you sure you want to end the webinar?"},
+    {"pb.end_webinar", "End Webinar", "End Webinar"},
+    {"pb.end_webinar_confirm",
+     "Weet je zeker dat je de webinar wilt beëindigen? De totale duur wordt getoond in het timer venster.",
+     "Are you sure you want to end the webinar? The total duration will be shown in the timer window."},
     {"pb.standby", "STANDBY", "STANDBY"},
     {"pb.live", "LIVE", "LIVE"},
     {"pb.start_prefix", "Start: ", "Start: "},
@@ -67,7 +68,7 @@ constexpr LocalizationRow localizationRows[] = {
      "Check that all media is on the servers"},
     {"pb.sync_help", "Kopieer ontbrekende media naar de servers", "Copy missing media to the servers"},
     {"pb.stream_deck_help", "Stream Deck instellingen", "Stream Deck settings"},
-    {"pb.cloud_help", "Cloud dashboard instellingen", "Cloud dashboard settings"},
+    {"pb.cloud_help", "Cloud Dashboard instellingen", "Cloud Dashboard settings"},
     {"pb.reset_help", "Reset afspelen naar de eerste cue", "Reset playback to the first cue"},
 
     {"tab.show", "Show Overzicht", "Show Overview"},
@@ -75,31 +76,31 @@ constexpr LocalizationRow localizationRows[] = {
     {"tab.channel", "Channel Control", "Channel Control"},
 
     {"cue.empty_title", "Nog geen cues", "No cues yet"},
-    {"cue.empty_sub", "Voeg een cue toe met Ctrl+Shift+N of via het rechtermuismenu",
-     "Add a cue with Ctrl+Shift+N or from the context menu"},
+    {"cue.empty_sub", "Voeg een cue toe met Ctrl+Shift+N of via rechtsklikken in de lijst",
+     "Add a cue with Ctrl+Shift+N or by right-clicking in the list"},
     {"cue.new", "Nieuwe Cue", "New Cue"},
-    {"cue.new_above", "Nieuwe Cue Erboven", "New Cue Above"},
-    {"cue.new_below", "Nieuwe Cue Eronder", "New Cue Below"},
-    {"cue.edit", "Bewerk Cue", "Edit Cue"},
-    {"cue.trigger", "Start Cue", "Trigger Cue"},
+    {"cue.new_above", "Nieuwe Cue Hierboven", "New Cue Above"},
+    {"cue.new_below", "Nieuwe Cue Hieronder", "New Cue Below"},
+    {"cue.edit", "Edit", "Edit"},
+    {"cue.trigger", "Trigger This Cue", "Trigger This Cue"},
     {"cue.verify_media", "Controleer Media", "Verify Media"},
-    {"cue.move_up", "Verplaats Omhoog", "Move Up"},
-    {"cue.move_down", "Verplaats Omlaag", "Move Down"},
-    {"cue.group_with_next", "Groepeer met Volgende", "Group with Next"},
-    {"cue.add_to_group_above", "Voeg toe aan Groep Erboven", "Add to Group Above"},
+    {"cue.move_up", "Omhoog", "Move Up"},
+    {"cue.move_down", "Omlaag", "Move Down"},
+    {"cue.group_with_next", "Groepeer met volgende cue", "Group with next cue"},
+    {"cue.add_to_group_above", "Voeg toe aan groep hierboven", "Add to group above"},
     {"cue.remove_from_group", "Verwijder uit groep (%d cues)", "Remove from group (%d cues)"},
-    {"cue.duplicate", "Dupliceer", "Duplicate"},
-    {"cue.delete", "Verwijder", "Delete"},
+    {"cue.duplicate", "Duplicate", "Duplicate"},
+    {"cue.delete", "Delete", "Delete"},
     {"cue.group_header", "%d cues tegelijk", "%d cues simultaneously"},
-    {"cue.group_rename_hint", "Dubbelklik om de groep te hernoemen", "Double-click to rename the group"},
-    {"cue.group_name_placeholder", "Groepsnaam", "Group name"},
-    {"cue.group_name_alert_title", "Nieuwe Groep", "New Group"},
+    {"cue.group_rename_hint", "dubbelklik om te hernoemen", "double-click to rename"},
+    {"cue.group_name_placeholder", "Bijv. Opening, Presentatie...", "e.g. Opening, Presentation..."},
+    {"cue.group_name_alert_title", "Groepnaam", "Group name"},
     {"cue.group_name_alert_msg", "Geef de groep een naam. De %d geselecteerde cues worden tegelijk gestart.",
      "Give the group a name. The %d selected cues will start simultaneously."},
     {"cue.group_make", "Maak Groep van %d cues", "Group %d cues"},
-    {"cue.deselect", "Deselecteer", "Deselect"},
+    {"cue.deselect", "Deselecteer alles", "Deselect all"},
     {"cue.delete_multi", "Verwijder %d cues", "Delete %d cues"},
-    {"cue.make_group_btn", "Maak Groep", "Make Group"},
+    {"cue.make_group_btn", "Maak Groep", "Create Group"},
 
     {"show.name_placeholder", "Naam van de show", "Show name"},
     {"show.start_label", "Start", "Start"},
@@ -120,34 +121,34 @@ constexpr LocalizationRow localizationRows[] = {
     {"cloud.never", "Nooit", "Never"},
 
     {"settings.title", "Server Settings", "Server Settings"},
-    {"settings.add_device", "Device Toevoegen", "Add Device"},
-    {"settings.remove_device", "Device Verwijderen", "Remove Device"},
+    {"settings.add_device", "Device toevoegen", "Add device"},
+    {"settings.remove_device", "Verwijder device", "Remove device"},
     {"settings.done", "Klaar", "Done"},
     {"settings.language", "Taal / Language", "Language / Taal"},
-    {"settings.device_name", "Naam", "Name"},
+    {"settings.device_name", "Device naam", "Device name"},
     {"settings.type", "Type", "Type"},
-    {"settings.conn_type", "Verbinding", "Connection"},
-    {"settings.host", "Host / IP", "Host / IP"},
-    {"settings.port", "Poort", "Port"},
+    {"settings.conn_type", "Connection Type", "Connection Type"},
+    {"settings.host", "Host", "Host"},
+    {"settings.port", "Port", "Port"},
     {"settings.active", "Actief", "Active"},
-    {"settings.network_iface", "Netwerkinterface", "Network Interface"},
+    {"settings.network_iface", "Netwerk Interface", "Network Interface"},
     {"settings.iface_auto", "Automatisch (alle interfaces)", "Automatic (all interfaces)"},
     {"settings.local", "Lokaal", "Local"},
     {"settings.connected", "Connected", "Connected"},
     {"settings.disconnected", "Disconnected", "Disconnected"},
-    {"settings.remove_help", "Verwijder dit device", "Remove this device"},
+    {"settings.remove_help", "Verwijder device", "Remove device"},
     {"settings.extern_screen", "Extern Scherm", "External Screen"},
     {"settings.no_screens", "Geen externe schermen gevonden", "No external screens found"},
-    {"settings.audio_output", "Audio-uitgang", "Audio Output"},
+    {"settings.audio_output", "Audio Output", "Audio Output"},
     {"settings.scaling", "Schaling", "Scaling"},
-    {"settings.refresh_ifaces", "Interfaces Vernieuwen", "Refresh Interfaces"},
-    {"settings.reconnect", "Opnieuw Verbinden", "Reconnect"},
+    {"settings.refresh_ifaces", "Refresh Interfaces", "Refresh Interfaces"},
+    {"settings.reconnect", "Reconnect", "Reconnect"},
     {"settings.smb_share", "SMB Share", "SMB Share"},
     {"settings.smb_user", "Gebruikersnaam", "Username"},
     {"settings.smb_password", "Wachtwoord", "Password"},
-    {"settings.smb_subdir", "Submap voor media", "Media subfolder"},
-    {"settings.add_device_btn", "+ Device Toevoegen", "+ Add Device"},
-    {"settings.atem_autodetect", "ATEM Automatisch Zoeken", "Auto-detect ATEM"},
+    {"settings.smb_subdir", "Media submap", "Media subdirectory"},
+    {"settings.add_device_btn", "Device toevoegen", "Add device"},
+    {"settings.atem_autodetect", "Auto-detect ATEM", "Auto-detect ATEM"},
     {"settings.atem_searching", "Zoeken...", "Searching..."},
     {"settings.atem_found", "%d gevonden", "%d found"},
     {"settings.atem_use", "Gebruik", "Use"},
@@ -155,36 +156,37 @@ constexpr LocalizationRow localizationRows[] = {
     {"sd.title", "Stream Deck", "Stream Deck"},
     {"sd.not_connected", "Niet verbonden", "Not connected"},
     {"sd.connected", "Verbonden", "Connected"},
-    {"sd.no_permission", "Geen toegang", "No access"},
+    {"sd.no_permission", "Geen toestemming", "No permission"},
     {"sd.active", "Actief", "Active"},
-    {"sd.permission_title", "Toegang tot Stream Deck nodig", "Stream Deck access required"},
+    {"sd.permission_title", "Toestemming vereist", "Permission required"},
     {"sd.permission_desc",
-     "Lumastage heeft USB-toegang tot de Stream Deck nodig. Geef toegang in de systeeminstellingen en "
-     "probeer "
-     "het opnieuw.",
-     "Lumastage needs USB access to the Stream Deck. Grant access in the system settings and try again."},
-    {"sd.open_settings", "Open Systeeminstellingen", "Open System Settings"},
-    {"sd.retry", "Opnieuw Proberen", "Retry"},
-    {"sd.disabled_hint", "Zet de Stream Deck aan om de knoppen te gebruiken",
-     "Turn on the Stream Deck to use its keys"},
-    {"sd.disconnected_hint", "Sluit een Stream Deck aan via USB", "Connect a Stream Deck over USB"},
+     "Lumastage heeft toegang tot de \"hidraw\"-node van het apparaat nodig om de Stream Deck aan te sturen. "
+     "Installeer de meegeleverde udev-regel en sluit de Stream Deck daarna opnieuw aan.",
+     "Lumastage needs access to the device's \"hidraw\" node to control the Stream Deck. Install the bundled "
+     "udev rule and reconnect the Stream Deck afterwards."},
+    {"sd.open_settings", "Open Instellingen", "Open Settings"},
+    {"sd.retry", "Opnieuw proberen", "Retry"},
+    {"sd.disabled_hint", "Zet de schakelaar aan om de Stream Deck te activeren",
+     "Turn on the switch to activate the Stream Deck"},
+    {"sd.disconnected_hint", "Sluit een Elgato Stream Deck aan via USB",
+     "Connect an Elgato Stream Deck via USB"},
     {"sd.supported_models", "Ondersteund: Original, Mk.2, Mini, XL, Plus",
      "Supported: Original, Mk.2, Mini, XL, Plus"},
-    {"sd.button_mappings", "Knoptoewijzingen", "Button Mappings"},
-    {"sd.reset", "Standaard Herstellen", "Reset to Default"},
+    {"sd.button_mappings", "Button Mappings", "Button Mappings"},
+    {"sd.reset", "Reset", "Reset"},
     {"sd.no_action", "Geen actie", "No action"},
     {"sd.go", "GO (Volgende Cue)", "GO (Next Cue)"},
-    {"sd.stop", "Stop", "Stop"},
-    {"sd.reset_playback", "Reset Afspelen", "Reset Playback"},
-    {"sd.select_cue", "Selecteer Cue", "Select Cue"},
-    {"sd.play_media", "Speel Media", "Play Media"},
-    {"sd.stop_media", "Stop Media", "Stop Media"},
+    {"sd.stop", "STOP", "STOP"},
+    {"sd.reset_playback", "Reset Playback", "Reset Playback"},
+    {"sd.select_cue", "Selecteer Cue...", "Select Cue..."},
+    {"sd.play_media", "Play Media Item...", "Play Media Item..."},
+    {"sd.stop_media", "Stop Media Item...", "Stop Media Item..."},
     {"sd.cue_label", "Cue %d: %@", "Cue %d: %@"},
 
     {"onboarding.skip", "Overslaan", "Skip"},
     {"onboarding.next", "Volgende", "Next"},
     {"onboarding.done", "Klaar", "Done"},
-    {"onboarding.back", "Terug", "Back"},
+    {"onboarding.back", "Vorige", "Previous"},
     {"onboarding.open_settings", "Open Server Settings", "Open Server Settings"},
 
     {"lang.choose_title", "Kies je taal", "Choose your language"},
@@ -194,97 +196,112 @@ constexpr LocalizationRow localizationRows[] = {
 
     {"ob.step1.title", "Welkom bij Lumastage", "Welcome to Lumastage"},
     {"ob.step1.body",
-     "Lumastage is je cue manager voor live uitzendingen: video, graphics en timers vanuit één cuelijst.\n\n"
-     "• Bereid je show voor als een lijst cues\n"
-     "• Start elke cue met **GO** en stop met **Stop**\n"
-     "• Lumastage stuurt je playout servers, switchers, routers en prompter aan",
-     "Lumastage is your cue manager for live broadcasts: video, graphics and timers from one cue list.\n\n"
-     "• Prepare your show as a list of cues\n"
-     "• Start each cue with **GO** and stop it with **Stop**\n"
-     "• Lumastage drives your playout servers, switchers, routers and prompter"},
+     "Lumastage is een broadcast cue-manager waarmee je video, graphics en timers aanstuurt vanuit één "
+     "overzicht. Deze korte rondleiding laat de belangrijkste onderdelen zien.",
+     "Lumastage is a broadcast cue manager for controlling video, graphics and timers from one overview. "
+     "This short tour shows the most important parts."},
     {"ob.step2.title", "Devices instellen", "Setting up devices"},
     {"ob.step2.body",
-     "Voeg je devices toe in **Server Settings** (Ctrl+,):\n\n"
-     "• **CasparCG**: via TCP of WebSocket, standaardpoort 5250\n"
-     "• **Lokale Output**: een HDMI- of DisplayPort-scherm met een gekozen audio-uitgang\n"
-     "• **ATEM**: vul het IP-adres in of zoek automatisch\n\n"
-     "Klik daarna op **Opnieuw Verbinden**.",
-     "Add your devices in **Server Settings** (Ctrl+,):\n\n"
-     "• **CasparCG**: over TCP or WebSocket, default port 5250\n"
-     "• **Local Output**: an HDMI or DisplayPort screen with a chosen audio output\n"
-     "• **ATEM**: enter its IP address or let Lumastage find it\n\n"
-     "Then click **Reconnect**."},
-    {"ob.step2.tip", "Tip: Server Settings open je altijd met Ctrl+,",
-     "Tip: open Server Settings at any time with Ctrl+,"},
+     "Ga naar Ctrl+, (Server Settings) om je apparaten toe te voegen:\n\n"
+     "• **CasparCG** — verbind via TCP of WebSocket. Vul het IP-adres en de poort in (standaard 5250).\n"
+     "• **Lokale Output** — gebruik een aangesloten HDMI/DisplayPort scherm direct als uitgang zonder "
+     "CasparCG. Kies welk scherm en welk audio-apparaat.\n"
+     "• **ATEM** — koppel een Blackmagic ATEM switcher voor macro's en scene-switching.\n\n"
+     "Druk op **Reconnect** na het opslaan.",
+     "Go to Ctrl+, (Server Settings) to add your devices:\n\n"
+     "• **CasparCG** — connect via TCP or WebSocket. Enter the IP address and port (default 5250).\n"
+     "• **Local Output** — use a connected HDMI/DisplayPort screen directly as output without CasparCG. "
+     "Choose which screen and audio device.\n"
+     "• **ATEM** — connect a Blackmagic ATEM switcher for macros and scene switching.\n\n"
+     "Press **Reconnect** after saving."},
+    {"ob.step2.tip",
+     "Tip: elk device heeft een eigen kleur in de cuelijst zodat je in één oogopslag ziet wat waar naartoe "
+     "gaat.",
+     "Tip: each device has its own color in the cue list so you can see at a glance what goes where."},
     {"ob.step3.title", "Cues aanmaken", "Creating cues"},
     {"ob.step3.body",
-     "Er zijn vier soorten cues:\n\n"
-     "• **Instart**: speelt een videoclip af\n"
-     "• **Spreektijd**: een spreekslot met richttijd; lower thirds start je met de hand\n"
-     "• **Countdown**: een aftelklok met optionele achtergrondvideo en tekst\n"
-     "• **Playlist**: clips die na elkaar spelen\n\n"
-     "Maak een nieuwe cue met **Ctrl+Shift+N** of via het rechtermuismenu van de lijst.",
-     "There are four cue types:\n\n"
-     "• **Instart**: plays a video clip\n"
-     "• **Spreektijd**: a speaking slot with a guideline duration; start lower thirds by hand\n"
-     "• **Countdown**: a countdown timer with optional background video and message\n"
-     "• **Playlist**: clips that play back to back\n\n"
-     "Create a new cue with **Ctrl+Shift+N** or from the list's context menu."},
-    {"ob.step3.tip", "Tip: sleep een videobestand op een cue om naam en duur automatisch in te vullen.",
-     "Tip: drop a video file on a cue to fill in its name and duration automatically."},
+     "Voeg cues toe met **Ctrl+Shift+N** of via rechtsklikken in de lijst. Elk cue heeft een type:\n\n"
+     "• **Instart** — speelt een videobestand af op CasparCG of lokale output.\n"
+     "• **Spreektijd** — richtlijn voor sprekers, met lower thirds als sub-items.\n"
+     "• **Countdown** — telt af op het CasparCG countdown-template.\n"
+     "• **Playlist** — speelt meerdere clips achter elkaar af.\n\n"
+     "Klik op een cue om hem te openen en alle details in te vullen.",
+     "Add cues with **Ctrl+Shift+N** or by right-clicking in the list. Each cue has a type:\n\n"
+     "• **Instart** — plays a video file on CasparCG or local output.\n"
+     "• **Speaking time** — guideline for speakers, with lower thirds as sub-items.\n"
+     "• **Countdown** — counts down on the CasparCG countdown template.\n"
+     "• **Playlist** — plays multiple clips one after another.\n\n"
+     "Click a cue to open it and fill in all details."},
+    {"ob.step3.tip",
+     "Tip: sleep een videobestand vanuit de bestandsbeheerder direct op een cue om de naam en duur "
+     "automatisch in te vullen.",
+     "Tip: drag a video file from the file manager directly onto a cue to automatically fill in the name and "
+     "duration."},
     {"ob.step4.title", "Show uitvoeren", "Running the show"},
     {"ob.step4.body",
-     "Tijdens de show:\n\n"
-     "• **Spatiebalk**: GO, de volgende cue starten\n"
-     "• **Esc**: de huidige cue stoppen\n"
-     "• **Alt+pijltjestoetsen**: cues verplaatsen\n"
-     "• De timer onderin houdt de tijd van de lopende cue bij\n"
-     "• Met **auto-advance** start de volgende cue vanzelf",
-     "During the show:\n\n"
-     "• **Spacebar**: GO, start the next cue\n"
-     "• **Esc**: stop the current cue\n"
-     "• **Alt+arrow keys**: move cues\n"
-     "• The timer at the bottom keeps the time of the running cue\n"
-     "• With **auto-advance** the next cue starts by itself"},
-    {"ob.step4.tip", "Tip: open het timervenster met Ctrl+Shift+T.",
-     "Tip: open the timer window with Ctrl+Shift+T."},
+     "Druk op **Spatiebalk** om de volgende cue te starten (GO). De actieve cue wordt groen gemarkeerd en de "
+     "timer telt af.\n\n"
+     "• **Escape** — stop de huidige cue.\n"
+     "• **Alt+↑ / Alt+↓** — verplaats cues in de lijst.\n"
+     "• De **timer onderaan** toont de resterende tijd van de actieve cue.\n"
+     "• Met **Auto-advance** gaat een cue automatisch over naar de volgende.",
+     "Press **Spacebar** to start the next cue (GO). The active cue is highlighted in green and the timer "
+     "counts down.\n\n"
+     "• **Escape** — stop the current cue.\n"
+     "• **Alt+↑ / Alt+↓** — move cues in the list.\n"
+     "• The **timer at the bottom** shows the remaining time of the active cue.\n"
+     "• With **Auto-advance** a cue automatically moves to the next."},
+    {"ob.step4.tip", "Tip: open het Timer-venster via Ctrl+Shift+T voor een grote klok op een apart scherm.",
+     "Tip: open the Timer window via Ctrl+Shift+T for a large clock on a separate screen."},
     {"ob.step5.title", "Lokale Output (HDMI)", "Local Output (HDMI)"},
     {"ob.step5.body",
-     "Speel video af op een extern scherm, zonder playout server:\n\n"
-     "• Kies het **scherm** (HDMI of DisplayPort)\n"
-     "• Kies de **audio-uitgang**\n"
-     "• Kies de **schaling** van het beeld\n\n"
-     "De output opent schermvullend op het gekozen scherm.",
-     "Play video on an external screen, without a playout server:\n\n"
-     "• Choose the **screen** (HDMI or DisplayPort)\n"
-     "• Choose the **audio output**\n"
-     "• Choose the **scaling** of the picture\n\n"
-     "The output opens full screen on the chosen screen."},
-    {"ob.step5.tip", "Tip: voeg Lokale Output toe als device in Server Settings.",
-     "Tip: add Local Output as a device in Server Settings."},
+     "Wil je video afspelen zonder CasparCG? Voeg een **Lokale Output** device toe in de instellingen.\n\n"
+     "Kies:\n"
+     "• **Extern scherm** — welke monitor/HDMI-poort als uitgang.\n"
+     "• **Audio Output** — interne speakers, HDMI embedded audio, of een aparte interface.\n"
+     "• **Schaling** — Aspect Fit, Fill of Stretch.\n\n"
+     "Het uitgangsvenster verschijnt automatisch zodra je een cue afspeelt.",
+     "Want to play video without CasparCG? Add a **Local Output** device in settings.\n\n"
+     "Choose:\n"
+     "• **External screen** — which monitor/HDMI port as output.\n"
+     "• **Audio Output** — internal speakers, HDMI embedded audio, or a separate interface.\n"
+     "• **Scaling** — Aspect Fit, Fill or Stretch.\n\n"
+     "The output window appears automatically when you play a cue."},
+    {"ob.step5.tip", "Tip: het uitgangsvenster steelt nooit de focus van het hoofdvenster.",
+     "Tip: the output window never steals focus from the main window."},
     {"ob.step6.title", "Media Sync naar CasparCG", "Media Sync to CasparCG"},
     {"ob.step6.body",
-     "Kopieer je media naar de CasparCG-machines via een SMB share:\n\n"
-     "• Vul per device de **share**, **gebruikersnaam** en **wachtwoord** in; het wachtwoord wordt "
-     "bewaard in de sleutelbos\n"
-     "• Kies eventueel een **submap** voor je media\n"
-     "• Nieuw gekoppelde bestanden worden automatisch gekopieerd",
-     "Copy your media to the CasparCG machines over an SMB share:\n\n"
-     "• Enter the **share**, **username** and **password** for each device; the password is kept in "
-     "the keychain\n"
-     "• Optionally choose a **subfolder** for your media\n"
-     "• Newly linked files are copied automatically"},
-    {"ob.step6.tip", "Tip: met Sync Media kopieer je alle ontbrekende bestanden in één keer.",
-     "Tip: Sync Media copies all missing files in one go."},
+     "Werkt je CasparCG op een Windows machine in het netwerk? Configureer een **SMB share** per device in "
+     "de instellingen.\n\n"
+     "Vul in:\n"
+     "• **SMB Share** — bijv. smb://10.0.0.10/media\n"
+     "• **Gebruikersnaam & wachtwoord** — veilig opgeslagen in de sleutelbos van het systeem.\n"
+     "• **Media submap** — de map waar CasparCG zijn bestanden verwacht.\n\n"
+     "De paarse **Sync Media** knop in de werkbalk controleert welke bestanden ontbreken en kopieert ze "
+     "automatisch.",
+     "Is your CasparCG running on a Windows machine on the network? Configure an **SMB share** per device in "
+     "settings.\n\n"
+     "Fill in:\n"
+     "• **SMB Share** — e.g. smb://10.0.0.10/media\n"
+     "• **Username & password** — securely stored in the system keyring.\n"
+     "• **Media subdirectory** — the folder where CasparCG expects its files.\n\n"
+     "The purple **Sync Media** button in the toolbar checks which files are missing and copies them "
+     "automatically."},
+    {"ob.step6.tip", "Tip: bestanden worden ook automatisch gekopieerd zodra je ze aan een cue koppelt.",
+     "Tip: files are also automatically copied when you link them to a cue."},
     {"ob.step7.title", "Klaar om te starten", "Ready to start"},
     {"ob.step7.body",
-     "Je bent klaar voor je eerste show.\n\n"
-     "• Alle sneltoetsen en de HTTP-interface vind je in **Lumastage Help**\n"
-     "• Deze rondleiding open je opnieuw via **Help > Rondleiding...**",
-     "You're ready for your first show.\n\n"
-     "• All shortcuts and the HTTP interface are in **Lumastage Help**\n"
-     "• Open this tour again from **Help > Tour...**"},
-    {"ob.back", "Terug", "Back"},
+     "Dat zijn de belangrijkste onderdelen. Verdere documentatie vind je in:\n\n"
+     "• **Help → Sneltoetsen & API** — alle toetscombinaties en HTTP-API endpoints.\n"
+     "• **Help → Rondleiding** — deze tour opnieuw bekijken.\n"
+     "• **Ctrl+,** — apparaatinstellingen aanpassen.\n\n"
+     "Succes met je productie!",
+     "Those are the most important parts. Further documentation can be found in:\n\n"
+     "• **Help → Shortcuts & API** — all key combinations and HTTP API endpoints.\n"
+     "• **Help → Tour** — view this tour again.\n"
+     "• **Ctrl+,** — adjust device settings.\n\n"
+     "Good luck with your production!"},
+    {"ob.back", "Vorige", "Previous"},
     {"ob.next", "Volgende", "Next"},
     {"ob.done", "Aan de slag", "Get started"},
 };
