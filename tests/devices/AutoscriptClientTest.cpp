@@ -1,6 +1,5 @@
 #include "devices/AutoscriptClient.h"
 #include "support/LinkEvents.h"
-#include "support/LoopbackDevice.h"
 #include "support/LoopbackPrompter.h"
 #include "support/StdoutCapture.h"
 #include "support/TimerScaleGuard.h"
