@@ -12,18 +12,19 @@ const QString emDash = QStringLiteral("\u2014");
 const QString spacedEmDash = QStringLiteral(" \u2014 ");
 
 // The document is printed through a text renderer that draws a subset of CSS: no flex boxes (the
-// statistics and device cards stack as short lists), no borders, padding or rounded corners around
-// paragraphs, divisions and inline spans, no zebra rows, and a cell carrying an inline style loses the
-// borders a rule gave it. The rules below stay inside what it draws: sections are set apart by large,
-// spaced headings instead of rules, and the tables get a light grid from the table's own border
-// settings, which the renderer draws around every cell whatever its inline style.
+// statistics and device cards stack as short lists), no borders, padding, backgrounds that span margins
+// or rounded corners around paragraphs, divisions and inline spans, no margins on a division that only
+// holds divisions, no zebra rows, and a cell carrying an inline style loses the borders a rule gave it.
+// The rules below stay inside what it draws: spacing sits on the innermost blocks, sections are set
+// apart by large, spaced headings instead of rules, and the tables get a light grid from the table's
+// own border settings, which the renderer draws around every cell whatever its inline style.
 const char *const styleSheet = R"css(
 * { margin: 0; padding: 0; box-sizing: border-box; }
 body { font-family: -apple-system, "Helvetica Neue", Arial, sans-serif; font-size: 10px; color: #1a1a1a;
        padding: 30px; line-height: 1.4; }
 .header { padding-bottom: 12px; margin-bottom: 16px; }
 .header h1 { font-size: 24px; font-weight: 700; margin-bottom: 4px; }
-.header-meta { font-size: 10px; color: #555; }
+.header-meta { font-size: 10px; color: #555; margin-bottom: 18px; }
 .version-badge { color: #ffffff; background-color: #1a1a1a; font-weight: 600; font-size: 10px; }
 .stats { margin-bottom: 16px; }
 .stat { margin-bottom: 6px; }
@@ -47,7 +48,7 @@ td { padding: 4px 6px; border: 1px solid #dddddd; vertical-align: top; }
 .template-data { font-size: 7px; color: #888; }
 .check { color: #22c55e; font-weight: bold; }
 .devices-grid { margin-bottom: 12px; }
-.device-card { padding: 6px 10px; font-size: 9px; background-color: #fafafa; margin-bottom: 4px; }
+.device-card { padding: 6px 10px; font-size: 9px; margin-top: 10px; }
 .device-name { font-weight: 600; }
 .device-type { font-size: 8px; color: #888; text-transform: uppercase; }
 .device-ip { font-family: "SF Mono", monospace; font-size: 8px; color: #666; }
