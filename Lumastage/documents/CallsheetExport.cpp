@@ -23,8 +23,12 @@ constexpr qreal pointsPerInch = 72;
 
 QString callsheetFileName(const QString &showName, qint64 version)
 {
-    return showName + QStringLiteral(" \u2014 Callsheet v") + QString::number(version) +
-           QStringLiteral(".pdf");
+    // The name must stay a name: a slash (or a NUL) from the show name would make it a path into
+    // another folder, which the save panel would follow.
+    QString name = showName;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.remove(QChar(0));
+    return name + QStringLiteral(" \u2014 Callsheet v") + QString::number(version) + QStringLiteral(".pdf");
 }
 
 QPageLayout callsheetPageLayout()
@@ -42,6 +46,7 @@ std::shared_ptr<QTextDocument> layOutCallsheet(const QString &html, qreal conten
     auto document = std::make_shared<QTextDocument>();
     // Design metrics keep the layout independent of the screen, so one layout unit is one point on paper.
     document->setUseDesignMetrics(true);
+    // The renderer ignores padding on the body; the callsheet's 30 px of body padding becomes the margin.
     document->setDocumentMargin(30);
     document->setHtml(html);
     if (document->isEmpty())

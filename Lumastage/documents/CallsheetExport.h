@@ -27,7 +27,8 @@ struct CallsheetExportHooks {
     std::function<void(const QString &path, const QString &errorText)> reportWriteFailure;
 };
 
-// The file name the save panel proposes: "<show> — Callsheet v<version>.pdf".
+// The file name the save panel proposes: "<show> — Callsheet v<version>.pdf", with any slash in the show
+// name turned into a dash so the name cannot point into another folder.
 QString callsheetFileName(const QString &showName, qint64 version);
 
 // The paper of the default printer (A4 when there is none) with 36 pt margins on every side.

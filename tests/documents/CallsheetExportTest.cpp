@@ -196,6 +196,14 @@ TEST(CallsheetExportTest, DocumentWithoutContentOpensNoPanel)
     EXPECT_TRUE(panel.failures.isEmpty());
 }
 
+TEST(CallsheetExportTest, ProposedFileNameStaysInTheChosenFolder)
+{
+    EXPECT_EQ(callsheetFileName(QStringLiteral("AC/DC ../../etc"), 12),
+              QStringLiteral("AC-DC ..-..-etc \u2014 Callsheet v12.pdf"));
+    EXPECT_EQ(callsheetFileName(QStringLiteral("Gala & <Jaarfeest>"), 1),
+              QStringLiteral("Gala & <Jaarfeest> \u2014 Callsheet v1.pdf"));
+}
+
 TEST(CallsheetExportTest, VersionStopsAtTheLargestValue)
 {
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
