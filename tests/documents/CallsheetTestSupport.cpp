@@ -6,8 +6,9 @@ namespace callsheet_test {
 
 QJsonObject parseCallsheet(const QString &html)
 {
-    const QByteArray out =
-        runTool(QStringLiteral("python3"), {QStringLiteral(CALLSHEET_STRUCTURE_SCRIPT)}, html.toUtf8());
+    // Debian's interpreter from the package list, not whichever python3 a developer's PATH finds first.
+    const QByteArray out = runTool(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(CALLSHEET_STRUCTURE_SCRIPT)}, html.toUtf8());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(out, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
