@@ -68,9 +68,8 @@ QSet<int> ownConnectionPorts(int remotePort)
     return ports;
 }
 
-// Kills the server processes that serve this process (the connection drops as if the network went);
-// returns how many.
-int killOwnServerConnections(int port)
+// The server processes that serve this process's connections.
+QList<int> ownServerProcesses(int port)
 {
     const QSet<int> ownPorts = ownConnectionPorts(port);
     QProcess status;
@@ -78,15 +77,15 @@ int killOwnServerConnections(int port)
         QStringLiteral("smbstatus"),
         {QStringLiteral("-s"), qEnvironmentVariable("LUMASTAGE_TEST_SMB_CONF"), QStringLiteral("-p")});
     status.waitForFinished(30000);
-    int killed = 0;
+    QList<int> pids;
     const QRegularExpression session(QStringLiteral("^(\\d+)\\s.*:(\\d+)\\)"));
     for (const QString &line :
          QString::fromLocal8Bit(status.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = session.match(line);
         if (match.hasMatch() && ownPorts.contains(match.captured(2).toInt()))
-            killed += ::kill(match.captured(1).toInt(), SIGKILL) == 0 ? 1 : 0;
+            pids.append(match.captured(1).toInt());
     }
-    return killed;
+    return pids;
 }
 
 } // namespace
@@ -176,7 +175,7 @@ TEST(MediaSyncManagerSyncTest, ASyncReplacesTheFileOnlyWithAWholeCopy)
     SmbTestShare::writeFile(smb.onShare("replaced.mov"), "old contents");
     SmbTestShare::writeFile(smb.onShare("kept.mov"), "old contents");
     const QString replaced = smb.localFile(QStringLiteral("replaced.mov"));
-    const QString kept = smb.localFile(QStringLiteral("kept.mov"), 96 * 1024 * 1024);
+    const QString kept = smb.localFile(QStringLiteral("kept.mov"), 160 * 1024 * 1024);
     const Device caspar = smb.mediaDevice(QStringLiteral("Caspar"), QString());
 
     {
@@ -209,21 +208,35 @@ TEST(MediaSyncManagerSyncTest, ALostConnectionLeavesThePreviousFile)
     SmbTestShare smb;
     ASSERT_TRUE(smb.available());
     SmbTestShare::writeFile(smb.onShare("kept.mov"), "old contents");
-    const QString kept = smb.localFile(QStringLiteral("kept.mov"), 96 * 1024 * 1024);
+    const QString kept = smb.localFile(QStringLiteral("kept.mov"), 160 * 1024 * 1024);
     const Device caspar = smb.mediaDevice(QStringLiteral("Caspar"), QString());
 
+    // Log in and look at the share first, so that the server process behind the connection is known
+    // before the copy starts and the connection can be cut at once in the middle of it. The server names
+    // the clip KEPT: the sync looks for that name, finds nothing and copies kept.mov over the old file.
+    const Cue cue = instartCue("KEPT", kept, caspar.id);
     MediaSyncManager manager;
+    bool mounted = false;
+    manager.mountShare(caspar, [&](const std::optional<QUrl> &mountPoint, const std::optional<SyncError> &) {
+        mounted = mountPoint.has_value();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mounted; }, 60000));
+    EXPECT_EQ(describe(scanToEnd(manager, {cue}, {caspar})), QStringList{"KEPT @ Caspar: missing"});
+    const QList<int> serverProcesses = ownServerProcesses(smb.port.toInt());
+    ASSERT_FALSE(serverProcesses.isEmpty());
+
     RowHistory history;
     history.watch(manager);
     bool finished = false;
-    manager.sync({instartCue("kept.mov", kept, caspar.id)}, {caspar}, [&] { finished = true; });
+    manager.sync({cue}, {caspar}, [&] { finished = true; });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !manager.syncItems().isEmpty() &&
                    history.sawPartialProgress(manager.syncItems().first().id);
         },
         60000));
-    ASSERT_GE(killOwnServerConnections(smb.port.toInt()), 1);
+    for (const int pid : serverProcesses)
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
 
     ASSERT_EQ(manager.syncItems().size(), 1);
