@@ -207,3 +207,27 @@ TEST_F(CueListViewModelGoTest, EndShowAndResetPlayback)
     // Neither end nor reset touched the media: only the talk cues' empty plays were asked for.
     EXPECT_TRUE(sentLines().isEmpty());
 }
+
+TEST_F(CueListViewModelGoTest, GoFromACountdownKeepsTheBackgroundLayerTheNextCueWasPreloadedOnto)
+{
+    Cue countdown = makeCue(QStringLiteral("Break"), CueType::countdown, QStringLiteral("CD"));
+    countdown.duration = 60;
+    countdown.countdownBgVideo = QStringLiteral("LOOPBG");
+    countdown.preloadNext = true;
+    Cue next = makeCue(QStringLiteral("Show"), CueType::instart, QStringLiteral("SHOW"));
+    next.layer = 9;
+    model->setCues({countdown, next});
+    model->go();
+    sentLines();
+    advanceSeconds(58);
+    EXPECT_EQ(sentLines(), QStringList{R"(LOADBG 1-9 "SHOW")"});
+
+    model->go();
+    EXPECT_EQ(sentLines(), (QStringList{"CG 1-10 STOP 1", "STOP 1-10", R"(PLAY 1-9 "SHOW")"}));
+
+    // Stop takes the background with it.
+    model->playCue(0);
+    sentLines();
+    model->stop();
+    EXPECT_EQ(sentLines(), (QStringList{"CG 1-10 STOP 1", "STOP 1-10", "STOP 1-9"}));
+}
