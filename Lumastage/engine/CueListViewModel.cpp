@@ -21,7 +21,8 @@ void assignIfChanged(CueListViewModel *model, T &field, const T &value, Signal s
 CueListViewModel::CueListViewModel(QSettings *settings, EngineClock *clock, QObject *parent)
     : QObject(parent), m_clock(clock), m_settings(settings),
       m_casparClient(new CasparCGClient(settings, this)), m_elapsedTimer(new QTimer(this)),
-      m_preloadTimer(new QTimer(this))
+      m_preloadTimer(new QTimer(this)), m_scheduleTimer(new QTimer(this)),
+      m_cueScheduleTimer(new QTimer(this))
 {
     m_elapsedTimer->setInterval(scaledMs(100));
     QObject::connect(m_elapsedTimer, &QTimer::timeout, this, &CueListViewModel::onElapsedTick);
@@ -30,9 +31,15 @@ CueListViewModel::CueListViewModel(QSettings *settings, EngineClock *clock, QObj
     m_preloadTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_preloadTimer, &QTimer::timeout, this, &CueListViewModel::checkPreload);
 
+    m_scheduleTimer->setInterval(scaledMs(500));
+    QObject::connect(m_scheduleTimer, &QTimer::timeout, this, &CueListViewModel::checkShowStart);
+    m_cueScheduleTimer->setInterval(scaledMs(500));
+    QObject::connect(m_cueScheduleTimer, &QTimer::timeout, this, &CueListViewModel::checkScheduledCues);
+
     m_isDirtyEnabled = true;
     setCues({});
     restoreLoopItems();
+    startCueScheduleTimer();
 }
 
 // The timers are children and die with the model, so a pending preload never fires for a model that is
@@ -51,6 +58,7 @@ void CueListViewModel::setShowName(const QString &name)
 void CueListViewModel::setCues(const QList<Cue> &cues)
 {
     m_cues = cues;
+    armCueSchedules();
     emit cuesChanged();
     if (m_currentCueID) {
         std::optional<qsizetype> found;

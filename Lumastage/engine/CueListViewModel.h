@@ -24,6 +24,20 @@ class CueListViewModel : public QObject {
 public:
     enum class MediaVerificationStatus { unverified, checking, verified, missing };
 
+    // The nearest show or cue start within the next minute, as the displays announce it.
+    struct NextScheduledInfo {
+        QString title;
+        double timeUntil = 0;
+        QDateTime scheduledTime;
+    };
+
+    // Over the checkable cues (a media name and a target device): verified, missing, and all of them.
+    struct MediaVerificationSummary {
+        int verified = 0;
+        int missing = 0;
+        int checkable = 0;
+    };
+
     // The hub is created here and loads the device list from settings; no link is opened. The clock
     // must outlive the model.
     CueListViewModel(QSettings *settings, EngineClock *clock, QObject *parent = nullptr);
@@ -82,6 +96,23 @@ public:
     std::optional<double> scheduleDeviation() const;
     std::optional<double> showDuration() const;
 
+    // Editing the running order (CueListViewModel_Editing.cpp). Every change is one assignment of the list;
+    // the cue on air stays the same cue, and index sets with an invalid index change nothing.
+    void addCue();
+    void insertCue(qsizetype index);
+    void createGroup(const QList<qsizetype> &indices, const QString &name);
+    void renameGroup(qsizetype index, const QString &name);
+    void removeFromGroup(qsizetype index);
+    void groupWithNextCue(qsizetype index);
+    QList<qsizetype> groupMemberIndices(qsizetype index) const;
+    void duplicateCue(qsizetype index);
+    void replaceCue(qsizetype target, qsizetype source);
+    void deleteCues(const QList<qsizetype> &indices);
+    // The moved cues keep their order and land before the cue that stood at the destination offset.
+    void moveCues(const QList<qsizetype> &indices, qsizetype destination);
+    // One place down.
+    void moveCue(qsizetype index);
+
     // Groups at run time (CueListViewModel_Groups.cpp).
     void startGroupedCues(qsizetype index);
     void stopGroupedCues(qsizetype index);
@@ -101,9 +132,28 @@ public:
     void playPlaylistItem(const MediaItem &clip, const Cue &cue);
     void stopPlaylistItem(const MediaItem &clip, const Cue &cue);
 
-    // Elapsed timer (CueListViewModel_Timers.cpp).
+    // Elapsed timer and scheduled starts (CueListViewModel_Timers.cpp).
     void startTimer();
     void stopTimer();
+    // A moment that has already passed is not armed: a start fires only when it comes due while armed.
+    void scheduleShowStart(const QDateTime &date);
+    // The main window's cancel: the moment stays, the start no longer fires.
+    void disarmShowStart();
+    std::optional<double> timeUntilScheduledStart() const;
+    void startCueScheduleTimer();
+    // Starts the first cue whose own start came due while the show was open; at most one per call.
+    void checkScheduledCues();
+    std::optional<NextScheduledInfo> nextScheduledInfo() const;
+
+    // Cue states and media verification (CueListViewModel_Media.cpp).
+    CueState cueState(qsizetype index) const;
+    std::optional<qsizetype> nextCueIndex() const;
+    void verifyMedia(const QUuid &cueID);
+    void verifyAllMedia();
+    MediaVerificationSummary mediaVerificationSummary() const;
+    // The first file names the cue's media; an Instart cue later gets the file's duration, read without
+    // blocking and within a time limit.
+    void assignDroppedMedia(const QList<QUrl> &urls, const QUuid &cueID);
 
 signals:
     void showNameChanged();
@@ -158,8 +208,21 @@ private:
     void cancelPreload();
     void checkPreload();
 
-    // Elapsed timer (CueListViewModel_Timers.cpp).
+    // Elapsed timer and scheduled starts (CueListViewModel_Timers.cpp).
     void onElapsedTick();
+    void checkShowStart();
+    void setScheduledStartTime(const std::optional<QDateTime> &time);
+    void setIsScheduleActive(bool active);
+    // Notes the cues whose start lies ahead; only those may fire when their moment comes.
+    void armCueSchedules();
+
+    // Cue states and media verification (CueListViewModel_Media.cpp).
+    void setMediaVerificationStatus(const QUuid &cueID, MediaVerificationStatus status);
+    void setIsVerifyingAll(bool verifying);
+    void readDroppedClipDuration(const QUrl &url, const QUuid &cueID);
+
+    // Editing (CueListViewModel_Editing.cpp).
+    std::optional<qsizetype> indexOfCue(const QUuid &id) const;
 
     EngineClock *m_clock = nullptr;
     QSettings *m_settings = nullptr;
@@ -196,4 +259,10 @@ private:
 
     QTimer *m_preloadTimer = nullptr;
     std::optional<PendingPreload> m_preload;
+
+    QTimer *m_scheduleTimer = nullptr;
+    QTimer *m_cueScheduleTimer = nullptr;
+    // Cue id -> the scheduled start that was seen ahead while the show was open. A start read from an old
+    // show file, or entered when already past, is never in here and so never fires.
+    QHash<QUuid, QDateTime> m_armedCueStarts;
 };
