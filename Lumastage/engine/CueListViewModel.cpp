@@ -25,8 +25,10 @@ CueListViewModel::CueListViewModel(QSettings *settings, EngineClock *clock, QObj
       m_cueScheduleTimer(new QTimer(this))
 {
     m_elapsedTimer->setInterval(scaledMs(100));
+    // A coarse timer may fire a few milliseconds early and so show the previous tenth for another tick.
+    m_elapsedTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_elapsedTimer, &QTimer::timeout, this, &CueListViewModel::onElapsedTick);
-    // A coarse timer may fire up to 5% early or late, which over a minute is seconds.
+    // Over a minute, a coarse timer's 5% leeway would be seconds.
     m_preloadTimer->setSingleShot(true);
     m_preloadTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_preloadTimer, &QTimer::timeout, this, &CueListViewModel::checkPreload);
