@@ -57,32 +57,37 @@ void CueListViewModel::setShowName(const QString &name)
     markDirty();
 }
 
+// The index is brought in step before any signal goes out, so an observer of the list never sees the live
+// mark on another cue.
 void CueListViewModel::setCues(const QList<Cue> &cues)
 {
     m_cues = cues;
     armCueSchedules();
-    emit cuesChanged();
+    const std::optional<qsizetype> previousIndex = m_currentCueIndex;
+    bool liveCueGone = false;
     if (m_currentCueID) {
-        std::optional<qsizetype> found;
-        if (m_currentCueIndex && *m_currentCueIndex < m_cues.size() &&
-            m_cues.at(*m_currentCueIndex).id == *m_currentCueID) {
-            found = m_currentCueIndex;
-        } else {
+        const bool inPlace = m_currentCueIndex && *m_currentCueIndex < m_cues.size() &&
+                             m_cues.at(*m_currentCueIndex).id == *m_currentCueID;
+        if (!inPlace) {
+            m_currentCueIndex.reset();
             for (qsizetype i = 0; i < m_cues.size(); ++i) {
                 if (m_cues.at(i).id == *m_currentCueID) {
-                    found = i;
+                    m_currentCueIndex = i;
                     break;
                 }
             }
         }
-        if (found) {
-            assignIfChanged(this, m_currentCueIndex, found, &CueListViewModel::currentCueIndexChanged);
-        } else {
-            // The cue on air was removed: nothing is current any more, so nothing may go on counting.
-            stopTimer();
-            setCurrent(std::nullopt);
+        if (!m_currentCueIndex) {
+            m_currentCueID.reset();
+            liveCueGone = true;
         }
     }
+    emit cuesChanged();
+    if (m_currentCueIndex != previousIndex)
+        emit currentCueIndexChanged();
+    // Nothing is current any more, so nothing may go on counting; its media stay on their layers.
+    if (liveCueGone)
+        stopTimer();
     markDirty();
 }
 

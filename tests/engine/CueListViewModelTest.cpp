@@ -135,6 +135,12 @@ TEST_F(CueListViewModelTest, TheLiveCueFollowsItsIdThroughListChanges)
     model->playCue(2);
     const QUuid live = model->cues().at(2).id;
     QSignalSpy indexChanges(model.get(), &CueListViewModel::currentCueIndexChanged);
+    // An observer of the list already finds the live mark on the same cue.
+    QList<std::optional<QUuid>> liveSeenByObserver;
+    QObject::connect(model.get(), &CueListViewModel::cuesChanged, model.get(), [&] {
+        const std::optional<Cue> cue = model->currentCue();
+        liveSeenByObserver.append(cue ? std::optional<QUuid>(cue->id) : std::nullopt);
+    });
 
     QList<Cue> edited = model->cues();
     edited.insert(0, Cue{});
@@ -150,6 +156,7 @@ TEST_F(CueListViewModelTest, TheLiveCueFollowsItsIdThroughListChanges)
     model->setCues(edited);
     EXPECT_EQ(*model->currentCueIndex(), 3);
     EXPECT_EQ(indexChanges.count(), 1);
+    EXPECT_EQ(liveSeenByObserver, (QList<std::optional<QUuid>>{live, live}));
 
     // Without the live cue the show is idle and its time stops.
     edited = model->cues();
