@@ -444,6 +444,9 @@ TEST_F(TCPConnectionTest, LargeListArrivesWhole)
 
 TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)
 {
+    // Tens of megabytes take their time on a busy machine: the reply's own time limit must not end the
+    // request before the bound does.
+    TimerScaleGuard slow(20);
     struct Case {
         const char *name;
         QList<QByteArray> chunks;
@@ -476,7 +479,7 @@ TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)
         ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:true")));
         std::optional<LinkReply> reply;
         link.sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 60000));
         ASSERT_FALSE(reply->ok());
         EXPECT_EQ(reply->error->description, c.expectedError);
         const QString failed = QStringLiteral("error:Failed: ") + c.expectedError;
