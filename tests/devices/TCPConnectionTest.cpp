@@ -414,6 +414,8 @@ TEST_F(TCPConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
 
 TEST_F(TCPConnectionTest, LargeListArrivesWhole)
 {
+    // On a busy machine the list may take longer than the reply's time limit; only the framing is tested.
+    TimerScaleGuard slow(20);
     // 20,000 clips in the form a playout server writes them, cut into reads of 64 KiB.
     QByteArray list = "200 CLS OK\r\n";
     for (int i = 0; i < 20000; ++i)
@@ -432,7 +434,7 @@ TEST_F(TCPConnectionTest, LargeListArrivesWhole)
     std::optional<LinkReply> next;
     link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
     link->sendWithResponse(QStringLiteral("PLAY 1-10 \"AMB\""), [&](const LinkReply &r) { next = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return next.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.has_value(); }, 60000));
     ASSERT_TRUE(reply.has_value() && reply->ok());
     EXPECT_EQ(reply->text.toUtf8(), list);
     const QStringList names = CasparCGClient::parseCLS(reply->text);

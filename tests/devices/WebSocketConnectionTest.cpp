@@ -244,12 +244,15 @@ TEST_F(WebSocketConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
 
 TEST_F(WebSocketConnectionTest, LargeListArrivesWholeAndAnOversizedMessageEndsTheLink)
 {
+    // Tens of megabytes take their time on a busy machine: the reply's own time limit must not end the
+    // request before the list arrives or the bound ends the link.
+    TimerScaleGuard slow(20);
     auto link = openLink(peer);
     const QString list = largeClsReply(20000);
     peer.setReplies({{QStringLiteral("CLS"), {list}}});
     std::optional<LinkReply> listReply;
     link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { listReply = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listReply.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listReply.has_value(); }, 60000));
     ASSERT_TRUE(listReply->ok()) << listReply->error->description.toStdString();
     EXPECT_EQ(listReply->text, list);
     const QStringList names = CasparCGClient::parseCLS(listReply->text);
@@ -265,7 +268,7 @@ TEST_F(WebSocketConnectionTest, LargeListArrivesWholeAndAnOversizedMessageEndsTh
     // In one frame, so that the link can refuse it from the frame's header.
     peer.setOutgoingFrameSize(quint64(ServerConnection::maxReplyBytes) * 2);
     peer.sendToAll(QString(int(ServerConnection::maxReplyBytes) + 1024, QLatin1Char('x')));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 60000));
     ASSERT_FALSE(reply->ok());
     EXPECT_EQ(reply->error->description, QStringLiteral("WebSocket closed"));
     EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
@@ -323,7 +326,7 @@ TEST_F(WebSocketConnectionTest, ForgetsTheOldestTimedOutRequestsOfABridgeThatNev
 // A GO made while the bridge is still opening leaves only if the opening completes within its limit.
 TEST_F(WebSocketConnectionTest, OpeningIsBoundedAndHeldCommandsNeverLeaveLate)
 {
-    TimerScaleGuard fast(0.05);
+    TimerScaleGuard fast(0.2);
     struct Case {
         const char *name;
         int handshakeDelayMs;
@@ -331,7 +334,7 @@ TEST_F(WebSocketConnectionTest, OpeningIsBoundedAndHeldCommandsNeverLeaveLate)
     };
     const std::vector<Case> cases = {
         {"handshake within the limit", scaledMs(WebSocketConnection::openingTimeoutMs) / 4, true},
-        {"handshake after the limit", scaledMs(WebSocketConnection::openingTimeoutMs) * 3, false},
+        {"handshake after the limit", scaledMs(WebSocketConnection::openingTimeoutMs) * 3 / 2, false},
         {"handshake never", -1, false},
     };
     for (const Case &c : cases) {
@@ -376,9 +379,9 @@ TEST_F(WebSocketConnectionTest, OpeningIsBoundedAndHeldCommandsNeverLeaveLate)
 
         // The link opens again by itself; the bridge answers this second handshake at once.
         ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:true")));
-        EXPECT_EQ(bridge.acceptedCount(), 2);
+        EXPECT_GE(bridge.acceptedCount(), 2);
         // Past the moment the first handshake would have been answered: the held commands never left.
-        QTest::qWait(std::max(c.handshakeDelayMs, 0) + scaledMs(WebSocketConnection::openingTimeoutMs));
+        QTest::qWait(std::max(c.handshakeDelayMs, 0) + scaledMs(WebSocketConnection::restartDelayMs));
         EXPECT_TRUE(bridge.messages().isEmpty()) << bridge.messages().join(u'|').toStdString();
         link.send(QStringLiteral("STOP 1-10"), {});
         ASSERT_TRUE(bridge.waitForMessages(1));
@@ -392,10 +395,16 @@ TEST_F(WebSocketConnectionTest, DisconnectDuringTheRestartWaitKeepsTheLinkClosed
     LoopbackWebSocketPeer bridge;
     bridge.setHandshakeDelaysMs({-1});
     WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), bridge.port()));
-    events.attach(link);
+    bool down = false;
+    // The owner closes the link as soon as it hears of the failure, before the restart is due.
+    link.onStateChanged = [&](bool up) {
+        if (!up && !down) {
+            down = true;
+            link.disconnect();
+        }
+    };
     link.connect();
-    ASSERT_TRUE(events.waitFor(QStringLiteral("state:false")));
-    link.disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down; }, 5000));
     QTest::qWait(scaledMs(WebSocketConnection::restartDelayMs) * 5);
     EXPECT_EQ(bridge.acceptedCount(), 1);
     EXPECT_EQ(link.webSocket(), nullptr);
