@@ -215,6 +215,7 @@ void CasparCGClient::disconnectAll()
         setConnectionState(id, false);
         setConnectionError(id, std::nullopt);
     }
+    m_atemConnections.clear();
     // The ATEM map and the prompter clients are emptied here, and every output window removed, once those
     // links exist.
     for (const Device &output : localOutputDevices())
@@ -252,8 +253,7 @@ void CasparCGClient::connect(const Device &device)
         link = new TCPConnection(linkSettings(device, ConnectionType::tcp), ReplyFraming::none, this);
         break;
     case DeviceType::atem:
-        // The ATEM link is made, given these callbacks, connected and registered here (and in the ATEM map)
-        // once it exists.
+        connectAtem(device);
         return;
     case DeviceType::autoscript:
         // The prompter client is started here, with its state mirrored into the hub, once it exists.
@@ -346,6 +346,7 @@ void CasparCGClient::registerLink(const QUuid &id, ServerConnection *link)
 
 void CasparCGClient::dropLink(const QUuid &id)
 {
+    m_atemConnections.remove(id);
     ServerConnection *link = m_connections.take(id);
     if (!link)
         return;
