@@ -184,16 +184,17 @@ void ATEMConnection::autoTransition(qint64 mixEffect)
 void ATEMConnection::openSocket()
 {
     closeSocket();
+    m_socketReady = false;
     m_socket = new QUdpSocket(this);
     // A failed bind is reported below, once; the socket's handlers come after it.
     if (!m_localInterface.isEmpty()) {
         const QHostAddress local(m_localInterface);
         if (local.isNull()) {
-            failSocket(QStringLiteral("Invalid local address: ") + m_localInterface);
+            failSocket(QStringLiteral("UDP mislukt: Invalid local address: ") + m_localInterface);
             return;
         }
         if (!m_socket->bind(local, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            failSocket(m_socket->errorString());
+            failSocket(QStringLiteral("UDP mislukt: ") + m_socket->errorString());
             return;
         }
     }
@@ -212,8 +213,9 @@ void ATEMConnection::openSocket()
         if (!m_socket)
             return;
         if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            failSocket(info.error() != QHostInfo::NoError ? info.errorString()
-                                                          : QStringLiteral("Host not found"));
+            failSocket(QStringLiteral("UDP mislukt: ") + (info.error() != QHostInfo::NoError
+                                                              ? info.errorString()
+                                                              : QStringLiteral("Host not found")));
             return;
         }
         QHostAddress chosen = info.addresses().first();
@@ -229,13 +231,19 @@ void ATEMConnection::openSocket()
 
 void ATEMConnection::connectSocket(const QHostAddress &address)
 {
+    const QHostAddress local = m_socket->localAddress();
+    if (!m_localInterface.isEmpty() && local.protocol() != address.protocol()) {
+        failSocket(QStringLiteral("UDP mislukt: %1 cannot be reached from %2")
+                       .arg(address.toString(), local.toString()));
+        return;
+    }
     // Connected to the switcher's address: the kernel then drops datagrams from any other sender.
     m_socket->connectToHost(address, quint16(m_port));
 }
 
-void ATEMConnection::failSocket(const QString &reason)
+void ATEMConnection::failSocket(const QString &text)
 {
-    reportError(QStringLiteral("UDP mislukt: ") + reason);
+    reportError(text);
     reportState(false);
     closeSocket();
     scheduleReopen(reopenAfterFailureMs);
@@ -265,21 +273,27 @@ void ATEMConnection::scheduleReopen(int delayMs)
 
 void ATEMConnection::onSocketStateChanged(QAbstractSocket::SocketState state)
 {
-    if (state != QAbstractSocket::ConnectedState)
+    if (state == QAbstractSocket::ConnectedState) {
+        m_socketReady = true;
+        reportError(QStringLiteral("Verbinden met ATEM ") + m_host + QStringLiteral("..."));
+        sendHello();
         return;
-    reportError(QStringLiteral("Verbinden met ATEM ") + m_host + QStringLiteral("..."));
-    sendHello();
+    }
+    // Qt can give up a UDP connect without an error signal (an IPv4 socket towards an IPv6 address).
+    if (state == QAbstractSocket::UnconnectedState && !m_socketReady && m_socket)
+        failSocket(QStringLiteral("UDP mislukt: ") + m_socket->errorString());
 }
 
-void ATEMConnection::onSocketError(QAbstractSocket::SocketError)
+void ATEMConnection::onSocketError(QAbstractSocket::SocketError error)
 {
     if (!m_socket)
         return;
     const QString reason = m_socket->errorString();
-    if (m_socket->state() != QAbstractSocket::ConnectedState &&
-        m_handshakeState == ATEMHandshakeState::idle) {
-        // The socket never became ready: no route, address refused.
-        failSocket(reason);
+    if (!m_socketReady) {
+        // No route yet: the network may still come up, which the next attempt finds.
+        failSocket(error == QAbstractSocket::NetworkError
+                       ? QStringLiteral("Wachten op netwerk... (") + reason + QStringLiteral(")")
+                       : QStringLiteral("UDP mislukt: ") + reason);
         return;
     }
     // The switcher's session cannot be trusted after this; a fresh socket and handshake, a hello interval

@@ -76,8 +76,8 @@ private:
     // Makes the socket anew and starts it towards the switcher; the hello goes out once it is ready.
     void openSocket();
     void connectSocket(const QHostAddress &address);
-    // The socket could not be opened: reported, and tried again later.
-    void failSocket(const QString &reason);
+    // The socket could not be opened: reported with the text, and tried again later.
+    void failSocket(const QString &text);
     void closeSocket();
     void scheduleReopen(int delayMs);
     void onSocketStateChanged(QAbstractSocket::SocketState state);
@@ -104,6 +104,8 @@ private:
     qint64 m_port = defaultPort;
     QString m_localInterface;
     QPointer<QUdpSocket> m_socket;
+    // The current socket has reached the switcher's address (errors after that are receive errors).
+    bool m_socketReady = false;
     // The host name lookup under way for the socket, or -1.
     int m_lookupID = -1;
     quint16 m_sessionID = 0;

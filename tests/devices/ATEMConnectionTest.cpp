@@ -360,15 +360,34 @@ TEST_F(ATEMConnectionTest, AReceiveErrorReopensTheSocketAndShakesHandsAgain)
 TEST_F(ATEMConnectionTest, ASocketThatCannotOpenIsReportedAndTriedAgain)
 {
     TimerScaleGuard fast(0.01);
-    // TEST-NET-1: never held by a local interface, so the bind fails.
-    ATEMConnection link(QStringLiteral("127.0.0.1"), switcher.port(), QStringLiteral("192.0.2.1"));
-    events.attach(link);
-    link.connect();
-    const QString failed = QStringLiteral("error:UDP mislukt: The address is not available");
-    ASSERT_TRUE(events.waitForCount(failed, 2));
-    EXPECT_EQ(events.events.mid(0, 3),
-              QStringList({QStringLiteral("state:false"), failed, QStringLiteral("state:false")}));
-    EXPECT_EQ(link.socket(), nullptr);
+    struct Case {
+        QString host;
+        QString localInterface;
+    };
+    const QList<Case> cases = {
+        // TEST-NET-1: never held by a local interface, so the bind fails.
+        {QStringLiteral("127.0.0.1"), QStringLiteral("192.0.2.1")},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("not an address")},
+        // An IPv4 socket cannot reach an IPv6 switcher address.
+        {QStringLiteral("::1"), QStringLiteral("127.0.0.1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.host + QLatin1Char(' ') + c.localInterface).toStdString());
+        ATEMConnection link(c.host, switcher.port(), c.localInterface);
+        LinkEvents failing;
+        failing.attach(link);
+        link.connect();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return failing.events.count(QStringLiteral("state:false")) >= 5; }));
+        // Each attempt: the failure text and the link down, and never a hello.
+        for (int i = 1; i < 5; i += 2) {
+            EXPECT_TRUE(failing.events[i].startsWith(QStringLiteral("error:UDP mislukt: ")))
+                << failing.events[i].toStdString();
+            EXPECT_EQ(failing.events[i + 1], QStringLiteral("state:false"));
+        }
+        EXPECT_EQ(link.socket(), nullptr);
+        EXPECT_FALSE(failing.events[1].contains(QStringLiteral("Unknown error")));
+    }
     EXPECT_TRUE(switcher.received().isEmpty());
 }
 
