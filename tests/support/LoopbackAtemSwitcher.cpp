@@ -99,6 +99,9 @@ QByteArray LoopbackAtemSwitcher::sourceBlock(const char (&name)[5], quint8 index
 {
     QByteArray payload;
     payload.append(char(index)).append(char(0x5a)).append(char(source >> 8)).append(char(source & 0xff));
+    // A real switcher's preview block also says whether the source is in the transition, and pads to 8.
+    if (QByteArray(name, 4) == "PrvI")
+        payload.append(QByteArray(4, '\0'));
     return block(name, payload);
 }
 
@@ -124,7 +127,8 @@ void LoopbackAtemSwitcher::onReadyRead()
             m_awaitingHelloAnswer = !m_helloResult || *m_helloResult != 3;
             continue;
         }
-        if (m_awaitingHelloAnswer && flags == 0x80 && data.size() == 12 && quint8(data[9]) == 0x03) {
+        // Any acknowledgement answers the hello, as on a real switcher (clients differ in bytes 8-9).
+        if (m_awaitingHelloAnswer && (flags & 0x80) && data.size() == 12) {
             m_awaitingHelloAnswer = false;
             m_nextPacketID = 1;
             sendReliable(m_initialState);

@@ -50,7 +50,7 @@ public:
 
     // One command block: u16 length, two ignored bytes (ff ff, as real switchers may send), name, payload.
     static QByteArray block(const char (&name)[5], const QByteArray &payload);
-    // A "PrgI"/"PrvI"/"AuxS" block: index, one ignored byte, source number.
+    // A "PrgI"/"PrvI"/"AuxS" block: index, one ignored byte, source number ("PrvI" padded to 8 bytes).
     static QByteArray sourceBlock(const char (&name)[5], quint8 index, quint16 source);
 
 private:
