@@ -90,6 +90,34 @@ TEST_F(ATEMConnectionTest, HandshakeAcknowledgesAndMirrorsTheSwitcherState)
     EXPECT_EQ(link->programInput(), (QHash<int, int>{{0, 5}, {1, 3010}}));
 }
 
+TEST_F(ATEMConnectionTest, TheLinkIsUpOnlyWithThePacketAfterTheHelloReply)
+{
+    switcher.setSendsStateAfterHello(false);
+    auto link = makeLink();
+    link->connect();
+    ASSERT_TRUE(
+        switcher.waitForReceived([](const QList<QByteArray> &received) { return received.size() >= 2; }));
+    EXPECT_EQ(switcher.received()[1], hex("800c13370000000000030000"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return capture.contains(QStringLiteral("ATEM: Handshake complete, session=0x1337")); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(events.events.contains(QStringLiteral("state:true")));
+    EXPECT_EQ(link->handshakeState(), ATEMHandshakeState::sentHello);
+
+    switcher.setNextPacketID(5);
+    switcher.sendReliable(
+        {LoopbackAtemSwitcher::sourceBlock("PrgI", 0, 5), LoopbackAtemSwitcher::sourceBlock("PrvI", 0, 6)});
+    ASSERT_TRUE(events.waitFor(QStringLiteral("state:true")));
+    EXPECT_EQ(events.events.mid(events.events.size() - 2),
+              QStringList({QStringLiteral("error:-"), QStringLiteral("state:true")}));
+    ASSERT_TRUE(
+        switcher.waitForReceived([](const QList<QByteArray> &received) { return received.size() >= 3; }));
+    EXPECT_EQ(switcher.received()[2], hex("800c80010005000000000000"));
+    EXPECT_EQ(link->sessionID(), 0x8001);
+    EXPECT_EQ(link->programInput().value(0), 5);
+    EXPECT_EQ(link->previewInput().value(0), 6);
+}
+
 TEST_F(ATEMConnectionTest, HelloResultCodes)
 {
     struct Case {

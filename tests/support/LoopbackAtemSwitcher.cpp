@@ -131,7 +131,8 @@ void LoopbackAtemSwitcher::onReadyRead()
         if (m_awaitingHelloAnswer && (flags & 0x80) && data.size() == 12) {
             m_awaitingHelloAnswer = false;
             m_nextPacketID = 1;
-            sendReliable(m_initialState);
+            if (m_sendsStateAfterHello)
+                sendReliable(m_initialState);
         }
     }
 }

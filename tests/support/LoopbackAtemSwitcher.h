@@ -25,6 +25,10 @@ public:
     void setSessionID(quint16 session) { m_sessionID = session; }
     // Command blocks sent as one reliable packet once the client answers the hello.
     void setInitialState(const QList<QByteArray> &blocks) { m_initialState = blocks; }
+    // Off: after the hello answer nothing follows until the test sends it.
+    void setSendsStateAfterHello(bool sends) { m_sendsStateAfterHello = sends; }
+    // The id of the next reliable packet.
+    void setNextPacketID(quint16 id) { m_nextPacketID = id; }
     // Silent: nothing received is answered and nothing is sent (the switcher is off).
     void setSilent(bool silent);
     // A reliable packet with no blocks this often while a client is known; 0 = off.
@@ -67,5 +71,6 @@ private:
     quint16 m_nextPacketID = 1;
     QList<QByteArray> m_initialState;
     bool m_silent = false;
+    bool m_sendsStateAfterHello = true;
     bool m_awaitingHelloAnswer = false;
 };
