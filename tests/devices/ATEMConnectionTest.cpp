@@ -444,6 +444,8 @@ TEST_F(ATEMConnectionTest, DisconnectStopsEverythingAndConnectStartsAfresh)
     EXPECT_EQ(link->handshakeState(), ATEMHandshakeState::idle);
     // The mirror keeps what it knew until the next connect.
     EXPECT_FALSE(link->programInput().isEmpty());
+    // Datagrams sent before the disconnect may still be on their way; after that, nothing more comes.
+    QTest::qWait(20);
     const qsizetype seen = switcher.received().size();
     QTest::qWait(scaledMs(ATEMConnection::timeoutFirstCheckMs) * 2);
     EXPECT_EQ(switcher.received().size(), seen);

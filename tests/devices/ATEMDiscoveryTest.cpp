@@ -86,7 +86,8 @@ protected:
     }
 
     StdoutCapture capture;
-    TimerScaleGuard timers{0.05};
+    // The daemon's own query delays (tens to hundreds of milliseconds) must fit the scaled resolve limit.
+    TimerScaleGuard timers{0.2};
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     ATEMDiscovery discovery;
 };
