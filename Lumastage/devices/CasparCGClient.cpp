@@ -215,8 +215,7 @@ void CasparCGClient::disconnectAll()
         setConnectionState(id, false);
         setConnectionError(id, std::nullopt);
     }
-    // The ATEM map and the prompter clients are emptied here, and every output window removed, once those
-    // links exist.
+    m_atemConnections.clear();
     disconnectAllPrompters();
     for (const Device &output : localOutputDevices())
         setConnectionState(output.id, false);
@@ -253,8 +252,7 @@ void CasparCGClient::connect(const Device &device)
         link = new TCPConnection(linkSettings(device, ConnectionType::tcp), ReplyFraming::none, this);
         break;
     case DeviceType::atem:
-        // The ATEM link is made, given these callbacks, connected and registered here (and in the ATEM map)
-        // once it exists.
+        connectAtem(device);
         return;
     case DeviceType::autoscript:
         connectPrompter(device);
@@ -277,8 +275,8 @@ void CasparCGClient::disconnect(const Device &device)
         setConnectionState(device.id, false);
         return;
     }
+    // Dropping the link drops its ATEM entry too.
     dropLink(device.id);
-    // The device's entries in the ATEM map and the prompter clients are dropped here once those links exist.
     disconnectPrompter(device.id);
     setConnectionState(device.id, false);
     setConnectionError(device.id, std::nullopt);
@@ -348,6 +346,7 @@ void CasparCGClient::registerLink(const QUuid &id, ServerConnection *link)
 
 void CasparCGClient::dropLink(const QUuid &id)
 {
+    m_atemConnections.remove(id);
     ServerConnection *link = m_connections.take(id);
     if (!link)
         return;

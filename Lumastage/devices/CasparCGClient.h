@@ -20,6 +20,7 @@
 #include <optional>
 
 class AutoscriptClient;
+class ATEMConnection;
 
 // Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
 // disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
@@ -129,6 +130,11 @@ public:
     // A prompter's link state and error reach the hub this often, copied from its client.
     static constexpr int prompterStateMirrorIntervalMs = 1000;
 
+    // ATEM switchers (CasparCGClient_Atem.cpp): the ATEM links once more, under their own type.
+    const QHash<QUuid, ATEMConnection *> &atemConnections() const { return m_atemConnections; }
+    // The link of the first device in the list that is an ATEM reported up, or nullptr.
+    ATEMConnection *connectedATEM() const;
+
 signals:
     void devicesChanged();
     void connectionStatesChanged();
@@ -146,6 +152,11 @@ private:
     void installLinkCallbacks(ServerConnection *link, const Device &device);
     void registerLink(const QUuid &id, ServerConnection *link);
     void dropLink(const QUuid &id);
+
+    // ATEM switchers (CasparCGClient_Atem.cpp).
+    void connectAtem(const Device &device);
+    // Sends the command when the device has an ATEM link; false when it has none.
+    bool executeAtemCommand(const DeviceCommand &command, const QUuid &deviceID);
 
     // Lists, durations and thumbnails (CasparCGClient_Media.cpp).
     void storeMediaList(const QUuid &id, const QStringList &names);
@@ -171,6 +182,8 @@ private:
     bool m_isLoadingTemplates = false;
     // Links are children of the hub; a dropped link is deleted later, never inside its own callback.
     QHash<QUuid, ServerConnection *> m_connections;
+    // The same objects as in m_connections (owned there); an entry goes when its link is dropped.
+    QHash<QUuid, ATEMConnection *> m_atemConnections;
     QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
     QSet<QString> m_thumbnailsInFlight;
     // Children of the hub, like the links.

@@ -336,7 +336,9 @@ void CasparCGClient::executeDeviceCommand(const DeviceCommand &command)
         return;
     }
     const QUuid deviceID = *command.targetDeviceID;
-    // An ATEM link, once the hub holds them, takes the command here before any other check.
+    // An ATEM link takes the command before any other check.
+    if (executeAtemCommand(command, deviceID))
+        return;
 
     const std::optional<Device> target = device(deviceID);
     if (target && target->deviceType == DeviceType::kFrame) {
