@@ -116,6 +116,8 @@ public:
     // Groups at run time (CueListViewModel_Groups.cpp).
     void startGroupedCues(qsizetype index);
     void stopGroupedCues(qsizetype index);
+    // The other cues of the group of the cue at index, in list order.
+    QList<Cue> groupMembers(qsizetype index) const;
 
     // The run road (CueListViewModel_Go.cpp).
     void go();
