@@ -134,9 +134,23 @@ int FakeDeck::record(ReportKind kind, const QByteArray &report)
     return 0;
 }
 
+bool FakeDeck::waitUntilInputHandled(int timeoutMs) const
+{
+    const bool taken = QTest::qWaitFor(
+        [&] {
+            QMutexLocker lock(&m_mutex);
+            return m_inputs.empty() && m_readsSinceDelivery > 0;
+        },
+        timeoutMs);
+    // The reader posted the report to the GUI thread before it came back to read.
+    QCoreApplication::processEvents();
+    return taken;
+}
+
 HidReadResult FakeDeck::read(int maxLengthBytes, int timeoutMs)
 {
     QMutexLocker lock(&m_mutex);
+    ++m_readsSinceDelivery;
     if (m_inputs.empty() && !m_failReads)
         m_inputArrived.wait(&m_mutex, QDeadlineTimer(timeoutMs));
     if (m_failReads)
@@ -145,6 +159,7 @@ HidReadResult FakeDeck::read(int maxLengthBytes, int timeoutMs)
         return {HidReadResult::Status::timedOut, {}};
     QByteArray report = m_inputs.front().left(maxLengthBytes);
     m_inputs.pop_front();
+    m_readsSinceDelivery = 0;
     return {HidReadResult::Status::report, report};
 }
 

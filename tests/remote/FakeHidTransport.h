@@ -34,6 +34,9 @@ public:
     void setOutputStatus(std::function<int(const QByteArray &report)> status);
 
     void feedInput(const QByteArray &report);
+    // Spins the event loop until the reader has taken every fed report and come back for more, and the GUI
+    // thread has handled what it read.
+    bool waitUntilInputHandled(int timeoutMs = 5000) const;
     // The next read fails, as when the deck is pulled out.
     void failReads();
 
@@ -60,6 +63,8 @@ private:
     QWaitCondition m_inputArrived;
     std::deque<QByteArray> m_inputs;
     bool m_failReads = false;
+    // Reads begun since a report was last handed out.
+    int m_readsSinceDelivery = 1;
     QList<SentReport> m_sent;
     std::function<int(const QByteArray &)> m_outputStatus;
     int m_openCount = 0;
