@@ -217,6 +217,7 @@ void CasparCGClient::disconnectAll()
     }
     // The ATEM map and the prompter clients are emptied here, and every output window removed, once those
     // links exist.
+    disconnectAllPrompters();
     for (const Device &output : localOutputDevices())
         setConnectionState(output.id, false);
 }
@@ -256,7 +257,7 @@ void CasparCGClient::connect(const Device &device)
         // once it exists.
         return;
     case DeviceType::autoscript:
-        // The prompter client is started here, with its state mirrored into the hub, once it exists.
+        connectPrompter(device);
         return;
     case DeviceType::localOutput:
         return;
@@ -278,6 +279,7 @@ void CasparCGClient::disconnect(const Device &device)
     }
     dropLink(device.id);
     // The device's entries in the ATEM map and the prompter clients are dropped here once those links exist.
+    disconnectPrompter(device.id);
     setConnectionState(device.id, false);
     setConnectionError(device.id, std::nullopt);
 }

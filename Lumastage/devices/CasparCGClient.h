@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+class AutoscriptClient;
+
 // Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
 // disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
 class CasparCGClient : public QObject {
@@ -122,6 +124,10 @@ public:
     // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
     // prompter.
     void sendPrompterScript(const Cue &cue, qint64 index);
+    // The MOS client of every linked prompter device; the settings editor shows their status texts.
+    const QHash<QUuid, AutoscriptClient *> &autoscriptClients() const { return m_autoscriptClients; }
+    // A prompter's link state and error reach the hub this often, copied from its client.
+    static constexpr int prompterStateMirrorIntervalMs = 1000;
 
 signals:
     void devicesChanged();
@@ -150,6 +156,11 @@ private:
                          const std::optional<QImage> &image);
     void requestThumbnailBatch(const QUuid &deviceID, const QStringList &names, qsizetype position);
 
+    // Prompters (CasparCGClient_Prompter.cpp).
+    void connectPrompter(const Device &device);
+    void disconnectPrompter(const QUuid &id);
+    void disconnectAllPrompters();
+
     QSettings *m_settings = nullptr;
     QList<Device> m_devices;
     QHash<QUuid, bool> m_connectionStates;
@@ -162,4 +173,6 @@ private:
     QHash<QUuid, ServerConnection *> m_connections;
     QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
     QSet<QString> m_thumbnailsInFlight;
+    // Children of the hub, like the links.
+    QHash<QUuid, AutoscriptClient *> m_autoscriptClients;
 };

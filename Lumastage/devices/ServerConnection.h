@@ -54,8 +54,12 @@ public:
     // One text command and its reply. Always completes, within the link's time limit.
     virtual void sendWithResponse(const QString &text, ReplyCompletion completion) = 0;
 
-    // Every link's receive buffer is bounded; a peer that exceeds it is disconnected.
+    // Every link's receive buffer is bounded; a peer that exceeds it is disconnected. This bounds one line
+    // or one protocol message.
     static constexpr qint64 maxReceiveBufferBytes = 1024 * 1024;
+    // The bound on one whole reply: the media list of a very large library (hundreds of thousands of clips)
+    // fits, so a list refresh never ends the link that a show runs on.
+    static constexpr qint64 maxReplyBytes = 64 * 1024 * 1024;
     // A request's reply is awaited this long (before timer scaling).
     static constexpr int replyTimeoutMs = 5000;
 

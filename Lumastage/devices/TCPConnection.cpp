@@ -14,7 +14,8 @@ const QString notConnectedText = QStringLiteral("Not connected");
 const QString disconnectedText = QStringLiteral("Disconnected");
 const QString noReplyText = QStringLiteral("No reply within 5 s");
 const QString repliesNotReadText = QStringLiteral("Replies are not read on this link");
-const QString receiveBufferText = QStringLiteral("Receive buffer exceeded 1 MiB");
+const QString lineTooLongText = QStringLiteral("Reply line exceeded 1 MiB");
+const QString replyTooLongText = QStringLiteral("Reply exceeded 64 MiB");
 
 // The return code of an AMCP status line: three digits at its start (after blanks), then a blank or the end.
 std::optional<int> returnCode(const QByteArray &line)
@@ -33,46 +34,6 @@ std::optional<int> returnCode(const QByteArray &line)
     if (line.size() > start + 3 && line[start + 3] != ' ' && line[start + 3] != '\t')
         return std::nullopt;
     return code;
-}
-
-// Takes one complete AMCP reply off the front of the buffer; nothing while the reply is still incomplete.
-// 200 runs up to and including an empty line, 201 and 400 carry one more line, every other code is one
-// line. A line without a return code cannot start a reply and is dropped, so that stray text does not
-// shift every later reply onto the wrong command.
-std::optional<QString> takeAmcpReply(QByteArray &buffer)
-{
-    QList<QByteArray> lines;
-    int linesToFollow = 0; // -1: up to an empty line
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype lineEnd = buffer.indexOf('\n', pos);
-        if (lineEnd < 0)
-            return std::nullopt;
-        QByteArray line = buffer.mid(pos, lineEnd - pos);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        pos = lineEnd + 1;
-        if (lines.isEmpty()) {
-            const std::optional<int> code = returnCode(line);
-            if (!code) {
-                buffer.remove(0, pos);
-                pos = 0;
-                continue;
-            }
-            lines.append(line);
-            linesToFollow = *code == 200 ? -1 : (*code == 201 || *code == 400) ? 1 : 0;
-        } else {
-            lines.append(line);
-            if (linesToFollow > 0)
-                --linesToFollow;
-            else if (line.isEmpty())
-                linesToFollow = 0;
-        }
-        if (linesToFollow == 0) {
-            buffer.remove(0, pos);
-            return QString::fromUtf8(lines.join("\r\n") + "\r\n");
-        }
-    }
 }
 
 } // namespace
@@ -126,7 +87,7 @@ void TCPConnection::startAttempt()
     m_attemptFailed = false;
     m_reportedConnecting = false;
     m_bytesQueued = 0;
-    m_receiveBuffer.clear();
+    resetFraming();
 
     auto protocol = QAbstractSocket::AnyIPProtocol;
     if (!m_settings.networkInterface.isEmpty()) {
@@ -340,29 +301,82 @@ void TCPConnection::onReadyRead()
     deliverReplies();
 }
 
+void TCPConnection::resetFraming()
+{
+    m_receiveBuffer.clear();
+    m_reply.clear();
+    m_replyLinesToFollow = noReplyStarted;
+}
+
 void TCPConnection::deliverReplies()
 {
+    // Lines are looked at once each, as they complete, so that a list of many megabytes arriving in small
+    // reads costs time in proportion to its size.
     QPointer<TCPConnection> self(this);
+    qsizetype scanned = 0;
     while (!m_awaitedReplies.empty()) {
-        std::optional<QString> reply = takeAmcpReply(m_receiveBuffer);
-        if (!reply)
+        const qsizetype lineEnd = m_receiveBuffer.indexOf('\n', scanned);
+        if (lineEnd < 0)
             break;
+        QByteArray line = m_receiveBuffer.mid(scanned, lineEnd - scanned);
+        scanned = lineEnd + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > maxReceiveBufferBytes) {
+            failOversized(lineTooLongText);
+            return;
+        }
+        if (m_replyLinesToFollow == noReplyStarted) {
+            // 200 runs up to and including an empty line, 201 and 400 carry one more line, every other
+            // code is one line. A line without a return code cannot start a reply and is dropped, so that
+            // stray text does not shift every later reply onto the wrong command.
+            const std::optional<int> code = returnCode(line);
+            if (!code)
+                continue;
+            m_replyLinesToFollow = *code == 200 ? upToEmptyLine : (*code == 201 || *code == 400) ? 1 : 0;
+        } else if (m_replyLinesToFollow > 0) {
+            --m_replyLinesToFollow;
+        } else if (line.isEmpty()) {
+            m_replyLinesToFollow = 0;
+        }
+        m_reply += line;
+        m_reply += "\r\n";
+        if (m_reply.size() > maxReplyBytes) {
+            failOversized(replyTooLongText);
+            return;
+        }
+        if (m_replyLinesToFollow != 0)
+            continue;
+
+        const QString reply = QString::fromUtf8(m_reply);
+        m_receiveBuffer.remove(0, scanned);
+        scanned = 0;
+        m_reply.clear();
+        m_replyLinesToFollow = noReplyStarted;
         ReplyCompletion completion = std::move(m_awaitedReplies.front().completion);
         m_awaitedReplies.pop_front();
         if (completion) {
-            completion(LinkReply{*reply, std::nullopt});
+            completion(LinkReply{reply, std::nullopt});
             if (!self)
                 return;
         }
     }
     if (m_awaitedReplies.empty()) {
-        m_receiveBuffer.clear();
+        resetFraming();
         return;
     }
-    if (m_receiveBuffer.size() > maxReceiveBufferBytes && m_socket) {
-        m_socket->abort();
-        fail(receiveBufferText);
-    }
+    // Only the line still open stays in the buffer; it must not grow without end either.
+    m_receiveBuffer.remove(0, scanned);
+    if (m_receiveBuffer.size() > maxReceiveBufferBytes)
+        failOversized(lineTooLongText);
+}
+
+void TCPConnection::failOversized(const QString &reason)
+{
+    if (!m_socket)
+        return;
+    m_socket->abort();
+    fail(reason);
 }
 
 void TCPConnection::failPending(const QString &description, Delivery delivery)
@@ -371,7 +385,7 @@ void TCPConnection::failPending(const QString &description, Delivery delivery)
     writes->swap(m_pendingWrites);
     auto replies = std::make_shared<std::deque<ReplySlot>>();
     replies->swap(m_awaitedReplies);
-    m_receiveBuffer.clear();
+    resetFraming();
     m_bytesQueued = 0;
 
     // Only the moved-out copies are touched from here on: a completion may release the link.

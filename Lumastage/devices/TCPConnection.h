@@ -68,7 +68,9 @@ private:
     void expireRequest(quint64 id);
     qint64 replyDeadlineMs() const;
     void pruneAwaitedReplies();
+    void resetFraming();
     void deliverReplies();
+    void failOversized(const QString &reason);
     // Drops every queued write and awaited reply, then completes them all with the error.
     void failPending(const QString &description, Delivery delivery = Delivery::now);
 
@@ -81,7 +83,14 @@ private:
     bool m_completingWrites = false;
     qint64 m_bytesQueued = 0;
     std::deque<PendingWrite> m_pendingWrites;
+    // Received bytes after the last complete line (framing takes each complete line at once).
     QByteArray m_receiveBuffer;
+    // The reply being framed, its lines ending in CR LF whatever the server sent.
+    QByteArray m_reply;
+    static constexpr int noReplyStarted = -2;
+    static constexpr int upToEmptyLine = -1;
+    // Lines the reply in m_reply still needs, or one of the two markers above.
+    int m_replyLinesToFollow = noReplyStarted;
     std::deque<ReplySlot> m_awaitedReplies;
     quint64 m_nextSlotId = 1;
     QElapsedTimer m_clock;

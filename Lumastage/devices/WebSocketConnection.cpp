@@ -14,6 +14,7 @@ const QString disconnectedText = QStringLiteral("Disconnected");
 const QString closedText = QStringLiteral("WebSocket closed");
 const QString sendFailedText = QStringLiteral("WebSocket send failed");
 const QString noReplyText = QStringLiteral("No reply within 5 s");
+const QString openingTimedOutText = QStringLiteral("WebSocket opening timed out");
 
 // A closing socket is kept until its close handshake is done, so that the bridge receives the close code;
 // this bounds the wait for a bridge that never answers the close.
@@ -25,6 +26,10 @@ WebSocketConnection::WebSocketConnection(const ServerSettings &settings, QObject
     : ServerConnection(parent), m_settings(settings)
 {
     QObject::connect(&m_pingTimer, &QTimer::timeout, this, &WebSocketConnection::onPingTick);
+    m_openingTimer.setSingleShot(true);
+    QObject::connect(&m_openingTimer, &QTimer::timeout, this, &WebSocketConnection::onOpeningTimeout);
+    m_restartTimer.setSingleShot(true);
+    QObject::connect(&m_restartTimer, &QTimer::timeout, this, &WebSocketConnection::openSocket);
 }
 
 WebSocketConnection::~WebSocketConnection()
@@ -39,7 +44,7 @@ WebSocketConnection::~WebSocketConnection()
 
 void WebSocketConnection::connect()
 {
-    if (m_webSocket)
+    if (m_webSocket || m_restartTimer.isActive())
         return;
     const QUrl url(QStringLiteral("ws://%1:%2").arg(m_settings.host).arg(m_settings.port), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || m_settings.port < 0 || m_settings.port > 65535) {
@@ -47,9 +52,16 @@ void WebSocketConnection::connect()
             onStateChanged(false);
         return;
     }
+    m_url = url;
+    openSocket();
+}
+
+void WebSocketConnection::openSocket()
+{
     m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_webSocket->setMaxAllowedIncomingMessageSize(quint64(maxReceiveBufferBytes));
-    m_webSocket->setMaxAllowedIncomingFrameSize(quint64(maxReceiveBufferBytes));
+    // A list reply is one message, as large as the server's media library makes it.
+    m_webSocket->setMaxAllowedIncomingMessageSize(quint64(maxReplyBytes));
+    m_webSocket->setMaxAllowedIncomingFrameSize(quint64(maxReplyBytes));
     QObject::connect(m_webSocket, &QWebSocket::connected, this, &WebSocketConnection::onOpened);
     // Queued: Qt reports a refused or failed opening as closed before it reports the error, and the
     // error text is to come first.
@@ -69,12 +81,35 @@ void WebSocketConnection::connect()
         onMessage(decoder.hasError() ? QString() : text);
     });
     QObject::connect(m_webSocket, &QWebSocket::pong, this, [this] { m_awaitingPong = false; });
-    m_webSocket->open(url);
+    m_openingTimer.start(scaledMs(openingTimeoutMs));
+    m_webSocket->open(m_url);
+}
+
+void WebSocketConnection::onOpeningTimeout()
+{
+    if (!m_webSocket || m_webSocket->state() == QAbstractSocket::ConnectedState)
+        return;
+    // The half-open socket goes at once: nothing held for it may leave late, through it or any other.
+    QWebSocket *socket = m_webSocket;
+    m_webSocket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    m_restartTimer.start(scaledMs(restartDelayMs));
+    QPointer<WebSocketConnection> self(this);
+    if (onError)
+        onError(openingTimedOutText);
+    if (self)
+        reportDown();
+    if (self)
+        failPending(openingTimedOutText);
 }
 
 void WebSocketConnection::disconnect()
 {
     m_pingTimer.stop();
+    m_openingTimer.stop();
+    m_restartTimer.stop();
     m_awaitingPong = false;
     if (!m_webSocket)
         return;
@@ -105,6 +140,7 @@ void WebSocketConnection::startPingTimer()
 
 void WebSocketConnection::onOpened()
 {
+    m_openingTimer.stop();
     QPointer<WebSocketConnection> self(this);
     m_reportedDown = false;
     if (onStateChanged)
@@ -127,6 +163,7 @@ void WebSocketConnection::onOpened()
 void WebSocketConnection::onClosed()
 {
     m_pingTimer.stop();
+    m_openingTimer.stop();
     QPointer<WebSocketConnection> self(this);
     reportDown();
     if (self)
@@ -136,6 +173,7 @@ void WebSocketConnection::onClosed()
 void WebSocketConnection::onSocketError()
 {
     m_pingTimer.stop();
+    m_openingTimer.stop();
     const QString text = m_webSocket ? m_webSocket->errorString() : QString();
     QPointer<WebSocketConnection> self(this);
     if (onError)
@@ -193,6 +231,7 @@ void WebSocketConnection::sendWithResponse(const QString &text, ReplyCompletion 
     const quint64 id = m_nextRequestId++;
     m_waitingRequests.push_back(WaitingRequest{id, std::move(completion)});
     QTimer::singleShot(scaledMs(replyTimeoutMs), this, [this, id] { expireRequest(id); });
+    pruneAwaitedReplies();
     QPointer<WebSocketConnection> self(this);
     SendCompletion sent = [self, id](const std::optional<LinkError> &error) {
         if (error && self)
@@ -230,29 +269,47 @@ std::optional<LinkError> WebSocketConnection::sendNow(const OutgoingMessage &mes
 
 void WebSocketConnection::onMessage(const QString &text)
 {
-    // One receiver for every message: the oldest waiting request takes it, anything else is dropped.
+    // One receiver for every message: the oldest waiting request takes it, also one that has timed out
+    // (and drops it); with nobody waiting it is dropped.
     if (m_waitingRequests.empty())
         return;
     ReplyCompletion completion = std::move(m_waitingRequests.front().completion);
     m_waitingRequests.pop_front();
-    completion(LinkReply{text, std::nullopt});
+    if (completion)
+        completion(LinkReply{text, std::nullopt});
 }
 
 void WebSocketConnection::expireRequest(quint64 id)
 {
-    failRequest(id, linkError(noReplyText));
+    for (WaitingRequest &request : m_waitingRequests) {
+        if (request.id != id)
+            continue;
+        ReplyCompletion completion = std::move(request.completion);
+        request.completion = nullptr;
+        if (completion)
+            completion(LinkReply{{}, linkError(noReplyText)});
+        return;
+    }
 }
 
 void WebSocketConnection::failRequest(quint64 id, const LinkError &error)
 {
+    // The command never left, so no reply will come for it: its place goes too.
     for (auto it = m_waitingRequests.begin(); it != m_waitingRequests.end(); ++it) {
         if (it->id == id) {
             ReplyCompletion completion = std::move(it->completion);
             m_waitingRequests.erase(it);
-            completion(LinkReply{{}, error});
+            if (completion)
+                completion(LinkReply{{}, error});
             return;
         }
     }
+}
+
+void WebSocketConnection::pruneAwaitedReplies()
+{
+    while (m_waitingRequests.size() > size_t(maxAwaitedReplies) && !m_waitingRequests.front().completion)
+        m_waitingRequests.pop_front();
 }
 
 void WebSocketConnection::failPending(const QString &description, Delivery delivery)
@@ -267,7 +324,9 @@ void WebSocketConnection::failPending(const QString &description, Delivery deliv
             if (message.completion)
                 message.completion(error);
         }
-        for (WaitingRequest &request : *requests)
-            request.completion(LinkReply{{}, error});
+        for (WaitingRequest &request : *requests) {
+            if (request.completion)
+                request.completion(LinkReply{{}, error});
+        }
     });
 }

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWebSocket>
 #include <deque>
 #include <memory>
@@ -28,6 +29,14 @@ public:
     void startPingTimer();
 
     static constexpr int pingIntervalMs = 10000;
+    // The whole opening (TCP connection and handshake) is bounded: a command held until open is either on
+    // the wire within this time or reported as not sent.
+    static constexpr int openingTimeoutMs = 10000;
+    // After an opening that ran out of time, the link opens again this much later.
+    static constexpr int restartDelayMs = 3000;
+    // Requests that timed out keep their place in line for their late reply; beyond this many the oldest
+    // are forgotten, so that a bridge that never answers cannot grow the line without end.
+    static constexpr int maxAwaitedReplies = 256;
 
 private:
     enum class MessageKind { text, binary };
@@ -36,11 +45,15 @@ private:
         QByteArray payload;
         SendCompletion completion;
     };
+    // A request sent or held for sending whose reply is still to come. After its time-out it has no
+    // completion: its late reply is taken and dropped, so that it never reaches the next request.
     struct WaitingRequest {
         quint64 id = 0;
         ReplyCompletion completion;
     };
 
+    void openSocket();
+    void onOpeningTimeout();
     void onOpened();
     void onClosed();
     void onSocketError();
@@ -52,11 +65,15 @@ private:
     std::optional<LinkError> sendNow(const OutgoingMessage &message);
     void expireRequest(quint64 id);
     void failRequest(quint64 id, const LinkError &error);
+    void pruneAwaitedReplies();
     void failPending(const QString &description, Delivery delivery = Delivery::now);
 
     ServerSettings m_settings;
+    QUrl m_url;
     QPointer<QWebSocket> m_webSocket;
     QTimer m_pingTimer;
+    QTimer m_openingTimer;
+    QTimer m_restartTimer;
     bool m_awaitingPong = false;
     bool m_reportedDown = false;
     std::deque<OutgoingMessage> m_heldUntilOpen;

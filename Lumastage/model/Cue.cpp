@@ -10,7 +10,7 @@ QJsonObject Cue::toJson() const
     QJsonObject object{
         {QStringLiteral("id"), JsonWriter::uuidText(id)},
         {QStringLiteral("title"), title},
-        {QStringLiteral("duration"), duration},
+        {QStringLiteral("duration"), JsonWriter::number(duration, Cue().duration)},
         {QStringLiteral("notes"), notes},
         {QStringLiteral("cueType"), toString(cueType)},
         {QStringLiteral("autoAdvance"), autoAdvance},
@@ -27,7 +27,7 @@ QJsonObject Cue::toJson() const
         {QStringLiteral("countdownBgColor"), countdownBgColor},
         {QStringLiteral("countdownAccentColor"), countdownAccentColor},
         {QStringLiteral("countdownMessage"), countdownMessage},
-        {QStringLiteral("countdownOverlay"), countdownOverlay},
+        {QStringLiteral("countdownOverlay"), JsonWriter::number(countdownOverlay, Cue().countdownOverlay)},
         {QStringLiteral("preloadNext"), preloadNext},
         {QStringLiteral("groupName"), groupName},
     };

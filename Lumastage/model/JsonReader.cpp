@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include "RecordValues.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -55,6 +57,8 @@ bool JsonReader::convert(const char *key, const QJsonValue &member, double &fiel
 {
     if (!member.isDouble())
         return fail(key, QStringLiteral("is not a number"));
+    if (!RecordValues::isStorable(member.toDouble()))
+        return fail(key, QStringLiteral("is not a finite number"));
     field = member.toDouble();
     return true;
 }
@@ -162,5 +166,7 @@ std::optional<QDateTime> JsonReader::dateTimeOf(const QString &text)
     const QDateTime dateTime = QDateTime::fromString(normalised, Qt::ISODateWithMs);
     if (!dateTime.isValid())
         return std::nullopt;
-    return dateTime;
+    // An offset can carry a four-digit year past the range that can be written again: clamped, so that the
+    // record reads back equal once written.
+    return RecordValues::storableDate(dateTime);
 }

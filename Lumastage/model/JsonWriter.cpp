@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include "RecordValues.h"
 #include "TextRendering.h"
 
 #include <QJsonArray>
@@ -14,7 +15,16 @@ QString uuidText(const QUuid &id)
 
 QString dateText(const QDateTime &dateTime)
 {
-    return dateTime.toUTC().toString(Qt::ISODate); // Qt::ISODate leaves the milliseconds out
+    // Never an empty text, which would make the whole file unreadable: a date beyond the four-digit years
+    // is written as the nearer end, and one that is no date at all as the start of the Unix epoch.
+    const QDateTime storable =
+        dateTime.isValid() ? RecordValues::storableDate(dateTime) : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    return storable.toUTC().toString(Qt::ISODate); // Qt::ISODate leaves the milliseconds out
+}
+
+QJsonValue number(double value, double fallback)
+{
+    return RecordValues::finiteOr(value, fallback);
 }
 
 namespace {

@@ -18,8 +18,10 @@ namespace JsonWriter {
 
 // Canonical form: 36 characters, upper-case hexadecimal, no braces.
 QString uuidText(const QUuid &id);
-// ISO 8601 in UTC, whole seconds, ending in "Z".
+// ISO 8601 in UTC, whole seconds, ending in "Z"; always a date that reads back (see RecordValues).
 QString dateText(const QDateTime &dateTime);
+// A finite number as it is; NaN and infinities, which JSON cannot hold, as fallback (the field's default).
+QJsonValue number(double value, double fallback);
 
 // Optional fields are written only when set, never as null.
 template <typename T, typename Convert>

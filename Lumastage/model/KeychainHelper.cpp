@@ -1,40 +1,153 @@
 #include "KeychainHelper.h"
 
-#include <QEventLoop>
+#include "Log.h"
+#include "TimerScale.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QSemaphore>
 #include <QStringDecoder>
+#include <QThread>
+#include <functional>
+#include <memory>
 #include <qt6keychain/keychain.h>
+#include <type_traits>
 
 namespace {
 
-QKeychain::Error runToEnd(QKeychain::Job &job, const QString &account)
-{
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(account);
+// What one keychain operation ended with, written on the keychain thread and read by the waiting caller
+// once the semaphore says it is there. A caller that gave up no longer reads it.
+struct Outcome {
+    QSemaphore done;
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+};
+using Finish = std::function<void(QKeychain::Error error, const QByteArray &data)>;
 
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+// The one thread on which every keychain job is created, started and finished. Its own event loop (with
+// the GLib context that Qt makes thread-default there) carries the D-Bus traffic of the Secret Service, so
+// the caller's thread runs no event loop while it waits and nothing there can run in the middle of a call.
+class KeychainThread {
+public:
+    // Runs start on the keychain thread and waits, bounded, until it calls its Finish. Without an answer
+    // in time the result is OtherError.
+    static std::shared_ptr<Outcome> run(const QString &operation, std::function<void(Finish)> start)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        QObject *context = contextObject();
+        if (!context) {
+            logLine(
+                QStringLiteral("Keychain: %1 failed: the keychain thread is not available").arg(operation));
+            return outcome;
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [outcome, start = std::move(start)] {
+                start([outcome](QKeychain::Error error, const QByteArray &data) {
+                    outcome->error = error;
+                    outcome->data = data;
+                    outcome->done.release();
+                });
+            },
+            Qt::QueuedConnection);
+        if (!outcome->done.tryAcquire(1, scaledMs(KeychainHelper::waitLimitMs))) {
+            logLine(QStringLiteral("Keychain: %1 failed: no answer from the keychain within 10 s")
+                        .arg(operation));
+            return std::make_shared<Outcome>();
+        }
+        return outcome;
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex lock;
+        return lock;
+    }
+    static std::unique_ptr<QThread> &thread()
+    {
+        static std::unique_ptr<QThread> running;
+        return running;
+    }
+    static QObject *&context()
+    {
+        static QObject *object = nullptr;
+        return object;
+    }
+
+    static QObject *contextObject()
+    {
+        QMutexLocker locker(&mutex());
+        if (context())
+            return context();
+        if (!QCoreApplication::instance())
+            return nullptr;
+        thread() = std::make_unique<QThread>();
+        thread()->setObjectName(QStringLiteral("Keychain"));
+        context() = new QObject;
+        context()->moveToThread(thread().get());
+        // Deleted on its own thread as that thread ends, when no event loop is left to do it later.
+        QObject *object = context();
+        QObject::connect(
+            thread().get(), &QThread::finished, thread().get(), [object] { delete object; },
+            Qt::DirectConnection);
+        thread()->start();
+        // Stopped with the application, so that no thread outlives the objects it uses.
+        qAddPostRoutine(&KeychainThread::stop);
+        return context();
+    }
+
+    static void stop()
+    {
+        QMutexLocker locker(&mutex());
+        if (!thread())
+            return;
+        context() = nullptr;
+        thread()->quit();
+        // A keychain that hangs must not hang the program's end: a thread still busy is left behind.
+        if (!thread()->wait(scaledMs(KeychainHelper::waitLimitMs)))
+            (void)thread().release();
+        thread().reset();
+    }
+};
+
+// Starts a job of the given kind for the account on the keychain thread; finish runs when it ends.
+template <typename Job>
+Job *startJob(const QString &service, const QString &account, Finish finish,
+              const std::function<void(Job &)> &prepare = {})
+{
+    auto *job = new Job(service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    if (prepare)
+        prepare(*job);
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, finish = std::move(finish)] {
+        QByteArray data;
+        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+            data = job->binaryData();
+        finish(job->error(), data);
     });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error();
+    job->start();
+    return job;
 }
 
 } // namespace
 
 std::optional<QString> KeychainHelper::load(const QString &service, const QString &account)
 {
-    QKeychain::ReadPasswordJob job(service);
-    if (runToEnd(job, account) != QKeychain::NoError)
+    const std::shared_ptr<Outcome> outcome =
+        KeychainThread::run(QStringLiteral("load"), [service, account](Finish finish) {
+            startJob<QKeychain::ReadPasswordJob>(service, account, std::move(finish));
+        });
+    if (outcome->error != QKeychain::NoError)
         return std::nullopt;
 
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(job.binaryData());
+    QString text = decoder.decode(outcome->data);
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -42,18 +155,29 @@ std::optional<QString> KeychainHelper::load(const QString &service, const QStrin
 
 bool KeychainHelper::save(const QString &value, const QString &service, const QString &account)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setTextData(value);
-    return runToEnd(job, account) == QKeychain::NoError;
+    const std::shared_ptr<Outcome> outcome =
+        KeychainThread::run(QStringLiteral("save"), [value, service, account](Finish finish) {
+            startJob<QKeychain::WritePasswordJob>(
+                service, account, std::move(finish),
+                [value](QKeychain::WritePasswordJob &job) { job.setTextData(value); });
+        });
+    return outcome->error == QKeychain::NoError;
 }
 
 bool KeychainHelper::deleteItem(const QString &service, const QString &account)
 {
-    // The Secret Service reports success for removing nothing, so ask first whether there is an item.
-    QKeychain::ReadPasswordJob probe(service);
-    if (runToEnd(probe, account) != QKeychain::NoError)
-        return false;
-
-    QKeychain::DeletePasswordJob job(service);
-    return runToEnd(job, account) == QKeychain::NoError;
+    // The Secret Service reports success for removing nothing, so ask first whether there is an item;
+    // both steps run on the keychain thread within the one bounded wait.
+    const std::shared_ptr<Outcome> outcome =
+        KeychainThread::run(QStringLiteral("delete"), [service, account](Finish finish) {
+            startJob<QKeychain::ReadPasswordJob>(
+                service, account, [service, account, finish](QKeychain::Error error, const QByteArray &) {
+                    if (error != QKeychain::NoError) {
+                        finish(error, {});
+                        return;
+                    }
+                    startJob<QKeychain::DeletePasswordJob>(service, account, finish);
+                });
+        });
+    return outcome->error == QKeychain::NoError;
 }

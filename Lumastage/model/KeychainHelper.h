@@ -4,10 +4,16 @@
 #include <QString>
 #include <optional>
 
-// Every call goes to the keychain and waits for it (a local event loop runs meanwhile); nothing is cached.
+// Every call goes to the keychain and waits for it; nothing is cached. The keychain's work runs on a thread
+// of its own while the caller's thread simply blocks: no event loop runs on the caller's thread during a
+// call, so no timer, socket or queued report can run in the middle of the caller's own change. The wait is
+// bounded; a keychain that does not answer in time counts as unreachable and a line is logged.
 // Without a reachable keychain nothing is stored anywhere: QtKeychain's plain-text fallback stays off.
 class KeychainHelper {
 public:
+    // The longest a call waits for the keychain (before timer scaling).
+    static constexpr int waitLimitMs = 10000;
+
     // The stored text (empty when an empty value was saved), or nothing when there is no such item, the
     // keychain cannot be reached or the stored bytes are not UTF-8.
     static std::optional<QString> load(const QString &service, const QString &account);

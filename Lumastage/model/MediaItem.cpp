@@ -16,7 +16,7 @@ QJsonObject MediaItem::toJson() const
         {QStringLiteral("mediaName"), mediaName},
         {QStringLiteral("channel"), channel},
         {QStringLiteral("layer"), layer},
-        {QStringLiteral("duration"), duration},
+        {QStringLiteral("duration"), JsonWriter::number(duration, MediaItem().duration)},
         {QStringLiteral("isTemplate"), isTemplate},
         {QStringLiteral("templateData"), templateObject},
         {QStringLiteral("localMediaPath"), localMediaPath},

@@ -1,4 +1,5 @@
 #include "devices/TCPConnection.h"
+#include "devices/CasparCGClient.h"
 #include "support/LinkEvents.h"
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
@@ -411,25 +412,83 @@ TEST_F(TCPConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
     EXPECT_EQ(reply->error->description, QStringLiteral("Disconnected"));
 }
 
+TEST_F(TCPConnectionTest, LargeListArrivesWhole)
+{
+    // On a busy machine the list may take longer than the reply's time limit; only the framing is tested.
+    TimerScaleGuard slow(20);
+    // 20,000 clips in the form a playout server writes them, cut into reads of 64 KiB.
+    QByteArray list = "200 CLS OK\r\n";
+    for (int i = 0; i < 20000; ++i)
+        list += QStringLiteral("\"SHOW/CLIP_%1\"  MOVIE  71231 20261214045821 50 1/25\r\n")
+                    .arg(i, 5, 10, QLatin1Char('0'))
+                    .toUtf8();
+    list += "\r\n";
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < list.size(); at += 64 * 1024)
+        chunks.append(list.mid(at, 64 * 1024));
+    peer.setChunkGapMs(1);
+    peer.setReplies({{QStringLiteral("CLS"), chunks}, {QStringLiteral("PLAY"), {"202 PLAY OK\r\n"}}});
+    auto link = connectedLink();
+
+    std::optional<LinkReply> reply;
+    std::optional<LinkReply> next;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+    link->sendWithResponse(QStringLiteral("PLAY 1-10 \"AMB\""), [&](const LinkReply &r) { next = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.has_value(); }, 60000));
+    ASSERT_TRUE(reply.has_value() && reply->ok());
+    EXPECT_EQ(reply->text.toUtf8(), list);
+    const QStringList names = CasparCGClient::parseCLS(reply->text);
+    ASSERT_EQ(names.size(), 20000);
+    EXPECT_EQ(names.last(), QStringLiteral("SHOW/CLIP_19999"));
+    EXPECT_EQ(next->text, QStringLiteral("202 PLAY OK\r\n"));
+    EXPECT_EQ(events.events.last(), QStringLiteral("state:true"));
+}
+
 TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)
 {
-    // A list reply that never ends: 1.5 MiB of entries and no empty line.
-    QList<QByteArray> flood{"200 CLS OK\r\n"};
+    // Tens of megabytes take their time on a busy machine: the reply's own time limit must not end the
+    // request before the bound does.
+    TimerScaleGuard slow(20);
+    struct Case {
+        const char *name;
+        QList<QByteArray> chunks;
+        QString expectedError;
+    };
     const QByteArray entry = "\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n";
-    for (int i = 0; i < 24; ++i)
-        flood.append(entry.repeated(64 * 1024 / entry.size()));
-    peer.setChunkGapMs(1);
-    peer.setResponder([&](const QString &) { return flood; });
-    auto link = connectedLink();
-    std::optional<LinkReply> reply;
-    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
-    ASSERT_FALSE(reply->ok());
-    EXPECT_EQ(reply->error->description, QStringLiteral("Receive buffer exceeded 1 MiB"));
-    EXPECT_TRUE(events.events.contains(QStringLiteral("error:Failed: Receive buffer exceeded 1 MiB")));
-    EXPECT_EQ(events.events.at(
-                  events.events.indexOf(QStringLiteral("error:Failed: Receive buffer exceeded 1 MiB")) + 1),
-              QStringLiteral("state:false"));
+    const QByteArray mebibyteOfEntries = entry.repeated(1024 * 1024 / entry.size());
+    // A list reply that never ends: past the bound on a whole reply, and no empty line.
+    QList<QByteArray> endlessList{"200 CLS OK\r\n"};
+    for (qint64 sent = 0; sent <= ServerConnection::maxReplyBytes; sent += mebibyteOfEntries.size())
+        endlessList.append(mebibyteOfEntries);
+    const std::vector<Case> cases = {
+        {"one line past its bound",
+         {"200 CLS OK\r\n", QByteArray(ServerConnection::maxReceiveBufferBytes + 1, 'x')},
+         QStringLiteral("Reply line exceeded 1 MiB")},
+        {"one line past its bound, ended",
+         {"200 CLS OK\r\n", QByteArray(ServerConnection::maxReceiveBufferBytes + 1, 'x') + "\r\n"},
+         QStringLiteral("Reply line exceeded 1 MiB")},
+        {"a whole reply past its bound", endlessList, QStringLiteral("Reply exceeded 64 MiB")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackTcpPeer server;
+        server.setChunkGapMs(1);
+        server.setResponder([&](const QString &) { return c.chunks; });
+        TCPConnection link(settingsFor(server.port()));
+        LinkEvents linkEvents;
+        linkEvents.attach(link);
+        link.connect();
+        ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:true")));
+        std::optional<LinkReply> reply;
+        link.sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 60000));
+        ASSERT_FALSE(reply->ok());
+        EXPECT_EQ(reply->error->description, c.expectedError);
+        const QString failed = QStringLiteral("error:Failed: ") + c.expectedError;
+        ASSERT_TRUE(linkEvents.events.contains(failed));
+        EXPECT_EQ(linkEvents.events.at(linkEvents.events.indexOf(failed) + 1), QStringLiteral("state:false"));
+        link.disconnect();
+    }
 }
 
 } // namespace

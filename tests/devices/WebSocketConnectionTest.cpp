@@ -1,14 +1,28 @@
 #include "devices/WebSocketConnection.h"
+#include "devices/CasparCGClient.h"
 #include "support/LinkEvents.h"
 #include "support/LoopbackWebSocketPeer.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+// A CLS reply of a large media library, its lines in the form a playout server writes them.
+QString largeClsReply(int clips)
+{
+    QString reply = QStringLiteral("200 CLS OK\r\n");
+    reply.reserve(clips * 64);
+    for (int i = 0; i < clips; ++i)
+        reply += QStringLiteral("\"SHOW/CLIP_%1\"  MOVIE  71231 20261214045821 50 1/25\r\n")
+                     .arg(i, 5, 10, QLatin1Char('0'));
+    reply += QStringLiteral("\r\n");
+    return reply;
+}
 
 ServerSettings settingsFor(const QString &host, qint64 port)
 {
@@ -189,8 +203,8 @@ TEST_F(WebSocketConnectionTest, EachMessageGoesToTheOldestWaitingRequest)
 
 TEST_F(WebSocketConnectionTest, SilentBridgeEndsTheRequestInTime)
 {
-    TimerScaleGuard fast(0.01);
     auto link = openLink(peer);
+    TimerScaleGuard fast(0.01);
     std::optional<LinkReply> reply;
     link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
@@ -228,24 +242,180 @@ TEST_F(WebSocketConnectionTest, ReleasedLinkStillAnswersItsWaitingRequests)
     EXPECT_EQ(reply->error->description, QStringLiteral("Disconnected"));
 }
 
-TEST_F(WebSocketConnectionTest, OversizedMessageEndsTheLink)
+TEST_F(WebSocketConnectionTest, LargeListArrivesWholeAndAnOversizedMessageEndsTheLink)
 {
+    // Tens of megabytes take their time on a busy machine: the reply's own time limit must not end the
+    // request before the list arrives or the bound ends the link.
+    TimerScaleGuard slow(20);
     auto link = openLink(peer);
+    const QString list = largeClsReply(20000);
+    peer.setReplies({{QStringLiteral("CLS"), {list}}});
+    std::optional<LinkReply> listReply;
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { listReply = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listReply.has_value(); }, 60000));
+    ASSERT_TRUE(listReply->ok()) << listReply->error->description.toStdString();
+    EXPECT_EQ(listReply->text, list);
+    const QStringList names = CasparCGClient::parseCLS(listReply->text);
+    ASSERT_EQ(names.size(), 20000);
+    EXPECT_EQ(names.first(), QStringLiteral("SHOW/CLIP_00000"));
+    EXPECT_EQ(names.last(), QStringLiteral("SHOW/CLIP_19999"));
+    EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true")}));
+
+    peer.setReplies({});
     std::optional<LinkReply> reply;
     link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
-    ASSERT_TRUE(peer.waitForMessages(1));
-    peer.sendToAll(QString(int(ServerConnection::maxReceiveBufferBytes) + 1024, QLatin1Char('x')));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+    ASSERT_TRUE(peer.waitForMessages(2));
+    // In one frame, so that the link can refuse it from the frame's header.
+    peer.setOutgoingFrameSize(quint64(ServerConnection::maxReplyBytes) * 2);
+    peer.sendToAll(QString(int(ServerConnection::maxReplyBytes) + 1024, QLatin1Char('x')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 60000));
     ASSERT_FALSE(reply->ok());
     EXPECT_EQ(reply->error->description, QStringLiteral("WebSocket closed"));
     EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
 }
 
+TEST_F(WebSocketConnectionTest, LateReplyIsTakenByItsOwnRequestNotTheNext)
+{
+    auto link = openLink(peer);
+    std::optional<LinkReply> first;
+    {
+        TimerScaleGuard fast(0.01);
+        link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { first = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
+    }
+    ASSERT_FALSE(first->ok());
+    EXPECT_EQ(first->error->description, QStringLiteral("No reply within 5 s"));
+
+    std::optional<LinkReply> second;
+    link->sendWithResponse(QStringLiteral("TLS"), [&](const LinkReply &r) { second = r; });
+    ASSERT_TRUE(peer.waitForMessages(2));
+    const QString clsReply =
+        QStringLiteral("200 CLS OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n\r\n");
+    const QString tlsReply = QStringLiteral("200 TLS OK\r\nLOWER_THIRD\r\nNEWS/STRAP\r\n\r\n");
+    peer.sendToAll(clsReply);
+    peer.sendToAll(tlsReply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.has_value(); }, 5000));
+    ASSERT_TRUE(second->ok()) << second->error->description.toStdString();
+    EXPECT_EQ(second->text, tlsReply);
+    EXPECT_EQ(first->error->description, QStringLiteral("No reply within 5 s")); // completed once only
+}
+
+TEST_F(WebSocketConnectionTest, ForgetsTheOldestTimedOutRequestsOfABridgeThatNeverAnswers)
+{
+    auto link = openLink(peer);
+    const int sent = WebSocketConnection::maxAwaitedReplies + 100;
+    int timedOut = 0;
+    {
+        TimerScaleGuard fast(0.001);
+        for (int i = 0; i < sent; ++i)
+            link->sendWithResponse(QStringLiteral("CINF \"AMB\""), [&](const LinkReply &) { ++timedOut; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timedOut == sent; }, 5000));
+    }
+    std::optional<LinkReply> reply;
+    link->sendWithResponse(QStringLiteral("TLS"), [&](const LinkReply &r) { reply = r; });
+    ASSERT_TRUE(peer.waitForMessages(sent + 1));
+    // The line holds the newest timed-out requests and this one; the bridge catches up on those.
+    for (int i = 0; i < WebSocketConnection::maxAwaitedReplies - 1; ++i)
+        peer.sendToAll(QStringLiteral("404 CINF FAILED\r\n"));
+    peer.sendToAll(QStringLiteral("200 TLS OK\r\n\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_TRUE(reply->ok()) << reply->error->description.toStdString();
+    EXPECT_EQ(reply->text, QStringLiteral("200 TLS OK\r\n\r\n"));
+}
+
+// A GO made while the bridge is still opening leaves only if the opening completes within its limit.
+TEST_F(WebSocketConnectionTest, OpeningIsBoundedAndHeldCommandsNeverLeaveLate)
+{
+    TimerScaleGuard fast(0.2);
+    struct Case {
+        const char *name;
+        int handshakeDelayMs;
+        bool inTime;
+    };
+    const std::vector<Case> cases = {
+        {"handshake within the limit", scaledMs(WebSocketConnection::openingTimeoutMs) / 4, true},
+        {"handshake after the limit", scaledMs(WebSocketConnection::openingTimeoutMs) * 3 / 2, false},
+        {"handshake never", -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackWebSocketPeer bridge;
+        bridge.setHandshakeDelaysMs({c.handshakeDelayMs});
+        WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), bridge.port()));
+        LinkEvents linkEvents;
+        linkEvents.attach(link);
+        link.connect();
+        std::optional<std::optional<LinkError>> sent;
+        std::optional<std::optional<LinkError>> sentAfterFailure;
+        std::optional<LinkReply> reply;
+        link.send(QStringLiteral("PLAY 1-10 \"AMB\""), [&](const std::optional<LinkError> &e) {
+            sent = e;
+            // Between the failure and the restart nothing is held: a command fails at once.
+            if (e)
+                link.send(QStringLiteral("PLAY 1-10 \"AMB\""),
+                          [&](const std::optional<LinkError> &later) { sentAfterFailure = later; });
+        });
+        link.sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { reply = r; });
+        EXPECT_FALSE(sent.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 5000));
+
+        if (c.inTime) {
+            EXPECT_FALSE(sent->has_value());
+            ASSERT_TRUE(bridge.waitForMessages(2));
+            EXPECT_EQ(bridge.messages(),
+                      QStringList({QStringLiteral("PLAY 1-10 \"AMB\"\r\n"), QStringLiteral("CLS\r\n")}));
+            EXPECT_EQ(linkEvents.events, QStringList({QStringLiteral("state:true")}));
+            continue;
+        }
+        ASSERT_TRUE(sent->has_value());
+        EXPECT_EQ((*sent)->description, QStringLiteral("WebSocket opening timed out"));
+        // The request has ended by now, by its own time-out or with the opening.
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_FALSE(reply->ok());
+        EXPECT_EQ(linkEvents.events, QStringList({QStringLiteral("error:WebSocket opening timed out"),
+                                                  QStringLiteral("state:false")}));
+        ASSERT_TRUE(sentAfterFailure.has_value() && sentAfterFailure->has_value());
+        EXPECT_EQ((*sentAfterFailure)->description, QStringLiteral("WebSocket not connected"));
+
+        // The link opens again by itself; the bridge answers this second handshake at once.
+        ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:true")));
+        EXPECT_GE(bridge.acceptedCount(), 2);
+        // Past the moment the first handshake would have been answered: the held commands never left.
+        QTest::qWait(std::max(c.handshakeDelayMs, 0) + scaledMs(WebSocketConnection::restartDelayMs));
+        EXPECT_TRUE(bridge.messages().isEmpty()) << bridge.messages().join(u'|').toStdString();
+        link.send(QStringLiteral("STOP 1-10"), {});
+        ASSERT_TRUE(bridge.waitForMessages(1));
+        EXPECT_EQ(bridge.messages(), QStringList({QStringLiteral("STOP 1-10\r\n")}));
+    }
+}
+
+TEST_F(WebSocketConnectionTest, DisconnectDuringTheRestartWaitKeepsTheLinkClosed)
+{
+    TimerScaleGuard fast(0.01);
+    LoopbackWebSocketPeer bridge;
+    bridge.setHandshakeDelaysMs({-1});
+    WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), bridge.port()));
+    bool down = false;
+    // The owner closes the link as soon as it hears of the failure, before the restart is due.
+    link.onStateChanged = [&](bool up) {
+        if (!up && !down) {
+            down = true;
+            link.disconnect();
+        }
+    };
+    link.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down; }, 5000));
+    QTest::qWait(scaledMs(WebSocketConnection::restartDelayMs) * 5);
+    EXPECT_EQ(bridge.acceptedCount(), 1);
+    EXPECT_EQ(link.webSocket(), nullptr);
+}
+
 TEST_F(WebSocketConnectionTest, MissingPongReportsDownAndKeepsTheSocket)
 {
-    TimerScaleGuard fast(0.001);
     LoopbackWebSocketPeer deaf(LoopbackWebSocketPeer::Pings::ignored);
     auto link = openLink(deaf);
+    TimerScaleGuard fast(0.001);
+    link->startPingTimer();
     ASSERT_TRUE(events.waitFor(QStringLiteral("state:false")));
     EXPECT_EQ(events.events.mid(0, 2),
               QStringList({QStringLiteral("state:true"), QStringLiteral("state:false")}));
@@ -256,8 +426,9 @@ TEST_F(WebSocketConnectionTest, MissingPongReportsDownAndKeepsTheSocket)
 
 TEST_F(WebSocketConnectionTest, AnsweredPingsKeepTheLinkUp)
 {
-    TimerScaleGuard fast(0.02);
     auto link = openLink(peer);
+    TimerScaleGuard fast(0.02);
+    link->startPingTimer();
     QTest::qWait(scaledMs(WebSocketConnection::pingIntervalMs) * 4);
     EXPECT_EQ(events.events, QStringList({QStringLiteral("state:true")}));
 }

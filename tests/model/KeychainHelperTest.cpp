@@ -1,10 +1,19 @@
 #include "model/KeychainHelper.h"
+#include "model/TimerScale.h"
+#include "support/StdoutCapture.h"
+#include "support/TimerScaleGuard.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -12,6 +21,13 @@ namespace {
 
 const QString testService = QStringLiteral("nl.brevant.lumastage.test");
 const char *const childRoleVariable = "LUMASTAGE_KEYCHAIN_TEST_CHILD";
+
+// Takes every call made to it and never answers, like a Secret Service that hangs.
+class SilentService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+};
 
 struct ToolResult {
     int exitCode = -1;
@@ -28,7 +44,11 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
         return {};
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput()};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput()};
 }
@@ -123,6 +143,29 @@ TEST_F(KeychainHelperTest, EmptyValueLoadsAsEmptyTextAndMissingOrUnreadableItems
     EXPECT_EQ(KeychainHelper::load(testService, foreign), std::nullopt);
 }
 
+// The keychain is asked while reports of links and timers are due on the caller's thread: none of them
+// may run before the call has returned, since the caller may be halfway through a change.
+TEST_F(KeychainHelperTest, NothingDueOnTheCallersThreadRunsDuringACall)
+{
+    const QString account = newAccount();
+    QStringList order;
+    QTimer::singleShot(0, [&] { order.append(QStringLiteral("timer")); });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { order.append(QStringLiteral("queued report")); },
+        Qt::QueuedConnection);
+
+    ASSERT_TRUE(KeychainHelper::save(QStringLiteral("geheim"), testService, account));
+    order.append(QStringLiteral("save"));
+    EXPECT_EQ(KeychainHelper::load(testService, account), QStringLiteral("geheim"));
+    order.append(QStringLiteral("load"));
+    EXPECT_TRUE(KeychainHelper::deleteItem(testService, account));
+    order.append(QStringLiteral("delete"));
+    EXPECT_EQ(order, QStringList({QStringLiteral("save"), QStringLiteral("load"), QStringLiteral("delete")}));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 5; }, 5000));
+    EXPECT_EQ(order.mid(3), QStringList({QStringLiteral("timer"), QStringLiteral("queued report")}));
+}
+
 // Runs itself again in a session whose bus offers no Secret Service, and looks for any file written.
 TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
 {
@@ -193,4 +236,57 @@ TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
         }
         EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
     }
+}
+
+// Runs itself again on a private bus where the Secret Service takes every call and never answers.
+TEST_F(KeychainHelperTest, AKeychainThatNeverAnswersFailsWithinTheBound)
+{
+    const QString account = QStringLiteral("smb-00000000-0000-0000-0000-000000000002");
+    if (qEnvironmentVariableIsSet(childRoleVariable)) {
+        SilentService service;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+        TimerScaleGuard fast(0.05);
+        StdoutCapture output;
+        EXPECT_FALSE(KeychainHelper::save(QStringLiteral("geheim"), testService, account));
+        EXPECT_EQ(KeychainHelper::load(testService, account), std::nullopt);
+        EXPECT_TRUE(
+            output.contains(QStringLiteral("Keychain: save failed: no answer from the keychain within 10 s")))
+            << output.text().toStdString();
+        EXPECT_TRUE(
+            output.contains(QStringLiteral("Keychain: load failed: no answer from the keychain within 10 s")))
+            << output.text().toStdString();
+        return;
+    }
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    const QString bus = scratch.filePath(QStringLiteral("bus"));
+    for (const QString &dir : {home, runtime, bus})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString busConfig = scratch.filePath(QStringLiteral("bus.conf"));
+    QFile config(busConfig);
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(
+        QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+            .arg(bus)
+            .toUtf8());
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childRoleVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const ToolResult result =
+        runTool(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=KeychainHelperTest.AKeychainThatNeverAnswers*")},
+                {}, environment);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
 }

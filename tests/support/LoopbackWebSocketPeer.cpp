@@ -1,24 +1,28 @@
 #include "LoopbackWebSocketPeer.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 LoopbackWebSocketPeer::LoopbackWebSocketPeer(Pings pings, QObject *parent)
     : QObject(parent), m_pings(pings),
       m_server(QStringLiteral("LoopbackWebSocketPeer"), QWebSocketServer::NonSecureMode)
 {
+    // TCP connections are accepted here and handed to the WebSocket server when their handshake is to be
+    // answered, so that a test can hold the handshake back.
     if (m_pings == Pings::answered) {
         QObject::connect(&m_server, &QWebSocketServer::newConnection, this,
                          &LoopbackWebSocketPeer::onNewConnection);
-        m_server.listen(QHostAddress::LocalHost, 0);
-        m_port = m_server.serverPort();
+        QObject::connect(&m_rawServer, &QTcpServer::newConnection, this,
+                         &LoopbackWebSocketPeer::onNewHeldConnection);
     } else {
         QObject::connect(&m_rawServer, &QTcpServer::newConnection, this,
                          &LoopbackWebSocketPeer::onNewRawConnection);
-        m_rawServer.listen(QHostAddress::LocalHost, 0);
-        m_port = m_rawServer.serverPort();
     }
+    m_rawServer.listen(QHostAddress::LocalHost, 0);
+    m_port = m_rawServer.serverPort();
 }
 
 LoopbackWebSocketPeer::~LoopbackWebSocketPeer()
@@ -45,6 +49,13 @@ void LoopbackWebSocketPeer::setReplies(const QList<QPair<QString, QStringList>> 
         }
         return best ? best->second : QStringList{};
     };
+}
+
+void LoopbackWebSocketPeer::setOutgoingFrameSize(quint64 bytes)
+{
+    m_outgoingFrameSize = bytes;
+    for (QWebSocket *socket : m_sockets)
+        socket->setOutgoingFrameSize(bytes);
 }
 
 void LoopbackWebSocketPeer::sendToAll(const QString &text)
@@ -101,6 +112,8 @@ void LoopbackWebSocketPeer::onNewConnection()
     while (QWebSocket *socket = m_server.nextPendingConnection()) {
         ++m_connectionCount;
         m_sockets.append(socket);
+        if (m_outgoingFrameSize > 0)
+            socket->setOutgoingFrameSize(m_outgoingFrameSize);
         QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
             m_messages.append(text);
             if (!m_responder)
@@ -119,9 +132,33 @@ void LoopbackWebSocketPeer::onNewConnection()
     }
 }
 
+void LoopbackWebSocketPeer::onNewHeldConnection()
+{
+    while (QTcpSocket *socket = m_rawServer.nextPendingConnection()) {
+        ++m_acceptedCount;
+        const int delayMs = m_handshakeDelaysMs.isEmpty() ? 0 : m_handshakeDelaysMs.takeFirst();
+        // Held sockets stay the peer's until handed over, so that the peer's end closes them.
+        m_rawSockets.append(socket);
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_rawSockets.removeOne(socket);
+            socket->deleteLater();
+        });
+        if (delayMs < 0)
+            continue;
+        QTimer::singleShot(delayMs, this, [this, socket = QPointer<QTcpSocket>(socket)] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            m_rawSockets.removeOne(socket);
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            m_server.handleConnection(socket);
+        });
+    }
+}
+
 void LoopbackWebSocketPeer::onNewRawConnection()
 {
     while (QTcpSocket *socket = m_rawServer.nextPendingConnection()) {
+        ++m_acceptedCount;
         ++m_connectionCount;
         m_rawSockets.append(socket);
         auto request = std::make_shared<QByteArray>();

@@ -30,8 +30,13 @@ public:
 
     quint16 port() const { return m_port; }
     void setResponder(Responder responder) { m_responder = std::move(responder); }
+    // How long the peer holds back the answer to the opening handshake of each next connection, in order
+    // of arrival (negative: never answered); connections beyond the list are answered at once.
+    void setHandshakeDelaysMs(const QList<int> &delaysMs) { m_handshakeDelaysMs = delaysMs; }
     // Answers each text message that starts with a key by that key's messages (longest key wins).
     void setReplies(const QList<QPair<QString, QStringList>> &replies);
+    // The largest frame the peer sends; a longer message goes out in several frames.
+    void setOutgoingFrameSize(quint64 bytes);
     // Writes to every open connection now.
     void sendToAll(const QString &text);
     void sendBinaryToAll(const QByteArray &bytes);
@@ -40,7 +45,10 @@ public:
     // Received messages across connections, in arrival order.
     QStringList messages() const { return m_messages; }
     QList<QByteArray> binaryMessages() const { return m_binaryMessages; }
+    // Connections whose opening handshake completed.
     int connectionCount() const { return m_connectionCount; }
+    // TCP connections accepted, whether or not their handshake was answered.
+    int acceptedCount() const { return m_acceptedCount; }
     int openConnectionCount() const;
     // The close code of every connection that has ended, as this side saw it.
     QList<QWebSocketProtocol::CloseCode> closeCodes() const { return m_closeCodes; }
@@ -53,6 +61,7 @@ public:
 private:
     void onNewConnection();
     void onNewRawConnection();
+    void onNewHeldConnection();
 
     Pings m_pings = Pings::answered;
     QWebSocketServer m_server;
@@ -65,4 +74,7 @@ private:
     QList<QByteArray> m_binaryMessages;
     QList<QWebSocketProtocol::CloseCode> m_closeCodes;
     int m_connectionCount = 0;
+    int m_acceptedCount = 0;
+    QList<int> m_handshakeDelaysMs;
+    quint64 m_outgoingFrameSize = 0;
 };

@@ -1,0 +1,78 @@
+#include "MosFraming.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+const QByteArray openTag = QByteArrayLiteral("<mos>");
+const QByteArray closeTag = QByteArrayLiteral("</mos>");
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+namespace MosFraming {
+
+QString escape(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return escaped;
+}
+
+QStringList takeMessages(QByteArray &buffer)
+{
+    // The tags are ASCII and a valid UTF-8 text never holds their bytes inside a character, so byte
+    // positions stand for text positions once the whole buffer is known to decode.
+    if (!isUtf8(buffer))
+        return {};
+    QStringList messages;
+    qsizetype position = 0;
+    for (;;) {
+        const qsizetype open = buffer.indexOf(openTag, position);
+        if (open < 0)
+            break;
+        const qsizetype close = buffer.indexOf(closeTag, open + openTag.size());
+        if (close < 0)
+            break;
+        const qsizetype end = close + closeTag.size();
+        messages.append(QString::fromUtf8(buffer.sliced(open, end - open)));
+        position = end;
+    }
+    const qsizetype lastClose = buffer.lastIndexOf(closeTag);
+    if (lastClose >= 0) {
+        buffer.remove(0, lastClose + closeTag.size());
+    } else if (!buffer.contains(openTag)) {
+        // A read may end inside the opening tag of the next message: those bytes are its start.
+        qsizetype keep = openTag.size() - 1;
+        while (keep > 0 && !buffer.endsWith(openTag.left(keep)))
+            --keep;
+        buffer = buffer.right(keep);
+    }
+    return messages;
+}
+
+QString message(const QString &mosID, const QString &ncsID, const QString &messageID,
+                const QStringList &bodyLines)
+{
+    QStringList lines;
+    lines.reserve(bodyLines.size() + 5);
+    lines.append(QStringLiteral("<mos>"));
+    lines.append(QStringLiteral("  <mosID>") + mosID + QStringLiteral("</mosID>"));
+    lines.append(QStringLiteral("  <ncsID>") + ncsID + QStringLiteral("</ncsID>"));
+    lines.append(QStringLiteral("  <messageID>") + messageID + QStringLiteral("</messageID>"));
+    lines.append(bodyLines);
+    lines.append(QStringLiteral("</mos>"));
+    return lines.join(QLatin1Char('\n')) + QStringLiteral("\r\n");
+}
+
+} // namespace MosFraming

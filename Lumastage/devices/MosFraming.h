@@ -1,0 +1,24 @@
+// The text form of MOS messages: one "<mos>" element per message, framed out of a byte stream by its tags.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace MosFraming {
+
+// The characters that would end or open markup, as entities: "&" first, so that an entity already in the
+// text is sent as the literal text the operator typed.
+QString escape(const QString &text);
+
+// Takes every complete "<mos>...</mos>" out of buffer, in order, tags included. Text before a message goes
+// with it; what follows the last "</mos>" stays while it may still become a message, and so does the start
+// of an opening tag at the end of a buffer without tags. A buffer that does not decode as UTF-8 (a
+// character split between two reads) is left for the next read.
+QStringList takeMessages(QByteArray &buffer);
+
+// One message as it goes on the wire: the header lines, the body lines, "</mos>" and CR LF.
+QString message(const QString &mosID, const QString &ncsID, const QString &messageID,
+                const QStringList &bodyLines);
+
+} // namespace MosFraming

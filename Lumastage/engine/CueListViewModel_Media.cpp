@@ -1,0 +1,221 @@
+// Row states, the next cue, the check of the media a show needs on its servers, and dropped clips.
+#include "CueListViewModel.h"
+
+#include "model/Log.h"
+#include "model/TimerScale.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QVideoSink>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+bool isCheckable(const Cue &cue)
+{
+    return !cue.mediaName.isEmpty() && cue.targetDeviceID.has_value();
+}
+
+// A listed name matches the whole media name or the name without its extension, in any case.
+bool isListed(const QStringList &names, const QString &mediaName)
+{
+    const qsizetype componentStart = mediaName.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = mediaName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot > componentStart ? mediaName.left(dot) : mediaName;
+    for (const QString &name : names) {
+        if (name.compare(mediaName, Qt::CaseInsensitive) == 0 ||
+            name.compare(baseName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// How long a dropped file may take to report its duration before the attempt is given up.
+constexpr int durationTimeLimitMs = 15000;
+
+} // namespace
+
+CueState CueListViewModel::cueState(qsizetype index) const
+{
+    if (!m_currentCueIndex)
+        return index == 0 ? CueState::standby : CueState::done;
+    if (index == *m_currentCueIndex)
+        return CueState::live;
+    if (index == *m_currentCueIndex + 1)
+        return CueState::standby;
+    return CueState::done;
+}
+
+std::optional<qsizetype> CueListViewModel::nextCueIndex() const
+{
+    if (!m_currentCueIndex)
+        return m_cues.isEmpty() ? std::nullopt : std::optional<qsizetype>(0);
+    const qsizetype next = *m_currentCueIndex + 1;
+    return next < m_cues.size() ? std::optional<qsizetype>(next) : std::nullopt;
+}
+
+void CueListViewModel::setMediaVerificationStatus(const QUuid &cueID, MediaVerificationStatus status)
+{
+    m_mediaVerificationStatuses.insert(cueID, status);
+    emit mediaVerificationStatusesChanged();
+}
+
+void CueListViewModel::setIsVerifyingAll(bool verifying)
+{
+    if (m_isVerifyingAll == verifying)
+        return;
+    m_isVerifyingAll = verifying;
+    emit isVerifyingAllChanged();
+}
+
+void CueListViewModel::verifyMedia(const QUuid &cueID)
+{
+    const std::optional<qsizetype> index = indexOfCue(cueID);
+    if (!index || !isCheckable(m_cues.at(*index)))
+        return;
+    const Cue &cue = m_cues.at(*index);
+    setMediaVerificationStatus(cueID, MediaVerificationStatus::checking);
+    QPointer<CueListViewModel> self(this);
+    m_casparClient->checkMediaExists(cue.mediaName, *cue.targetDeviceID, [self, cueID](bool exists) {
+        if (self)
+            self->setMediaVerificationStatus(cueID, exists ? MediaVerificationStatus::verified
+                                                           : MediaVerificationStatus::missing);
+    });
+}
+
+// One listing per distinct device, all in flight at once; the cues are judged when the last has answered,
+// against whatever list the hub then holds for each device.
+void CueListViewModel::verifyAllMedia()
+{
+    setIsVerifyingAll(true);
+    QSet<QUuid> devices;
+    for (const Cue &cue : m_cues) {
+        if (cue.targetDeviceID)
+            devices.insert(*cue.targetDeviceID);
+    }
+    if (devices.isEmpty()) {
+        setIsVerifyingAll(false);
+        return;
+    }
+
+    QPointer<CueListViewModel> self(this);
+    auto outstanding = std::make_shared<qsizetype>(devices.size());
+    const auto judge = [self]() {
+        if (!self)
+            return;
+        for (const Cue &cue : self->m_cues) {
+            if (!isCheckable(cue))
+                continue;
+            const QStringList names = self->m_casparClient->mediaList(cue.targetDeviceID);
+            const bool present = !names.isEmpty() && isListed(names, cue.mediaName);
+            self->setMediaVerificationStatus(cue.id, present ? MediaVerificationStatus::verified
+                                                             : MediaVerificationStatus::missing);
+        }
+        self->setIsVerifyingAll(false);
+    };
+    for (const QUuid &deviceID : devices) {
+        // The hub may answer at once (no link); the judgement must still wait for the others.
+        m_casparClient->fetchMediaList(deviceID, [outstanding, judge]() {
+            if (--*outstanding == 0)
+                QMetaObject::invokeMethod(qApp, judge, Qt::QueuedConnection);
+        });
+    }
+}
+
+CueListViewModel::MediaVerificationSummary CueListViewModel::mediaVerificationSummary() const
+{
+    MediaVerificationSummary summary;
+    for (const Cue &cue : m_cues) {
+        if (!isCheckable(cue))
+            continue;
+        ++summary.checkable;
+        const auto status = m_mediaVerificationStatuses.constFind(cue.id);
+        if (status == m_mediaVerificationStatuses.cend())
+            continue;
+        if (*status == MediaVerificationStatus::verified)
+            ++summary.verified;
+        else if (*status == MediaVerificationStatus::missing)
+            ++summary.missing;
+    }
+    return summary;
+}
+
+void CueListViewModel::assignDroppedMedia(const QList<QUrl> &urls, const QUuid &cueID)
+{
+    if (urls.isEmpty())
+        return;
+    const std::optional<qsizetype> index = indexOfCue(cueID);
+    if (!index)
+        return;
+    const QUrl url = urls.first();
+    QList<Cue> cues = m_cues;
+    cues[*index].mediaName = QFileInfo(url.path()).completeBaseName();
+    const bool readDuration = cues.at(*index).cueType == CueType::instart;
+    setCues(cues);
+    setMediaVerificationStatus(cueID, MediaVerificationStatus::unverified);
+    if (readDuration)
+        readDroppedClipDuration(url, cueID);
+}
+
+// The player only opens the file (it is never started); its outputs are attached because the media
+// framework reports a stream without a sink as an error. The result goes to the cue that has the dropped
+// cue's id when it arrives, wherever that cue has moved; a cue deleted meanwhile gets nothing.
+void CueListViewModel::readDroppedClipDuration(const QUrl &url, const QUuid &cueID)
+{
+    auto *player = new QMediaPlayer(this);
+    auto *audio = new QAudioOutput(player);
+    audio->setMuted(true);
+    player->setAudioOutput(audio);
+    player->setVideoSink(new QVideoSink(player));
+    auto *limit = new QTimer(player);
+    limit->setSingleShot(true);
+
+    const QString fileName = QFileInfo(url.path()).fileName();
+    auto done = std::make_shared<bool>(false);
+    // The connections below live as long as the player, which the model owns: none outlives the model.
+    const auto finish = [this, player, done, cueID, fileName](std::optional<qint64> durationMs,
+                                                              const QString &error) {
+        if (*done)
+            return;
+        *done = true;
+        player->deleteLater();
+        if (!durationMs) {
+            logLine(QStringLiteral("Could not read duration from ") + fileName + QStringLiteral(": ") +
+                    error);
+            return;
+        }
+        const double seconds = double(*durationMs) / 1000.0;
+        const std::optional<qsizetype> index = indexOfCue(cueID);
+        if (!index || !std::isfinite(seconds) || seconds <= 0)
+            return;
+        QList<Cue> cues = m_cues;
+        cues[*index].duration = std::round(seconds);
+        setCues(cues);
+    };
+
+    QObject::connect(player, &QMediaPlayer::durationChanged, player, [finish](qint64 durationMs) {
+        if (durationMs > 0)
+            finish(durationMs, QString());
+    });
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
+                     [finish, player](QMediaPlayer::MediaStatus status) {
+                         // Both media backends report the duration before the media counts as loaded.
+                         if (status == QMediaPlayer::LoadedMedia)
+                             finish(player->duration(), QString());
+                         else if (status == QMediaPlayer::InvalidMedia)
+                             finish(std::nullopt, player->errorString());
+                     });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                     [finish](QMediaPlayer::Error, const QString &text) { finish(std::nullopt, text); });
+    QObject::connect(limit, &QTimer::timeout, player, [finish]() {
+        finish(std::nullopt, QStringLiteral("no duration within the time limit"));
+    });
+    limit->start(scaledMs(durationTimeLimitMs));
+    player->setSource(url);
+}

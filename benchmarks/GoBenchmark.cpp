@@ -1,0 +1,207 @@
+// Time from CueListViewModel::go to the PLAY line arriving at a loopback playout server, on shows of several
+// sizes.
+//
+// Built like playcue_benchmark (run the two one after the other to compare): the server end is a plain
+// blocking socket in this process, polled right after the call, so the figure is the engine's bookkeeping
+// plus the hub's playCue plus the loopback delivery. Every cue is an Instart with "Last Frame (Freeze)", so
+// each GO sends exactly one line. At the last cue the show is stopped and started again (not timed).
+#include "engine/CueListViewModel.h"
+#include "engine/SystemEngineClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int listenOnLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    port = ntohs(address.sin_port);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    return fd;
+}
+
+// Reads until the received bytes end in CR LF; while nothing has arrived the link's event loop gets a turn.
+bool readLine(int fd, std::vector<char> &buffer)
+{
+    buffer.clear();
+    char chunk[4096];
+    for (int spins = 0; spins < 100000; ++spins) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, spins == 0 ? 0 : 1) > 0) {
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0)
+                return false;
+            buffer.insert(buffer.end(), chunk, chunk + count);
+            if (buffer.size() >= 2 && buffer[buffer.size() - 2] == '\r' && buffer.back() == '\n')
+                return true;
+            continue;
+        }
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+double percentile(const std::vector<double> &sorted, double fraction)
+{
+    const size_t index = std::min(sorted.size() - 1, size_t(fraction * double(sorted.size() - 1) + 0.5));
+    return sorted[index];
+}
+
+QList<Cue> showOf(int count, const QUuid &deviceID)
+{
+    QList<Cue> cues;
+    cues.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Cue cue;
+        cue.title = QStringLiteral("Cue %1").arg(i);
+        cue.cueType = CueType::instart;
+        cue.targetDeviceID = deviceID;
+        cue.mediaName = QStringLiteral("SUB/CLIP_%1_720P50").arg(i);
+        cue.duration = 30;
+        cues.append(cue);
+    }
+    return cues;
+}
+
+int restoreStdoutAndFail(int savedStdout, const char *message, int run)
+{
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    std::fprintf(stderr, message, run);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 10000;
+    std::vector<int> sizes{10, 1000, 10000};
+    if (argc > 2)
+        sizes = {std::atoi(argv[2])};
+    const int warmUpRuns = 500;
+
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+
+    quint16 port = 0;
+    const int listenFd = listenOnLoopback(port);
+
+    // The engine's and the hub's diagnostics go to /dev/null while the runs last.
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+
+    SystemEngineClock clock;
+    CueListViewModel model(&settings, &clock);
+    CasparCGClient &hub = *model.casparClient();
+    Device server;
+    server.name = QStringLiteral("Bench");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    hub.setDevices({server});
+    hub.connectAll();
+
+    int peerFd = -1;
+    const bool connected = waitFor(
+        [&] {
+            if (peerFd < 0)
+                peerFd = ::accept(listenFd, nullptr, nullptr);
+            return peerFd >= 0 && hub.connectionStates().value(server.id);
+        },
+        5000);
+    if (!connected)
+        return restoreStdoutAndFail(savedStdout, "the link did not come up (%d)\n", 0);
+    const int noDelay = 1;
+    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+
+    static const char playReply[] = "202 PLAY OK\r\n";
+    static const char stopReply[] = "202 STOP OK\r\n";
+    std::vector<char> buffer;
+    std::vector<std::vector<double>> results;
+    for (const int size : sizes) {
+        model.resetPlayback();
+        model.setCues(showOf(size, server.id));
+        std::vector<double> micros;
+        micros.reserve(size_t(runs));
+        for (int run = 0; run < warmUpRuns + runs; ++run) {
+            // At the last cue GO would only stop the clock: start the show over (untimed).
+            if (model.currentCueIndex() && *model.currentCueIndex() + 1 >= size) {
+                model.stop();
+                if (!readLine(peerFd, buffer))
+                    return restoreStdoutAndFail(savedStdout, "run %d: the STOP line did not arrive\n", run);
+                if (::write(peerFd, stopReply, sizeof stopReply - 1) < 0)
+                    return 1;
+                QCoreApplication::processEvents();
+            }
+            const Clock::time_point start = Clock::now();
+            model.go();
+            const bool arrived = readLine(peerFd, buffer);
+            const Clock::time_point end = Clock::now();
+            if (!arrived)
+                return restoreStdoutAndFail(savedStdout, "run %d: the PLAY line did not arrive\n", run);
+            if (run >= warmUpRuns)
+                micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            if (::write(peerFd, playReply, sizeof playReply - 1) < 0)
+                return 1;
+            QCoreApplication::processEvents();
+        }
+        std::sort(micros.begin(), micros.end());
+        results.push_back(std::move(micros));
+    }
+    waitFor([] { return false; }, 50);
+
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    std::printf("go -> PLAY bytes at a loopback peer, %d GOs per show (after %d warm-up GOs)\n", runs,
+                warmUpRuns);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::vector<double> &micros = results[i];
+        std::printf("%6d cues: p50 %.1f us  p99 %.1f us  max %.1f us\n", sizes[i], percentile(micros, 0.50),
+                    percentile(micros, 0.99), micros.back());
+    }
+    ::close(peerFd);
+    ::close(listenFd);
+    return 0;
+}

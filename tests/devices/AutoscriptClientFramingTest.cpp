@@ -1,0 +1,105 @@
+#include "devices/MosFraming.h"
+#include "support/LinkEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Taken {
+    QStringList messages;
+    QByteArray rest;
+};
+
+Taken take(const QByteArray &bytes)
+{
+    QByteArray buffer = bytes;
+    const QStringList messages = MosFraming::takeMessages(buffer);
+    return {messages, buffer};
+}
+
+} // namespace
+
+TEST(AutoscriptClientFramingTest, TakesCompleteMessagesAndKeepsWhatMayStillBecomeOne)
+{
+    struct Case {
+        const char *name;
+        QByteArray buffer;
+        QStringList messages;
+        QByteArray rest;
+    };
+    const QList<Case> cases = {
+        {"one message", "<mos>A</mos>\r\n", {"<mos>A</mos>"}, "\r\n"},
+        {"one message and the start of the next", "<mos>A</mos>\r\n<mos>B", {"<mos>A</mos>"}, "\r\n<mos>B"},
+        {"several in one read", "<mos>A</mos><mos>B</mos>C", {"<mos>A</mos>", "<mos>B</mos>"}, "C"},
+        {"text before a message goes with it", "\n<mos>A</mos>", {"<mos>A</mos>"}, ""},
+        {"bytes without either tag are dropped", "stray line\r\n", {}, ""},
+        {"but not the start of an opening tag", "stray\r\n<mo", {}, "<mo"},
+        {"a lone angle bracket may open a tag", "x<", {}, "<"},
+        {"a close without an open keeps what follows it", "x</mos>tail", {}, "tail"},
+        {"an open message waits", "junk<mos>A", {}, "junk<mos>A"},
+        {"tags are case-sensitive", "<MOS>A</MOS>", {}, ""},
+        {"a split character waits for its second byte", "<mos>A</mos><mos>\xc3", {}, "<mos>A</mos><mos>\xc3"},
+        {"bytes that are no UTF-8 stay", "\xff<mos>A</mos>", {}, "\xff<mos>A</mos>"},
+        {"an inner open belongs to the message", "<mos>A<mos>B</mos>", {"<mos>A<mos>B</mos>"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Taken taken = take(c.buffer);
+        EXPECT_EQ(taken.messages, c.messages);
+        EXPECT_EQ(taken.rest, c.rest);
+    }
+}
+
+TEST(AutoscriptClientFramingTest, SameMessagesWhereverTheStreamIsSplit)
+{
+    const QStringList expected = {
+        QStringLiteral("<mos>\n  <heartbeat/>\n</mos>"),
+        QStringLiteral("<mos>\n  <p>Caf\u00e9 \u20ac 5 \U0001F3AC</p>\n</mos>"),
+        QStringLiteral("<mos><roAck></roAck></mos>"),
+    };
+    QByteArray stream;
+    for (const QString &message : expected)
+        stream += message.toUtf8() + "\r\n";
+
+    for (qsizetype split = 0; split <= stream.size(); ++split) {
+        SCOPED_TRACE(split);
+        QByteArray buffer = stream.left(split);
+        QStringList received = MosFraming::takeMessages(buffer);
+        buffer += stream.mid(split);
+        received += MosFraming::takeMessages(buffer);
+        EXPECT_EQ(received, expected);
+        // The line end after the last message may or may not have come with a tag before it.
+        EXPECT_TRUE(buffer.isEmpty() || buffer == "\r\n");
+    }
+
+    // One byte per read, as the slowest network would deliver it.
+    QByteArray buffer;
+    QStringList received;
+    for (char byte : stream) {
+        buffer += byte;
+        received += MosFraming::takeMessages(buffer);
+    }
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+TEST(AutoscriptClientFramingTest, EscapesMarkupAndNothingElse)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("News & <Weather>"), QStringLiteral("News &amp; &lt;Weather&gt;")},
+        {QStringLiteral("&lt; typed"), QStringLiteral("&amp;lt; typed")},
+        {QStringLiteral("\"Quote\" it's"), QStringLiteral("&quot;Quote&quot; it&apos;s")},
+        {QStringLiteral("</mos>"), QStringLiteral("&lt;/mos&gt;")},
+        {QStringLiteral("Line 1\nLine 2\r\n\tCaf\u00e9"), QStringLiteral("Line 1\nLine 2\r\n\tCaf\u00e9")},
+    };
+    for (const auto &[text, escaped] : cases)
+        EXPECT_EQ(MosFraming::escape(text), escaped);
+}
+
+TEST(AutoscriptClientFramingTest, MessageIsLinesEndingWithCarriageReturnLineFeed)
+{
+    EXPECT_EQ(MosFraming::message(QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("M_7"),
+                                  {QStringLiteral("  <reqMachInfo/>")}),
+              QStringLiteral("<mos>\n  <mosID>M</mosID>\n  <ncsID>N</ncsID>\n  <messageID>M_7</messageID>\n"
+                             "  <reqMachInfo/>\n</mos>\r\n"));
+}

@@ -1,0 +1,551 @@
+#include "devices/AutoscriptClient.h"
+#include "support/LinkEvents.h"
+#include "support/LoopbackPrompter.h"
+#include "support/StdoutCapture.h"
+#include "support/TimerScaleGuard.h"
+
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using Side = LoopbackPrompter::Side;
+
+const QString host = QStringLiteral("127.0.0.1");
+
+// Time stamps vary; their form does not.
+QString withTimesMasked(QString message)
+{
+    static const QRegularExpression time(
+        QStringLiteral("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}"));
+    return message.replace(time, QStringLiteral("TIME"));
+}
+
+QString heartbeatMessage(int id)
+{
+    return QStringLiteral("<mos>\n  <mosID>Brevantor</mosID>\n  <ncsID>Brevantor.NCS</ncsID>\n"
+                          "  <messageID>Brevantor_%1</messageID>\n"
+                          "  <heartbeat>\n    <time>TIME</time>\n  </heartbeat>\n</mos>\r\n")
+        .arg(id);
+}
+
+class AutoscriptClientTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << capture.text().toStdString();
+    }
+
+    bool waitForLine(const QString &line, int count = 1)
+    {
+        return QTest::qWaitFor([&] { return capture.lines().count(line) >= count; });
+    }
+    bool waitForLineStarting(const QString &start)
+    {
+        return QTest::qWaitFor([&] {
+            for (const QString &line : capture.lines()) {
+                if (line.startsWith(start))
+                    return true;
+            }
+            return false;
+        });
+    }
+    bool waitForStatus(const QString &status)
+    {
+        return QTest::qWaitFor([&] { return client->statusMessage() == status; });
+    }
+    // Both ports up, with the first heartbeat (id 1) received on the upper port.
+    void connectBoth()
+    {
+        client->start(host, prompter.lowerPort(), {});
+        ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<heartbeat>")));
+        prompter.connectLower();
+        ASSERT_TRUE(waitForStatus(QStringLiteral("MOS verbonden (beide poorten actief)")));
+    }
+    // Everything the client sent in answer to earlier messages on that side has arrived once the answer to
+    // a heartbeat sent now has.
+    void fence(Side side)
+    {
+        const auto count = prompter.messagesWith(side, QStringLiteral("<heartbeat>")).size();
+        const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+        side == Side::lower ? prompter.sendLower(heartbeat) : prompter.sendUpper(heartbeat);
+        ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<heartbeat>"), int(count) + 1));
+    }
+
+    TimerScaleGuard timers{0.01};
+    StdoutCapture capture;
+    LoopbackPrompter prompter;
+    std::unique_ptr<AutoscriptClient> client = std::make_unique<AutoscriptClient>();
+};
+
+} // namespace
+
+TEST_F(AutoscriptClientTest, BothPortsComeUpAndTheFirstMessageIsAHeartbeatWithIdOne)
+{
+    ASSERT_NE(prompter.upperPort(), 0);
+    const quint16 lower = prompter.lowerPort();
+    const quint16 upper = prompter.upperPort();
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Niet verbonden"));
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^BREVANT_RO_[0-9A-F]{8}$"))
+                    .match(client->runningOrderID())
+                    .hasMatch());
+    EXPECT_NE(client->runningOrderID(), AutoscriptClient().runningOrderID());
+
+    client->start(host, lower, {});
+    EXPECT_EQ(client->upperPort(), upper);
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("Autoscript: Starting MOS — listen on :%1, connect to 127.0.0.1:%2")
+                             .arg(lower)
+                             .arg(upper)));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Autoscript: Listening on lower port %1").arg(lower)));
+    EXPECT_EQ(client->statusMessage(),
+              QStringLiteral("Luistert op poort %1 — wacht op WinPlus verbinding...").arg(lower));
+
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<heartbeat>")));
+    EXPECT_EQ(withTimesMasked(prompter.messages(Side::upper).first()), heartbeatMessage(1));
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("Autoscript: Connected to upper port 127.0.0.1:%1").arg(upper)));
+    EXPECT_TRUE(waitForStatus(
+        QStringLiteral("Verbonden met WinPlus (upper port) — wacht op lower port verbinding...")));
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(client->connectionError(), std::nullopt);
+
+    prompter.connectLower();
+    EXPECT_TRUE(waitForStatus(QStringLiteral("MOS verbonden (beide poorten actief)")));
+    EXPECT_TRUE(
+        waitForLineStarting(QStringLiteral("Autoscript: WinPlus connected on lower port from 127.0.0.1:")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Autoscript: Lower connection ready")));
+
+    // The prompter's lower connection alone keeps the link up.
+    prompter.stopListening();
+    prompter.closeUpper();
+    EXPECT_TRUE(waitForStatus(QStringLiteral("WinPlus verbonden (lower port) — upper port herverbinden...")));
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(AutoscriptClientTest, AnswersEachMessageOnThePortItCameOn)
+{
+    struct Case {
+        const char *name;
+        Side side;
+        QString body;
+        // What the client sends back, on the side the message came on; nothing goes to the other side.
+        QString answerTag;
+        QStringList lines;
+    };
+    const QList<Case> cases = {
+        {"heartbeat on lower",
+         Side::lower,
+         QStringLiteral("  <heartbeat>\n  </heartbeat>"),
+         QStringLiteral("<heartbeat>"),
+         {QStringLiteral("Autoscript: Heartbeat received on lower port")}},
+        {"heartbeat on upper",
+         Side::upper,
+         QStringLiteral("  <heartbeat>\n  </heartbeat>"),
+         QStringLiteral("<heartbeat>"),
+         {QStringLiteral("Autoscript: Heartbeat received on upper port")}},
+        {"reqMachInfo on upper",
+         Side::upper,
+         QStringLiteral("  <reqMachInfo/>"),
+         QStringLiteral("<listMachInfo>"),
+         {QStringLiteral("Autoscript: reqMachInfo received on upper port — sending listMachInfo"),
+          QStringLiteral("Autoscript: Sent listMachInfo on upper port")}},
+        {"reqMachInfo on lower",
+         Side::lower,
+         QStringLiteral("  <reqMachInfo/>"),
+         QStringLiteral("<listMachInfo>"),
+         {QStringLiteral("Autoscript: reqMachInfo received on lower port — sending listMachInfo"),
+          QStringLiteral("Autoscript: Sent listMachInfo on lower port")}},
+        {"listMachInfo on lower is only logged",
+         Side::lower,
+         QStringLiteral("  <listMachInfo>\n  </listMachInfo>"),
+         {},
+         {QStringLiteral("Autoscript: Received WinPlus machine info on lower port")}},
+        {"mosAck",
+         Side::upper,
+         QStringLiteral("  <mosAck>\n  </mosAck>"),
+         {},
+         {QStringLiteral("Autoscript: ACK received on upper port")}},
+        {"roAck",
+         Side::upper,
+         QStringLiteral("  <roAck>\n  </roAck>"),
+         {},
+         {QStringLiteral("Autoscript: Running order ACK received on upper port")}},
+        {"roReq",
+         Side::lower,
+         QStringLiteral("  <roReq>\n  </roReq>"),
+         {},
+         {QStringLiteral("Autoscript: Running order request received on lower port")}},
+    };
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    prompter.setAnswersReqMachInfo(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Side other = c.side == Side::lower ? Side::upper : Side::lower;
+        const auto before = prompter.messages(c.side).size();
+        const auto otherBefore = prompter.messages(other).size();
+        const auto answered = c.answerTag.isEmpty() ? 0 : prompter.messagesWith(c.side, c.answerTag).size();
+        const QByteArray message = prompter.message(c.body);
+        c.side == Side::lower ? prompter.sendLower(message) : prompter.sendUpper(message);
+        if (!c.answerTag.isEmpty()) {
+            ASSERT_TRUE(prompter.waitForMessages(c.side, c.answerTag, int(answered) + 1));
+        }
+        ASSERT_NO_FATAL_FAILURE(fence(c.side));
+        ASSERT_NO_FATAL_FAILURE(fence(other));
+
+        // Whatever came back on each side, less the two fence answers.
+        QStringList answers = prompter.messages(c.side).mid(before);
+        answers.removeLast();
+        EXPECT_EQ(answers.size(), c.answerTag.isEmpty() ? 0 : 1);
+        if (!c.answerTag.isEmpty() && !answers.isEmpty()) {
+            EXPECT_TRUE(answers.first().contains(c.answerTag));
+        }
+        EXPECT_EQ(prompter.messages(other).size(), otherBefore + 1);
+        for (const QString &line : c.lines)
+            EXPECT_TRUE(capture.contains(line)) << line.toStdString();
+    }
+
+    // The machine information in full.
+    const QStringList infos = prompter.messagesWith(Side::upper, QStringLiteral("<listMachInfo>"));
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(withTimesMasked(infos.first())
+                    .endsWith(QStringLiteral(
+                        "  <listMachInfo>\n"
+                        "    <manufacturer>Brevantor</manufacturer>\n    <model>Brevantor</model>\n"
+                        "    <hwRev>1.0</hwRev>\n    <swRev>1.0</swRev>\n    <DOM>2026-01-01</DOM>\n"
+                        "    <SN>BREVANTOR001</SN>\n    <ID>Brevantor.NCS</ID>\n    <time>TIME</time>\n"
+                        "    <opTime>TIME</opTime>\n    <mosRev>2.8.3</mosRev>\n    <supportedProfiles>\n"
+                        "      <mosProfile number=\"0\">YES</mosProfile>\n"
+                        "      <mosProfile number=\"1\">YES</mosProfile>\n"
+                        "      <mosProfile number=\"2\">YES</mosProfile>\n"
+                        "      <mosProfile number=\"3\">NO</mosProfile>\n"
+                        "      <mosProfile number=\"4\">NO</mosProfile>\n"
+                        "    </supportedProfiles>\n  </listMachInfo>\n</mos>\r\n")))
+        << infos.first().toStdString();
+
+    // Anything else is logged with its first 200 characters.
+    const QString unknown = QString::fromUtf8(prompter.message(
+        QStringLiteral("  <roCreate>") + QString(300, QLatin1Char('x')) + QStringLiteral("</roCreate>")));
+    prompter.sendUpper(unknown.toUtf8());
+    // The excerpt keeps the message's own line breaks.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return capture.text().contains(QStringLiteral("Autoscript: Received on upper: ") + unknown.left(200) +
+                                       QLatin1Char('\n'));
+    }));
+}
+
+TEST_F(AutoscriptClientTest, ReadsMessagesSplitOverReadsAndSeveralInOneRead)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+    // A stray line feed before it, and the message in three pieces that arrive apart.
+    prompter.sendLower("\n" + heartbeat.left(3));
+    QTest::qWait(20);
+    prompter.sendLower(heartbeat.mid(3, 20));
+    QTest::qWait(20);
+    prompter.sendLower(heartbeat.mid(23) + heartbeat + heartbeat.left(10));
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), 2));
+    prompter.sendLower(heartbeat.mid(10));
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), 3));
+    EXPECT_TRUE(waitForLine(QStringLiteral("Autoscript: Heartbeat received on lower port"), 3));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::lower));
+    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Heartbeat received on lower port")), 4);
+}
+
+TEST_F(AutoscriptClientTest, AsksForMachineInfoOncePerUpperConnection)
+{
+    // This prompter tells its machine information unasked and answers every request with it again.
+    prompter.setAnnouncesMachInfo(true);
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<reqMachInfo/>")));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
+    EXPECT_EQ(prompter.messagesWith(Side::upper, QStringLiteral("<reqMachInfo/>")).size(), 1);
+    EXPECT_GE(
+        capture.lines().count(QStringLiteral("Autoscript: Received WinPlus machine info on upper port")), 2);
+
+    // A new upper connection asks once more.
+    prompter.closeUpper();
+    ASSERT_TRUE(prompter.waitForUpperConnections(2));
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<reqMachInfo/>"), 2));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
+    EXPECT_EQ(prompter.messagesWith(Side::upper, QStringLiteral("<reqMachInfo/>")).size(), 2);
+}
+
+TEST_F(AutoscriptClientTest, SendsTheCueAsAStoryAndATakeOnTheUpperPort)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    Cue cue;
+    cue.id = QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    cue.title = QStringLiteral("News & <Weather>");
+    // A decomposed é is one character to the operator.
+    cue.prompterScript = QStringLiteral("Good \"evening\",\nit's &lt; caf\u0065\u0301");
+    client->sendCue(cue, 0);
+
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<roElementAction")));
+    const QStringList upper = prompter.messages(Side::upper);
+    ASSERT_EQ(upper.size(), 3);
+    const QString roID = client->runningOrderID();
+    EXPECT_EQ(upper[1],
+              QStringLiteral("<mos>\n  <mosID>Brevantor</mosID>\n  <ncsID>Brevantor.NCS</ncsID>\n"
+                             "  <messageID>Brevantor_2</messageID>\n  <roStorySend>\n"
+                             "    <roID>%1</roID>\n"
+                             "    <storyID>STORY_0F8FAD5B-D9CB-469F-A165-70867728950E</storyID>\n"
+                             "    <storySlug>News &amp; &lt;Weather&gt;</storySlug>\n"
+                             "    <storyNum>1</storyNum>\n    <storyBody>\n"
+                             "      <p>Good &quot;evening&quot;,\nit&apos;s &amp;lt; caf\u0065\u0301</p>\n"
+                             "    </storyBody>\n  </roStorySend>\n</mos>\r\n")
+                  .arg(roID));
+    EXPECT_EQ(upper[2], QStringLiteral("<mos>\n  <mosID>Brevantor</mosID>\n  <ncsID>Brevantor.NCS</ncsID>\n"
+                                       "  <messageID>Brevantor_3</messageID>\n"
+                                       "  <roElementAction operation=\"TAKE\">\n    <roID>%1</roID>\n"
+                                       "    <element_target>\n"
+                                       "      <storyID>STORY_0F8FAD5B-D9CB-469F-A165-70867728950E</storyID>\n"
+                                       "    </element_target>\n  </roElementAction>\n</mos>\r\n")
+                            .arg(roID));
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Script gestuurd: News & <Weather>"));
+    EXPECT_EQ(client->lastSentCueTitle(), std::optional<QString>(cue.title));
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("Autoscript: Sent script for 'News & <Weather>' (30 chars)")));
+    EXPECT_TRUE(prompter.messagesWith(Side::lower, QStringLiteral("roStorySend")).isEmpty());
+
+    // The next cue goes as the next story; a cue without a script sends nothing.
+    cue.id = QUuid::createUuid();
+    cue.title = QStringLiteral("Weather");
+    cue.prompterScript = QStringLiteral("Sunny.");
+    client->sendCue(cue, 6);
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<roElementAction"), 2));
+    EXPECT_TRUE(prompter.messages(Side::upper)[3].contains(QStringLiteral("<storyNum>7</storyNum>")));
+
+    cue.title = QStringLiteral("Silent");
+    cue.prompterScript.clear();
+    client->sendCue(cue, 7);
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("Autoscript: No prompter script for cue 'Silent', skipping")));
+    ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
+    EXPECT_EQ(prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>")).size(), 2);
+    EXPECT_EQ(client->lastSentCueTitle(), std::optional<QString>(QStringLiteral("Weather")));
+}
+
+TEST_F(AutoscriptClientTest, ScriptWithoutAnUpperConnectionIsNotReportedAsSent)
+{
+    prompter.stopListening();
+    client->start(host, prompter.lowerPort(), {});
+    prompter.connectLower();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("WinPlus verbonden (lower port) — upper port herverbinden...")));
+    ASSERT_TRUE(client->isConnected());
+    const qint64 counter = client->messageCounter();
+
+    Cue cue;
+    cue.title = QStringLiteral("Opening");
+    cue.prompterScript = QStringLiteral("Welcome.");
+    client->sendCue(cue, 0);
+
+    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Cannot send on upper port — not connected")),
+              2);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Autoscript: Script for 'Opening' was not sent")));
+    EXPECT_FALSE(capture.text().contains(QStringLiteral("Autoscript: Sent script")));
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Fout: script niet gestuurd: Opening"));
+    EXPECT_EQ(client->lastSentCueTitle(), std::nullopt);
+    EXPECT_EQ(client->messageCounter(), counter + 2);
+    ASSERT_NO_FATAL_FAILURE(fence(Side::lower));
+    EXPECT_TRUE(prompter.messagesWith(Side::lower, QStringLiteral("roStorySend")).isEmpty());
+}
+
+TEST_F(AutoscriptClientTest, ReconnectsTheUpperPortAfterItFailsOrEnds)
+{
+    prompter.stopListening();
+    client->start(host, prompter.lowerPort(), {});
+    ASSERT_TRUE(waitForLine(QStringLiteral("Autoscript: Upper port connection failed: Connection refused")));
+    EXPECT_EQ(client->connectionError(), std::optional<QString>(QStringLiteral("Connection refused")));
+    EXPECT_TRUE(waitForLine(QStringLiteral("Autoscript: Reconnecting to upper port...")));
+
+    ASSERT_TRUE(prompter.listen());
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<heartbeat>")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client->connectionError(); }));
+    EXPECT_TRUE(client->isConnected());
+
+    prompter.closeUpper();
+    EXPECT_TRUE(waitForLine(QStringLiteral("Autoscript: upper connection ended: complete=true, error=nil")));
+    ASSERT_TRUE(prompter.waitForUpperConnections(2));
+    // The new connection is greeted like the first.
+    EXPECT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<heartbeat>"), 2));
+}
+
+TEST_F(AutoscriptClientTest, ANewLowerConnectionReplacesTheOldOneAndOutlivesItsEnd)
+{
+    prompter.stopListening();
+    client->start(host, prompter.lowerPort(), {});
+    prompter.connectLower();
+    ASSERT_TRUE(prompter.waitForLowerConnected());
+    ASSERT_TRUE(waitForLine(QStringLiteral("Autoscript: Lower connection ready")));
+
+    // The prompter comes back on a new connection while the client still holds the old one.
+    QTcpSocket second;
+    second.bind(QHostAddress(host), 0);
+    second.connectToHost(QHostAddress(host), prompter.lowerPort());
+    ASSERT_TRUE(waitForLine(QStringLiteral("Autoscript: Lower connection ready"), 2));
+    // The client closed the old connection, and that end changes nothing for the new one.
+    ASSERT_TRUE(prompter.waitForLowerClosed());
+    QTest::qWait(20);
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(client->statusMessage(),
+              QStringLiteral("WinPlus verbonden (lower port) — upper port herverbinden..."));
+
+    second.write(prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.readAll().contains("<heartbeat>"); }));
+
+    second.disconnectFromHost();
+    EXPECT_TRUE(waitForLine(QStringLiteral("Autoscript: lower connection ended: complete=true, error=nil")));
+    EXPECT_TRUE(waitForStatus(
+        QStringLiteral("Luistert op poort %1 — wacht op WinPlus verbinding...").arg(prompter.lowerPort())));
+    EXPECT_FALSE(client->isConnected());
+}
+
+TEST_F(AutoscriptClientTest, TakesTheLowerPortOnlyFromThePrompterHost)
+{
+    struct Case {
+        QString host;
+        QHostAddress from;
+        bool admitted;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("127.0.0.1"), QHostAddress(QStringLiteral("127.0.0.1")), true},
+        {QStringLiteral("127.0.0.1"), QHostAddress(QStringLiteral("127.0.0.2")), false},
+        // A name is resolved before the connection is taken.
+        {QStringLiteral("localhost"), QHostAddress(QStringLiteral("127.0.0.1")), true},
+        {QStringLiteral("localhost"), QHostAddress(QStringLiteral("127.0.0.2")), false},
+    };
+    prompter.stopListening();
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.host + QStringLiteral(" from ") + c.from.toString()).toStdString());
+        client->start(c.host, prompter.lowerPort(), {});
+        QTcpSocket peer;
+        ASSERT_TRUE(peer.bind(c.from, 0));
+        peer.connectToHost(QHostAddress(host), prompter.lowerPort());
+        if (c.admitted) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return client->isConnected(); }));
+        } else {
+            EXPECT_TRUE(waitForLine(
+                QStringLiteral(
+                    "Autoscript: Refused connection on lower port from %1:%2 (not the prompter host %3)")
+                    .arg(c.from.toString())
+                    .arg(peer.localPort())
+                    .arg(c.host)));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+            EXPECT_FALSE(client->isConnected());
+        }
+        client->stop();
+    }
+}
+
+TEST_F(AutoscriptClientTest, BindsBothPortsToTheChosenInterface)
+{
+    // The program's side is 127.0.0.5; the prompter is at 127.0.0.1.
+    const QHostAddress local(QStringLiteral("127.0.0.5"));
+    client->start(host, prompter.lowerPort(), local.toString());
+    ASSERT_TRUE(prompter.waitForUpperConnections(1));
+    EXPECT_EQ(prompter.upperPeerAddress(), local);
+
+    // Not offered on other addresses.
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QHostAddress(host), prompter.lowerPort());
+    EXPECT_FALSE(elsewhere.waitForConnected(2000));
+
+    prompter.connectLower(local);
+    EXPECT_TRUE(waitForStatus(QStringLiteral("MOS verbonden (beide poorten actief)")));
+}
+
+TEST_F(AutoscriptClientTest, DropsAPeerThatSendsMoreThanTheBufferHolds)
+{
+    const QList<QPair<const char *, QByteArray>> floods = {
+        {"a message that never closes",
+         "<mos>" + QByteArray(AutoscriptClient::maxReceiveBufferBytes + 1, 'x')},
+        {"bytes that are no UTF-8", QByteArray(AutoscriptClient::maxReceiveBufferBytes + 1, '\xff')},
+    };
+    prompter.stopListening();
+    client->start(host, prompter.lowerPort(), {});
+    for (const auto &[name, flood] : floods) {
+        SCOPED_TRACE(name);
+        prompter.connectLower();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->isConnected(); }));
+        prompter.sendLower(flood);
+        EXPECT_TRUE(prompter.waitForLowerClosed());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !client->isConnected(); }));
+    }
+    EXPECT_EQ(capture.lines().count(QStringLiteral(
+                  "Autoscript: lower connection dropped: more than 1 MiB without a complete message")),
+              2);
+
+    // The next connection starts with an empty buffer.
+    prompter.connectLower();
+    ASSERT_TRUE(prompter.waitForLowerConnected());
+    ASSERT_NO_FATAL_FAILURE(fence(Side::lower));
+}
+
+TEST_F(AutoscriptClientTest, LowerPort65535IsRefused)
+{
+    client->start(host, 65535, {});
+    EXPECT_TRUE(capture.contains(
+        QStringLiteral("Autoscript: Cannot start MOS — lower port 65535 leaves no upper port")));
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Fout: ongeldige poort 65535"));
+    EXPECT_TRUE(client->connectionError().has_value());
+    EXPECT_FALSE(capture.text().contains(QStringLiteral("Listening on lower port")));
+    EXPECT_FALSE(client->isConnected());
+}
+
+TEST_F(AutoscriptClientTest, ListenerThatCannotStartSaysSo)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, prompter.lowerPort()));
+    client->start(host, prompter.lowerPort(), {});
+    const QString port = QString::number(prompter.lowerPort());
+    EXPECT_TRUE(
+        waitForLineStarting(QStringLiteral("Autoscript: Failed to create listener on ") + port + ": "));
+    ASSERT_TRUE(client->connectionError().has_value());
+    EXPECT_TRUE(
+        client->connectionError()->startsWith(QStringLiteral("Kan niet luisteren op poort ") + port + ": "));
+    // The upper port is still connected.
+    EXPECT_TRUE(prompter.waitForUpperConnections(1));
+}
+
+TEST_F(AutoscriptClientTest, StopClosesBothPortsAndEndsTheReconnecting)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    client->stop();
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Niet verbonden"));
+    EXPECT_TRUE(prompter.waitForLowerClosed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.isUpperConnected(); }));
+
+    // Several reconnect delays later nobody has come back, and nobody is listening.
+    QTest::qWait(scaledMs(AutoscriptClient::reconnectDelayMs) * 4);
+    EXPECT_EQ(prompter.upperConnectionCount(), 1);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(host), prompter.lowerPort());
+    EXPECT_FALSE(probe.waitForConnected(2000));
+}
+
+TEST_F(AutoscriptClientTest, HeartbeatTimerGreetsBothPortsWhileConnected)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    client->startHeartbeatTimer();
+    ASSERT_NE(client->heartbeatTimer(), nullptr);
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), 2));
+    // One message for both ports: the same id on each.
+    const QString onLower = prompter.messagesWith(Side::lower, QStringLiteral("<heartbeat>")).first();
+    EXPECT_TRUE(prompter.waitForMessages(Side::upper, onLower));
+
+    client->invalidateHeartbeatTimer();
+    EXPECT_EQ(client->heartbeatTimer(), nullptr);
+    const auto sent = prompter.messages(Side::lower).size();
+    QTest::qWait(scaledMs(AutoscriptClient::heartbeatIntervalMs) * 3);
+    EXPECT_EQ(prompter.messages(Side::lower).size(), sent);
+}
