@@ -3,10 +3,12 @@
 #include "model/TimerScale.h"
 
 #include <algorithm>
+#include <optional>
 
 StreamDeckDeviceLink::StreamDeckDeviceLink(std::unique_ptr<HidDevice> device, int inputReportLengthBytes,
                                            QObject *parent)
-    : QObject(parent), m_device(std::move(device)), m_inputReportLengthBytes(inputReportLengthBytes)
+    : QObject(parent), m_device(std::move(device)), m_inputReportLengthBytes(inputReportLengthBytes),
+      m_readWaitMs(std::max(1, scaledMs(readPollMs)))
 {
     m_worker = std::thread([this] { run(); });
 }
@@ -57,27 +59,34 @@ void StreamDeckDeviceLink::run()
 {
     bool reading = true;
     while (!m_stopping) {
-        std::deque<Job> jobs;
+        // One job at a time, with a look for key reports between jobs: a key press is never held up behind
+        // a whole redraw of a slow deck.
+        std::optional<Job> job;
+        bool moreJobs = false;
         {
             std::lock_guard lock(m_mutex);
-            jobs.swap(m_jobs);
+            if (!m_jobs.empty()) {
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            moreJobs = !m_jobs.empty();
         }
-        for (Job &job : jobs) {
+        if (job) {
             QList<int> statuses;
-            for (const QByteArray &report : job.reports) {
+            for (const QByteArray &report : job->reports) {
                 if (m_stopping)
                     break;
-                statuses.append(job.kind == ReportKind::feature ? m_device->sendFeatureReport(report)
-                                                                : m_device->sendOutputReport(report));
+                statuses.append(job->kind == ReportKind::feature ? m_device->sendFeatureReport(report)
+                                                                 : m_device->sendOutputReport(report));
             }
-            if (job.completion) {
+            if (job->completion) {
                 QMetaObject::invokeMethod(
-                    this, [completion = std::move(job.completion), statuses] { completion(statuses); },
+                    this, [completion = std::move(job->completion), statuses] { completion(statuses); },
                     Qt::QueuedConnection);
             }
         }
 
-        const int waitMs = std::max(1, scaledMs(readPollMs));
+        const int waitMs = moreJobs ? 0 : m_readWaitMs;
         if (!reading) {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             continue;

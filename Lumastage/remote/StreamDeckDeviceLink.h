@@ -58,6 +58,8 @@ private:
 
     std::unique_ptr<HidDevice> m_device;
     int m_inputReportLengthBytes = 0;
+    // Read once on the GUI thread: the worker does not read the timer scale.
+    int m_readWaitMs = 1;
     std::mutex m_mutex;
     std::deque<Job> m_jobs;
     std::atomic<bool> m_stopping = false;

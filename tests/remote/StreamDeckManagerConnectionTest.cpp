@@ -1,6 +1,8 @@
 // Finding, opening and following a deck, and reading its keys, on fake decks behind the real reader thread.
 #include "StreamDeckFixture.h"
 
+#include <QThread>
+
 class StreamDeckManagerConnectionTest : public StreamDeckFixture {};
 
 TEST_F(StreamDeckManagerConnectionTest, APlusIsSetUpWithBrightnessDefaultBindingsAndEveryKeyDrawn)
@@ -224,4 +226,20 @@ TEST_F(StreamDeckManagerConnectionTest, OnlyAFailureOnTheFirstPageOfAnImageIsTol
         return output.contains(QStringLiteral("StreamDeck: SetReport failed for button 2, page 0, error 5"));
     }));
     EXPECT_EQ(output.text().count(QStringLiteral("SetReport failed")), 1);
+}
+
+TEST_F(StreamDeckManagerConnectionTest, AKeyPressIsNotHeldUpBehindARedrawOfASlowDeck)
+{
+    auto deck = transport->plugIn(0x006C);
+    deck->setOutputStatus([](const QByteArray &) {
+        QThread::msleep(3);
+        return 0;
+    });
+    manager->setEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isConnected(); }));
+    deck->feedInput(reportBytes({0x01, 0x00, 0x20, 0x00, 0x00, 0x01}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return output.contains(QStringLiteral("StreamDeck: Button 1 \u2192 STOP")); }));
+    EXPECT_LT(decodeKeyImages(deck->sentOutput(), StreamDeckModel::xl).size(), 32);
+    waitForAllKeys(*deck, StreamDeckModel::xl);
 }
