@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+class LocalMediaOutputManager;
+
 // Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
 // disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
 class CasparCGClient : public QObject {
@@ -118,6 +120,8 @@ public:
     void stopCueOnLocalOutput(const Cue &cue);
     void playMediaItemOnLocalOutput(const MediaItem &item);
     void stopMediaItemOnLocalOutput(const MediaItem &item);
+    // The output windows of the local-output devices; the engine stops them through it directly.
+    LocalMediaOutputManager *localOutputManager() const { return m_localOutputManager; }
 
     // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
     // prompter.
@@ -162,4 +166,6 @@ private:
     QHash<QUuid, ServerConnection *> m_connections;
     QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
     QSet<QString> m_thumbnailsInFlight;
+    // A child of the hub, made with it; it builds windows only when an output is set up.
+    LocalMediaOutputManager *m_localOutputManager = nullptr;
 };

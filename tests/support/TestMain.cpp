@@ -1,11 +1,22 @@
 // Entry point of every test executable: GoogleTest inside a Qt application, so that sockets and timers run.
+// Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
+#ifdef LUMASTAGE_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
+#ifdef LUMASTAGE_TEST_WIDGETS
+    // What is on the screens is grabbed and checked: an off-screen platform would pass nothing real.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
+    TestApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumastage"));
     return RUN_ALL_TESTS();
