@@ -34,8 +34,10 @@ void LocalMediaOutputManager::setupOutput(const Device &device)
     }
 
     // A window set up earlier would otherwise stay on its screen with nobody left to close it.
-    if (LocalMediaOutputWindow *earlier = m_outputs.take(device.id))
+    if (LocalMediaOutputWindow *earlier = m_outputs.take(device.id)) {
         discard(earlier);
+        setCurrentMedia(device.id, std::nullopt);
+    }
 
     auto *window = new LocalMediaOutputWindow(device.id, this);
     window->createWindow(screens.at(device.screenIndex));

@@ -359,13 +359,15 @@ TEST_F(LocalMediaOutputManagerTest, UnplayableFileIsReportedAndLeavesNothingStar
 TEST_F(LocalMediaOutputManagerTest, SettingUpAgainClosesTheEarlierWindow)
 {
     const Device device = outputDevice();
-    manager.setupOutput(device);
+    manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
     QPointer<LocalMediaOutputWindow> first = manager.output(device.id);
     ASSERT_TRUE(first);
     const QPointer<QWidget> firstWindow = first->window();
 
     manager.setupOutput(device);
     EXPECT_FALSE(firstWindow);
+    EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+    EXPECT_FALSE(manager.currentMedia().contains(device.id));
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     EXPECT_EQ(manager.outputIDs(), QList<QUuid>{device.id});
     ASSERT_NE(manager.output(device.id)->window(), nullptr);
