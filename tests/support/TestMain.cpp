@@ -15,6 +15,9 @@ int main(int argc, char **argv)
 #ifdef LUMASTAGE_TEST_WIDGETS
     // What is on the screens is grabbed and checked: an off-screen platform would pass nothing real.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt 6.4's GStreamer backend now and then never draws the first file on a new window.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 #endif
     TestApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
