@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 TimerWindowController::TimerWindowController(EngineClock *clock) : m_clock(clock) {}
 

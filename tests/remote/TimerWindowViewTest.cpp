@@ -234,11 +234,12 @@ TEST_F(TimerWindowViewTest, BannerCountsDownToTheScheduledMomentItself)
     EXPECT_FALSE(view->bannerReadout().visible());
 }
 
-// Each face at the smallest window and at a full-HD screen: the face's content stays inside its area (it is
+// Each face at three sizes: the face's content stays inside its area (it is
 // clipped there, so anything cut would light the area's edge), and its colours are where they belong.
-TEST_F(TimerWindowViewTest, EveryFaceFitsItsAreaAtTheSmallestAndALargeSize)
+TEST_F(TimerWindowViewTest, EveryFaceFitsItsAreaInSmallLargeAndNarrowWindows)
 {
-    const QList<QSize> sizes{QSize(400, 300), QSize(1920, 1080)};
+    // The smallest window, a full-HD screen, and a narrow window where the digits must shrink to the width.
+    const QList<QSize> sizes{QSize(400, 300), QSize(1920, 1080), QSize(400, 900)};
     auto view = makeView();
 
     // Clock at 14:05:07 with a start armed 9.6 s ahead (red banner) and no show running.
