@@ -129,9 +129,6 @@ TimerWindowView::TimerWindowView(CueListViewModel *viewModel, EngineClock *clock
     m_shownCountdown = countdownReadout();
     m_shownBanner = bannerReadout();
     m_shownLiveRow = hasLiveRow();
-    m_bannerTimer.start();
-    armLiveTimer();
-    refreshFace();
 }
 
 TimerWindowView::~TimerWindowView() = default;
@@ -290,7 +287,8 @@ void TimerWindowView::refreshFace()
         m_shownCountdown = countdownReadout();
         update(layout().face.toAlignedRect());
     }
-    const bool clockShown = current == Face::broadcastClock || m_fadingFace == Face::broadcastClock;
+    const bool clockShown =
+        isVisible() && (current == Face::broadcastClock || m_fadingFace == Face::broadcastClock);
     if (clockShown && !m_clockTimer.isActive()) {
         m_shownClockSecond = -1;
         m_clockTimer.start();
@@ -322,7 +320,8 @@ void TimerWindowView::refreshCountdown()
 
 void TimerWindowView::armBlinkTimer()
 {
-    const bool warning = m_viewModel && m_shownFace == Face::countdown && m_viewModel->isWarning();
+    const bool warning =
+        isVisible() && m_viewModel && m_shownFace == Face::countdown && m_viewModel->isWarning();
     if (!warning) {
         m_blinkTimer.stop();
         return;
@@ -371,8 +370,30 @@ void TimerWindowView::refreshLive()
 
 void TimerWindowView::armLiveTimer()
 {
+    if (!isVisible())
+        return;
     // A few milliseconds past the second, so the seconds shown are the new ones.
     m_liveTimer.start(scaledMs(msToNextStep(now(), liveStepMs) + 5));
+}
+
+// The schedules run only while the window is on screen; a closed window, which the controller keeps, costs
+// nothing.
+void TimerWindowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_bannerTimer.start();
+    armLiveTimer();
+    refreshFace();
+    refreshBanner();
+}
+
+void TimerWindowView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_clockTimer.stop();
+    m_bannerTimer.stop();
+    m_blinkTimer.stop();
+    m_liveTimer.stop();
 }
 
 void TimerWindowView::resizeEvent(QResizeEvent *event)
