@@ -56,7 +56,8 @@ public:
         bool operator==(const BannerReadout &) const = default;
     };
 
-    // The model and the clock must outlive the view; the clock is the one the model runs on.
+    // The clock must outlive the view and is the one the model runs on; a model that goes first leaves the
+    // idle clock on screen.
     TimerWindowView(CueListViewModel *viewModel, EngineClock *clock, TimerDisplayMode displayMode,
                     QWidget *parent = nullptr);
     ~TimerWindowView() override;
