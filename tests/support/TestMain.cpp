@@ -17,6 +17,9 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) runs none of them: it needs no application, nor an X server.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
 #if defined(LUMASTAGE_TEST_WIDGETS)
     // What is on the screens is grabbed and checked: an off-screen platform would pass nothing real.
     qputenv("QT_QPA_PLATFORM", "xcb");
