@@ -22,6 +22,12 @@ void complete(const DocumentCompletion &done, DocumentResult::Outcome outcome, c
         done(DocumentResult{outcome, path, errorText});
 }
 
+// The project path and the recent entry name the file itself, whatever folder the program runs in.
+QString absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
 } // namespace
 
 QString showFileName(const QString &showName)
@@ -84,35 +90,38 @@ void ShowDocuments::exportShowFile(DocumentCompletion done)
                            });
 }
 
-void ShowDocuments::saveToChosenPath(const std::optional<QString> &path, const DocumentCompletion &done)
+void ShowDocuments::saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
 {
-    if (!path || path->isEmpty()) {
+    if (!chosen || chosen->isEmpty()) {
         complete(done, DocumentResult::Outcome::cancelled, {});
         return;
     }
+    const QString path = absolutePath(*chosen);
     if (!m_model) {
-        complete(done, DocumentResult::Outcome::failed, *path,
+        complete(done, DocumentResult::Outcome::failed, path,
                  QStringLiteral("The show was closed before it could be saved."));
         return;
     }
     // Encoded only now, so that what the operator changed while the panel was open is in the file.
     const ShowFile show = makeShowFile(*m_model);
     QString errorText;
-    if (!writeFileAtomically(*path, show.toJson(true), &errorText)) {
-        logLine(QStringLiteral("Show file: could not write ") + *path + QStringLiteral(": ") + errorText);
-        complete(done, DocumentResult::Outcome::failed, *path, errorText);
+    if (!writeFileAtomically(path, show.toJson(true), &errorText)) {
+        logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
+        complete(done, DocumentResult::Outcome::failed, path, errorText);
         return;
     }
-    m_model->setCurrentProjectPath(QUrl::fromLocalFile(*path));
+    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
     m_model->setHasUnsavedChanges(false);
-    ::addRecentProject(m_settings, show.showName, *path, now());
-    complete(done, DocumentResult::Outcome::done, *path);
+    ::addRecentProject(m_settings, show.showName, path, now());
+    complete(done, DocumentResult::Outcome::done, path);
 }
 
 void ShowDocuments::quickSave(DocumentCompletion done)
 {
-    if (!m_model)
-        return complete(done, DocumentResult::Outcome::failed, {}, QStringLiteral("No show is open."));
+    if (!m_model) {
+        complete(done, DocumentResult::Outcome::failed, {}, QStringLiteral("No show is open."));
+        return;
+    }
     const std::optional<QUrl> project = m_model->currentProjectPath();
     if (!project || !project->isLocalFile()) {
         exportShowFile(std::move(done));
@@ -145,33 +154,34 @@ void ShowDocuments::importShowFile(DocumentCompletion done)
     });
 }
 
-void ShowDocuments::importChosenPath(const std::optional<QString> &path, const DocumentCompletion &done)
+void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
 {
-    if (!path || path->isEmpty()) {
+    if (!chosen || chosen->isEmpty()) {
         complete(done, DocumentResult::Outcome::cancelled, {});
         return;
     }
+    const QString path = absolutePath(*chosen);
     if (!m_model) {
-        complete(done, DocumentResult::Outcome::failed, *path,
+        complete(done, DocumentResult::Outcome::failed, path,
                  QStringLiteral("The show was closed before the file could be opened."));
         return;
     }
-    QFile file(*path);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        complete(done, DocumentResult::Outcome::failed, *path, file.errorString());
+        complete(done, DocumentResult::Outcome::failed, path, file.errorString());
         return;
     }
     QString errorText;
     const std::optional<ShowFile> show = ShowFile::fromJson(file.readAll(), &errorText);
     if (!show) {
-        complete(done, DocumentResult::Outcome::failed, *path,
+        complete(done, DocumentResult::Outcome::failed, path,
                  QStringLiteral("Not a show file: ") + errorText);
         return;
     }
     applyShowFile(*m_model, *show);
-    m_model->setCurrentProjectPath(QUrl::fromLocalFile(*path));
-    ::addRecentProject(m_settings, show->showName, *path, now());
-    complete(done, DocumentResult::Outcome::done, *path);
+    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+    ::addRecentProject(m_settings, show->showName, path, now());
+    complete(done, DocumentResult::Outcome::done, path);
 }
 
 bool ShowDocuments::openShow(const QString &path)
@@ -184,10 +194,11 @@ bool ShowDocuments::restoreAutosave()
     return open(m_autosavePath, OpenRole::autosave);
 }
 
-bool ShowDocuments::open(const QString &path, OpenRole role)
+bool ShowDocuments::open(const QString &chosen, OpenRole role)
 {
-    if (!m_model)
+    if (!m_model || chosen.isEmpty())
         return false;
+    const QString path = absolutePath(chosen);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -83,9 +83,9 @@ signals:
 private:
     enum class OpenRole { project, autosave };
 
-    bool open(const QString &path, OpenRole role);
-    void saveToChosenPath(const std::optional<QString> &path, const DocumentCompletion &done);
-    void importChosenPath(const std::optional<QString> &path, const DocumentCompletion &done);
+    bool open(const QString &chosen, OpenRole role);
+    void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
+    void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     QDateTime now() const;
 
     QPointer<CueListViewModel> m_model;
