@@ -65,6 +65,7 @@ void applyShowFile(CueListViewModel &model, const ShowFile &show)
 
     model.setShowName(show.showName);
     model.setCues(show.cues);
+    model.rearmCueSchedules();
     model.setCurrentCueIndex(std::nullopt);
     model.setShowStartTime(show.showStartTime);
     model.setShowEndTime(show.showEndTime);
@@ -109,6 +110,7 @@ void newShow(CueListViewModel &model)
     model.cancelPendingPreload();
     model.setShowName(QStringLiteral("Untitled Show"));
     model.setCues({});
+    model.rearmCueSchedules();
     model.setCurrentCueIndex(std::nullopt);
     model.setShowStartTime(std::nullopt);
     model.setShowEndTime(std::nullopt);

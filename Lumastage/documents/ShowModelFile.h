@@ -1,5 +1,5 @@
 // Moves a whole show between the show model and its file document, and the other document steps that
-// change the model as one piece: a new show and the callsheet export.
+// change the model as a whole: a new show and the callsheet export.
 #pragma once
 
 #include "CallsheetExport.h"
@@ -13,8 +13,8 @@ ShowFile makeShowFile(const CueListViewModel &model);
 
 // Loads a document into the model without marking it changed: the running cue is left (its media keep
 // playing on the devices), the armed show start and a waiting preload are dropped, a non-empty device list
-// (or two legacy servers) replaces the hub's, and only a show start still ahead is armed again. The current
-// project path is the caller's to set.
+// (or two legacy servers) replaces the hub's, and only show and cue starts still ahead are armed again. The
+// current project path is the caller's to set.
 void applyShowFile(CueListViewModel &model, const ShowFile &show);
 
 // The document a converted rundown opens as: no devices (the hub keeps its list), no loop items, the

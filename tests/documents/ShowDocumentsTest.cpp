@@ -396,3 +396,34 @@ TEST_F(ShowDocumentsTest, ARestoredShowHasNoProjectFileSoSavingAsksForOne)
 }
 
 } // namespace
+
+namespace {
+
+// A cue start that passed while its show was closed must not fire when the show is opened again, even
+// though the model saw that start ahead while the show was open before.
+TEST_F(ShowDocumentsTest, ACueStartThatPassedWhileTheShowWasClosedDoesNotFire)
+{
+    TimerScaleGuard scale(0.01);
+    CueListViewModel fastModel(settings.settings(), &clock);
+    ShowDocuments fast(&fastModel, settings.settings(), panel.hooks(), documents->autosavePath());
+
+    ShowFile show;
+    show.showName = QStringLiteral("Evening");
+    show.createdAt = show.modifiedAt = clock.wallNow();
+    Cue timed = makeDocCue(QStringLiteral("Timed"));
+    timed.scheduledStartTime = clock.wallNow().addSecs(60);
+    show.cues = {makeDocCue(QStringLiteral("First")), timed};
+    const QString file = path(QStringLiteral("evening.brevantor"));
+    writeFile(file, show.toJson());
+
+    ASSERT_TRUE(fast.openShow(file));
+    fast.newShow();
+    clock.advanceSeconds(120);
+    ASSERT_TRUE(fast.openShow(file));
+    // Several turns of the 0.5 s cue-schedule check.
+    QTest::qWait(100);
+    EXPECT_FALSE(fastModel.currentCueIndex());
+    EXPECT_EQ(fastModel.cues().at(1).scheduledStartTime, timed.scheduledStartTime);
+}
+
+} // namespace
