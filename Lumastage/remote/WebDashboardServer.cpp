@@ -212,6 +212,9 @@ void WebDashboardServer::sendReply(QTcpSocket *socket, const QByteArray &reply)
         return;
     }
     socket->write(reply);
+    // Straight to the kernel: the reply usually fits its buffer, so the close below needs no further turn of
+    // the event loop.
+    socket->flush();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
