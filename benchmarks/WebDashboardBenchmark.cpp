@@ -189,6 +189,10 @@ std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cue
     std::vector<double> micros;
     static const char playReply[] = "202 PLAY OK\r\n";
     static const char stopReply[] = "202 STOP OK\r\n";
+    // Whatever ran before, start from an idle show.
+    httpRequest(httpPort, "/api/stop", true);
+    if (readLine(peerFd, 1000))
+        (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
     int onAir = -1;
     for (int run = 0; run < samples + 50; ++run) {
         if (onAir + 1 >= cueCount) {
@@ -281,7 +285,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < 1000; ++i)
             (void)web.statusResponse();
         say(QStringLiteral("building the status reply: %1 us each")
-                .arg(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 1000, 0, 'f', 1));
+                .arg(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 1000, 0, 'f',
+                     1));
     }
 
     // nginx serves the very same status body from a file, one worker, no keep-alive.
