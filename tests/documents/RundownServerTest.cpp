@@ -1,5 +1,6 @@
 #include "documents/RundownServer.h"
 #include "DraaiboekTestSupport.h"
+#include "model/KeychainHelper.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TimerScaleGuard.h"
 
@@ -175,6 +176,18 @@ TEST_F(RundownServerTest, UploadSucceedsOnlyOnStatus200)
         EXPECT_EQ(upload(server.baseUrl(), QString(), QStringLiteral("Gala"), {}), ok) << reply.status;
         EXPECT_FALSE(server.requests().last().hasHeader("X-Push-Secret"));
     }
+}
+
+// Runs against the test session's keyring (scripts/services/10-keyring.sh), never the user's.
+TEST(RundownSecretTest, SecretIsReadFromTheCloudKeychainItem)
+{
+    const QString service = QString::fromLatin1(cloudSecretService);
+    const QString account = QString::fromLatin1(cloudSecretAccount);
+    ASSERT_TRUE(KeychainHelper::save(QStringLiteral(" s3cret "), service, account))
+        << "no keychain reachable";
+    EXPECT_EQ(loadCloudPushSecret(), QStringLiteral(" s3cret "));
+    KeychainHelper::deleteItem(service, account);
+    EXPECT_EQ(loadCloudPushSecret(), QString());
 }
 
 } // namespace
