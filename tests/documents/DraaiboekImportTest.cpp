@@ -1,7 +1,7 @@
 #include "documents/DraaiboekImport.h"
 #include "DraaiboekTestSupport.h"
+#include "RundownApplyFixture.h"
 #include "documents/DraaiboekTemplate.h"
-#include "engine/EngineFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -306,38 +306,7 @@ TEST(DraaiboekImportTest, FileMustBeReadableUtf8)
     EXPECT_FALSE(readDraaiboekHTMLFile(dir.filePath(QStringLiteral("missing.html"))).has_value());
 }
 
-class DraaiboekImportApplyTest : public EngineFixture {
-protected:
-    // A show that is running its first cue with a preload of the second one pending.
-    void startRunningShow()
-    {
-        Cue first = makeCue(QStringLiteral("First"), CueType::instart, QStringLiteral("FIRST"));
-        first.duration = 10;
-        first.preloadNext = true;
-        Cue second = makeCue(QStringLiteral("Second"), CueType::instart, QStringLiteral("SECOND"));
-        model->setCues({first, second});
-        model->setPlannedShowStartTime(QDateTime(QDate(2026, 6, 1), QTime(20, 0), Qt::UTC));
-        model->setCurrentProjectPath(QUrl::fromLocalFile(QStringLiteral("/shows/old.brevantor")));
-        model->go();
-        advanceSeconds(1);
-        ASSERT_TRUE(model->isRunning());
-        ASSERT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"FIRST\"")});
-        model->setHasUnsavedChanges(false);
-    }
-
-    // The old show's preload would have been due by now; the new running order must not receive it.
-    void expectOldShowStopped()
-    {
-        EXPECT_FALSE(model->isRunning());
-        EXPECT_EQ(model->elapsedTime(), 0);
-        EXPECT_EQ(model->currentCueIndex(), std::nullopt);
-        advanceSeconds(9);
-        // Several rounds of the scaled preload timer (8 s at the fixture's scale), so a preload left
-        // pending would have been sent.
-        QTest::qWait(300);
-        EXPECT_EQ(sentLines(), QStringList());
-    }
-};
+using DraaiboekImportApplyTest = RundownApplyFixture;
 
 TEST_F(DraaiboekImportApplyTest, ImportReplacesNameAndCuesAndStopsWhatRanOnTheOldCues)
 {
@@ -363,8 +332,8 @@ TEST_F(DraaiboekImportApplyTest, ImportReplacesNameAndCuesAndStopsWhatRanOnTheOl
     EXPECT_EQ(model->cues().at(1).title, QStringLiteral("Keynote"));
     EXPECT_TRUE(model->hasUnsavedChanges());
     // Left alone: the planned start and the project path.
-    EXPECT_EQ(model->plannedShowStartTime(), QDateTime(QDate(2026, 6, 1), QTime(20, 0), Qt::UTC));
-    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(QStringLiteral("/shows/old.brevantor")));
+    EXPECT_EQ(model->plannedShowStartTime(), oldPlannedStart);
+    EXPECT_EQ(model->currentProjectPath(), oldProjectPath);
     expectOldShowStopped();
 }
 
@@ -383,11 +352,7 @@ TEST_F(DraaiboekImportApplyTest, CancelledOrEmptyImportLeavesTheShowRunning)
         DraaiboekImportHooks hooks;
         hooks.chooseOpenPath = [&] { return answer; };
         importDraaiboekHTML(*model, hooks);
-        EXPECT_EQ(model->showName(), QStringLiteral("Untitled Show"));
-        EXPECT_EQ(model->cues().size(), 2);
-        EXPECT_EQ(model->currentCueIndex(), 0);
-        EXPECT_TRUE(model->isRunning());
-        EXPECT_FALSE(model->hasUnsavedChanges());
+        expectStillRunningUnchanged();
     }
 }
 
