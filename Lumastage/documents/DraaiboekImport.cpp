@@ -1,5 +1,6 @@
 #include "DraaiboekImport.h"
 
+#include "ConvertedRundown.h"
 #include "engine/CueListViewModel.h"
 
 #include <QFile>
@@ -58,21 +59,6 @@ qint64 wholeNumber(const QString &text)
             return 0;
     }
     return value;
-}
-
-MediaItem lowerThirdItem(const QString &name, const QString &function)
-{
-    MediaItem item;
-    item.name = name;
-    item.mediaName = function.isEmpty() ? QStringLiteral("LT_ENKEL") : QStringLiteral("LT_DUBBEL");
-    item.channel = 1;
-    item.layer = 20;
-    item.duration = 0;
-    item.isTemplate = true;
-    item.templateData.insert(QStringLiteral("text"), name);
-    if (!function.isEmpty())
-        item.templateData.insert(QStringLiteral("subtitle"), function);
-    return item;
 }
 
 CueType rowCueType(const std::optional<QString> &selected)
@@ -195,7 +181,7 @@ std::optional<ImportedDraaiboek> parseDraaiboekHTML(const QString &html)
         cue.layer = 10;
         cue.prompterScript = prompter;
         if (!speaker.isEmpty())
-            cue.mediaItems.append(lowerThirdItem(speaker, function));
+            cue.mediaItems.append(makeLowerThirdItem(speaker, function, QString()));
         result.cues.append(cue);
     }
     if (result.cues.isEmpty())

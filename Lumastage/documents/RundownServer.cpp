@@ -1,5 +1,6 @@
 #include "RundownServer.h"
 
+#include "DraaiboekImport.h"
 #include "DraaiboekRow.h"
 #include "engine/CueListViewModel.h"
 #include "model/KeychainHelper.h"
@@ -84,6 +85,42 @@ void downloadRundownDocument(QNetworkAccessManager &network, const QString &base
         }
         finished(reply->readAll());
     });
+}
+
+void downloadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
+                       const std::optional<QString> &showID, RundownFinished finished)
+{
+    downloadRundownDocument(network, baseURL, secret, showID,
+                            [finished = std::move(finished)](const std::optional<QByteArray> &body) {
+                                finished(body ? convertRundownJSON(*body, RundownSource::server)
+                                              : std::nullopt);
+                            });
+}
+
+void applyDownloadedDraaiboek(CueListViewModel &model, const ConvertedRundown &rundown)
+{
+    replaceCuesFromRundown(model, rundown.showName, rundown.cues);
+    if (rundown.plannedShowStart)
+        model.setPlannedShowStartTime(*rundown.plannedShowStart);
+    // A moment already past is ignored, not armed.
+    if (rundown.scheduledFirstCue && *rundown.scheduledFirstCue > model.clock()->wallNow())
+        model.scheduleShowStart(*rundown.scheduledFirstCue);
+}
+
+void fetchDraaiboekFromServer(CueListViewModel &model, QNetworkAccessManager &network, const QString &baseURL,
+                              const QString &secret, RundownResultFinished finished)
+{
+    const QPointer<CueListViewModel> weakModel(&model);
+    downloadDraaiboek(
+        network, baseURL, secret, std::nullopt,
+        [weakModel, finished = std::move(finished)](const std::optional<ConvertedRundown> &rundown) {
+            if (!rundown || !weakModel) {
+                finished(false);
+                return;
+            }
+            applyDownloadedDraaiboek(*weakModel, *rundown);
+            finished(true);
+        });
 }
 
 void uploadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,

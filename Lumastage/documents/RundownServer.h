@@ -1,6 +1,7 @@
 // The exchange of rundowns with the rundown server: fetch, download, push and upload of the JSON document.
 #pragma once
 
+#include "ConvertedRundown.h"
 #include "model/Cue.h"
 
 #include <QByteArray>
@@ -34,10 +35,25 @@ QString rundownDownloadPath(const std::optional<QString> &showID);
 // Every completion runs exactly once, on the GUI thread, after the call has returned.
 using RundownBodyFinished = std::function<void(const std::optional<QByteArray> &body)>;
 using RundownResultFinished = std::function<void(bool ok)>;
+using RundownFinished = std::function<void(const std::optional<ConvertedRundown> &rundown)>;
 
 // GETs the rundown document; the body only of an answer with status 200.
 void downloadRundownDocument(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
                              const std::optional<QString> &showID, RundownBodyFinished finished);
+
+// GETs the rundown and converts it by the server's rules (an unnamed show is "Imported Show", a row's local
+// file is read from "localMediaPath" first); none on any failure or when the document yields no cue.
+void downloadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
+                       const std::optional<QString> &showID, RundownFinished finished);
+
+// Puts a downloaded rundown in place of the show (as replaceCuesFromRundown does), then takes its planned
+// start when it has one and arms its automatic start when that still lies ahead.
+void applyDownloadedDraaiboek(CueListViewModel &model, const ConvertedRundown &rundown);
+
+// Downloads the current rundown and applies it; true when it was loaded. Nothing changes on failure. The
+// model is held weakly: one that is gone when the answer arrives is left alone.
+void fetchDraaiboekFromServer(CueListViewModel &model, QNetworkAccessManager &network, const QString &baseURL,
+                              const QString &secret, RundownResultFinished finished);
 
 // POSTs the show as a rundown document; true exactly when the server answered with status 200.
 void uploadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
