@@ -140,4 +140,34 @@ TEST_F(RundownFetchTest, FailedFetchChangesNothing)
     }
 }
 
+TEST_F(RundownFetchTest, PushSendsTheShowAsItIsAndChangesNothing)
+{
+    Cue talk = makeCue(QStringLiteral("Keynote"), CueType::talk);
+    talk.duration = 90.9;
+    model->setShowName(QStringLiteral("Gala"));
+    model->setCues({talk, makeCue(QStringLiteral("Clips"), CueType::playlist)});
+    model->setHasUnsavedChanges(false);
+    const QList<Cue> before = model->cues();
+    for (const bool accepted : {true, false}) {
+        server.setReply(accepted ? Reply::withStatus(200, "OK") : Reply::withStatus(401, "Unauthorized"));
+        std::optional<bool> result;
+        pushDraaiboekToServer(*model, network, server.baseUrl(), QStringLiteral("s3cret"),
+                              [&](bool ok) { result = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        EXPECT_EQ(*result, accepted);
+        const LoopbackHttpServer::Request &request = server.requests().last();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/draaiboek.php?api=1");
+        const QJsonObject document = QJsonDocument::fromJson(request.body).object();
+        EXPECT_EQ(document.value("showName").toString(), QStringLiteral("Gala"));
+        const QJsonArray rows = document.value("rows").toArray();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).toObject().value("durationSec").toString(), QStringLiteral("30"));
+        EXPECT_EQ(rows.at(1).toObject().value("type").toString(), QStringLiteral("Overig"));
+    }
+    EXPECT_EQ(model->cues().size(), before.size());
+    EXPECT_EQ(model->cues().first().id, before.first().id);
+    EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
 } // namespace
