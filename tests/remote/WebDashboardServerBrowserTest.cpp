@@ -3,6 +3,7 @@
 #include "WebDashboardFixture.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 using WebDashboardServerBrowserTest = WebDashboardFixture;
 
@@ -11,8 +12,9 @@ TEST_F(WebDashboardServerBrowserTest, RemoteAndLivePagesInChromium)
     // Browsers poll and load pages at their own pace: real request limits.
     TimerScaleGuard unscaled{1.0};
     const QString dir = QStringLiteral(LUMASTAGE_BROWSER_TEST_DIR);
-    ASSERT_TRUE(QFile::exists(dir + QStringLiteral("/node_modules/playwright-core/package.json")))
-        << "playwright-core is not installed: run scripts/install-node-tools.sh";
+    const QString nodeModules = QStringLiteral(BROWSER_NODE_MODULES_DIR);
+    ASSERT_TRUE(QFile::exists(nodeModules + QStringLiteral("/playwright-core/package.json")))
+        << "playwright-core is not installed: run scripts/install-browser-test-modules.sh";
     ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/chromium"))) << "Debian's chromium is not installed";
 
     const QString showName = QStringLiteral("Gala </script><script>window.__pwned=1</script> & <b>");
@@ -27,6 +29,9 @@ TEST_F(WebDashboardServerBrowserTest, RemoteAndLivePagesInChromium)
     QProcess node;
     node.setProcessChannelMode(QProcess::MergedChannels);
     node.setWorkingDirectory(dir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NODE_PATH"), nodeModules);
+    node.setProcessEnvironment(environment);
     node.start(QStringLiteral("node"),
                {dir + QStringLiteral("/remote-pages.test.js"),
                 QStringLiteral("http://127.0.0.1:%1").arg(web->listeningPort()), web->remotePin(), showName});
