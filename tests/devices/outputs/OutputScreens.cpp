@@ -105,7 +105,7 @@ QString TestClips::redThenBlue()
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("color=c=red:s=320x240:r=25:d=1.5,"
+                                            QStringLiteral("color=c=red:s=320x240:r=25:d=3,"
                                                            "drawbox=x=0:y=0:w=iw:h=24:color=lime:t=fill"),
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
@@ -114,7 +114,7 @@ QString TestClips::redThenBlue()
                                             QStringLiteral("-f"),
                                             QStringLiteral("lavfi"),
                                             QStringLiteral("-i"),
-                                            QStringLiteral("sine=frequency=440:duration=3"),
+                                            QStringLiteral("sine=frequency=440:duration=4.5"),
                                             QStringLiteral("-filter_complex"),
                                             QStringLiteral("[0][1]concat=n=2:v=1:a=0[v]"),
                                             QStringLiteral("-map"),
