@@ -5,8 +5,12 @@
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -15,6 +19,7 @@ namespace {
 
 const QByteArray statusDocument =
     QByteArrayLiteral(R"({"showName":"Avondshow – live","currentCueIndex":null})");
+const char *const noKeychainChildVariable = "LUMASTAGE_CLOUD_PUSH_NO_KEYCHAIN_CHILD";
 const QRegularExpression lastPushText(QStringLiteral("^Laatste push: \\d\\d:\\d\\d:\\d\\d$"));
 
 class CloudPushTest : public ::testing::Test {
@@ -265,6 +270,50 @@ TEST_F(CloudPushTest, KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
     EXPECT_TRUE(logged.contains(QStringLiteral("moved from the settings to the keychain")));
     EXPECT_FALSE(logged.contains(QStringLiteral("fresh-secret")));
     EXPECT_FALSE(logged.contains(QStringLiteral("old-secret")));
+}
+
+// Runs itself again with a session bus address on which nothing listens, so no keychain can be reached.
+TEST_F(CloudPushTest, WithoutAKeychainTheOldSecretStaysWhereItIsAndANewOneIsNotStored)
+{
+    timerScale.reset();
+    if (qEnvironmentVariableIsSet(noKeychainChildVariable)) {
+        settings.settings()->setValue(QStringLiteral("cloudPushSecret"), QStringLiteral("old-secret"));
+        StdoutCapture capture;
+        CloudPush push(settings.settings());
+        int notStored = 0;
+        QObject::connect(&push, &CloudPush::cloudPushSecretNotStored, [&] { ++notStored; });
+
+        push.loadSettings();
+        EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("old-secret"));
+        // Dropping it here would lose it for good; a later start with a keychain moves it.
+        EXPECT_EQ(settings.reopen()->value(QStringLiteral("cloudPushSecret")), QStringLiteral("old-secret"));
+        EXPECT_EQ(notStored, 1);
+
+        push.setCloudPushSecret(QStringLiteral("new-secret"));
+        EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("new-secret"));
+        EXPECT_EQ(notStored, 2);
+        settings.settings()->sync();
+        QFile file(settings.settings()->fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("new-secret"));
+        EXPECT_FALSE(capture.text().contains(QStringLiteral("secret-")));
+        return;
+    }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(noKeychainChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + scratch.filePath(QStringLiteral("nobody-listens")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CloudPushTest.WithoutAKeychain*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("1 test")) << output.toStdString();
 }
 
 } // namespace
