@@ -8,8 +8,8 @@
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "LoopbackServerSocket.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -28,63 +28,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int listenOnLoopback(quint16 &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    port = ntohs(address.sin_port);
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    return fd;
-}
-
-// Reads until the received bytes end in CR LF; while nothing has arrived the link's event loop gets a turn.
-bool readLine(int fd, std::vector<char> &buffer)
-{
-    buffer.clear();
-    char chunk[4096];
-    for (int spins = 0; spins < 100000; ++spins) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, spins == 0 ? 0 : 1) > 0) {
-            const ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count <= 0)
-                return false;
-            buffer.insert(buffer.end(), chunk, chunk + count);
-            if (buffer.size() >= 2 && buffer[buffer.size() - 2] == '\r' && buffer.back() == '\n')
-                return true;
-            continue;
-        }
-        QCoreApplication::processEvents();
-    }
-    return false;
-}
-
-template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-double percentile(const std::vector<double> &sorted, double fraction)
-{
-    const size_t index = std::min(sorted.size() - 1, size_t(fraction * double(sorted.size() - 1) + 0.5));
-    return sorted[index];
-}
+using namespace bench;
 
 QList<Cue> showOf(int count, const QUuid &deviceID)
 {

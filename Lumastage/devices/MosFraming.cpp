@@ -1,5 +1,7 @@
 #include "MosFraming.h"
 
+#include "model/TextRendering.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -20,13 +22,7 @@ namespace MosFraming {
 
 QString escape(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return escaped;
+    return htmlEscape(text).replace(QLatin1Char('\''), QLatin1String("&apos;"));
 }
 
 QStringList takeMessages(QByteArray &buffer)

@@ -6,14 +6,7 @@
 // only for the current cue.
 void CueListViewModel::startGroupedCues(qsizetype index)
 {
-    if (index < 0 || index >= m_cues.size() || !m_cues.at(index).groupID)
-        return;
-    const QUuid groupID = *m_cues.at(index).groupID;
-    const QList<Cue> snapshot = m_cues;
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        const Cue &member = snapshot.at(i);
-        if (i == index || member.groupID != groupID)
-            continue;
+    for (const Cue &member : groupMembers(index)) {
         if (isLocalOutputCue(member))
             m_casparClient->playCueOnLocalOutput(member);
         else if (member.cueType == CueType::countdown)
@@ -28,14 +21,7 @@ void CueListViewModel::startGroupedCues(qsizetype index)
 // background layer, since no next cue was preloaded for a member.
 void CueListViewModel::stopGroupedCues(qsizetype index)
 {
-    if (index < 0 || index >= m_cues.size() || !m_cues.at(index).groupID)
-        return;
-    const QUuid groupID = *m_cues.at(index).groupID;
-    const QList<Cue> snapshot = m_cues;
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        const Cue &member = snapshot.at(i);
-        if (i == index || member.groupID != groupID)
-            continue;
+    for (const Cue &member : groupMembers(index)) {
         if (isLocalOutputCue(member))
             m_casparClient->stopCueOnLocalOutput(member);
         else if (member.cueType == CueType::countdown)
@@ -44,4 +30,18 @@ void CueListViewModel::stopGroupedCues(qsizetype index)
             m_casparClient->stopCue(member);
         stopMediaItems(member);
     }
+}
+
+// A copy: the hub's calls must not see the list change under them.
+QList<Cue> CueListViewModel::groupMembers(qsizetype index) const
+{
+    QList<Cue> members;
+    if (index < 0 || index >= m_cues.size() || !m_cues.at(index).groupID)
+        return members;
+    const QUuid groupID = *m_cues.at(index).groupID;
+    for (qsizetype i = 0; i < m_cues.size(); ++i) {
+        if (i != index && m_cues.at(i).groupID == groupID)
+            members.append(m_cues.at(i));
+    }
+    return members;
 }

@@ -54,7 +54,8 @@ CONF
 
 # The password goes through standard input, never through an argument.
 printf '%s\n%s\n' "$password" "$password" | smbpasswd -c "$dir/smb.conf" -s -a root >"$scratch/logs/smbpasswd.log" 2>&1
-smbd --foreground --no-process-group -s "$dir/smb.conf" >"$scratch/logs/smbd.log" 2>&1 &
+# smbd stops its whole process group when it ends: a session of its own keeps the wrapper out of that.
+setsid smbd --foreground --no-process-group -s "$dir/smb.conf" >"$scratch/logs/smbd.log" 2>&1 &
 echo $! > "$scratch/pids/samba"
 
 {
