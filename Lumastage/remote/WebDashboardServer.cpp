@@ -33,8 +33,19 @@ bool isValidUtf8(const QByteArray &bytes)
 } // namespace
 
 WebDashboardServer::WebDashboardServer(QSettings *settings, EngineClock *clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_clock(clock)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_cloudPush(new CloudPush(settings, this)),
+      m_dashboardFiles(new DashboardFiles(m_cloudPush, this))
 {
+    // Nothing goes out before start() has handed over the show model.
+    m_cloudPush->setStatusProvider([this] {
+        return m_viewModel ? buildStatusJSON(m_viewModel).toUtf8() : QByteArray();
+    });
+    connect(m_cloudPush, &CloudPush::isCloudPushEnabledChanged, this,
+            &WebDashboardServer::isCloudPushEnabledChanged);
+    connect(m_cloudPush, &CloudPush::cloudPushURLChanged, this, &WebDashboardServer::cloudPushURLChanged);
+    connect(m_cloudPush, &CloudPush::cloudPushSecretChanged, this, &WebDashboardServer::cloudPushSecretChanged);
+    connect(m_cloudPush, &CloudPush::cloudPushStatusChanged, this, &WebDashboardServer::cloudPushStatusChanged);
+    connect(m_dashboardFiles, &DashboardFiles::uploadStatusChanged, this, &WebDashboardServer::uploadStatusChanged);
 }
 
 WebDashboardServer::~WebDashboardServer() = default;
@@ -70,6 +81,7 @@ void WebDashboardServer::setRemotePin(const QString &pin)
 
 void WebDashboardServer::loadSettings()
 {
+    m_cloudPush->loadSettings();
     if (!m_settings)
         return;
     setRemotePin(

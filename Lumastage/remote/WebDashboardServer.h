@@ -2,6 +2,8 @@
 // JSON, and the landing, remote, live and help pages, served one request per connection.
 #pragma once
 
+#include "CloudPush.h"
+#include "DashboardFiles.h"
 #include "engine/CueListViewModel.h"
 #include "engine/EngineClock.h"
 
@@ -61,8 +63,31 @@ public:
     void setRemotePin(const QString &pin);
     CueListViewModel *viewModel() const { return m_viewModel; }
 
-    // Reads "remotePIN" (default "7093") through the same setter, so a stored value is cleaned too.
+    // Reads the cloud settings, then "remotePIN" (default "7093") through the same setter, so a stored
+    // value is cleaned too.
     void loadSettings();
+
+    // The cloud push and the dashboard files (CloudPush, DashboardFiles) live here for the settings view.
+    CloudPush *cloudPush() const { return m_cloudPush; }
+    DashboardFiles *dashboardFiles() const { return m_dashboardFiles; }
+    bool isCloudPushEnabled() const { return m_cloudPush->isCloudPushEnabled(); }
+    QString cloudPushURL() const { return m_cloudPush->cloudPushURL(); }
+    void setCloudPushURL(const QString &url) { m_cloudPush->setCloudPushURL(url); }
+    QString cloudPushSecret() const { return m_cloudPush->cloudPushSecret(); }
+    void setCloudPushSecret(const QString &secret) { m_cloudPush->setCloudPushSecret(secret); }
+    QString cloudPushStatus() const { return m_cloudPush->cloudPushStatus(); }
+    QString uploadStatus() const { return m_dashboardFiles->uploadStatus(); }
+    void startCloudPush() { m_cloudPush->startCloudPush(); }
+    void stopCloudPush() { m_cloudPush->stopCloudPush(); }
+    void pushStatus() { m_cloudPush->pushStatus(); }
+    void uploadDashboardFiles() { m_dashboardFiles->uploadDashboardFiles(); }
+    void uploadFile(const QString &content, const QString &fileName, const QString &baseAddress,
+                    DashboardFiles::UploadCompletion completion = {})
+    {
+        m_dashboardFiles->uploadFile(content, fileName, baseAddress, std::move(completion));
+    }
+    void downloadDashboard() { m_dashboardFiles->downloadDashboard(); }
+    static std::optional<QString> findDashboardDirectory() { return DashboardFiles::findDashboardDirectory(); }
 
     // Keeps the model (weakly, also after stop) and listens; a running listener is closed first.
     void start(CueListViewModel *viewModel);
@@ -89,6 +114,11 @@ signals:
     void localIPChanged();
     void portChanged();
     void remotePinChanged();
+    void isCloudPushEnabledChanged();
+    void cloudPushURLChanged();
+    void cloudPushSecretChanged();
+    void cloudPushStatusChanged();
+    void uploadStatusChanged();
 
 private:
     // One request being read; the socket is a child of the server.
@@ -141,4 +171,7 @@ private:
     // Every socket not yet deleted (reading, waiting on a PIN delay, or sending), for the connection bound.
     int m_openConnections = 0;
     QHash<QString, PinFailures> m_pinFailures;
+    // Children of the server.
+    CloudPush *m_cloudPush = nullptr;
+    DashboardFiles *m_dashboardFiles = nullptr;
 };

@@ -1,0 +1,93 @@
+// Sends the show's status document to the show's web host once a second, and keeps the cloud settings.
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QSettings;
+
+class CloudPush : public QObject {
+    Q_OBJECT
+public:
+    // Gives the status document to send. An empty result means there is no show to report on (the HTTP
+    // server has not been started with the show model yet): nothing is sent and the status stays as it is.
+    using StatusProvider = std::function<QByteArray()>;
+
+    static constexpr int pushIntervalMs = 1000;
+    static constexpr int pushTimeoutMs = 5000;
+    // The secret is kept in the keychain under this service and account, never in the settings file.
+    static inline const QString keychainService = QStringLiteral("nl.brevant.lumastage.cloud");
+    static inline const QString keychainAccount = QStringLiteral("cloudPushSecret");
+
+    explicit CloudPush(QSettings *settings, QObject *parent = nullptr);
+    ~CloudPush() override;
+
+    void setStatusProvider(StatusProvider provider) { m_statusProvider = std::move(provider); }
+
+    QString cloudPushURL() const { return m_cloudPushURL; }
+    // Stored under "cloudPushURL" on every change.
+    void setCloudPushURL(const QString &url);
+    QString cloudPushSecret() const { return m_cloudPushSecret; }
+    // Stored in the keychain on every change (an empty secret removes the item). Without a reachable
+    // keychain the secret is kept for this run only and cloudPushSecretNotStored() is emitted.
+    void setCloudPushSecret(const QString &secret);
+    bool isCloudPushEnabled() const { return m_isCloudPushEnabled; }
+    QString cloudPushStatus() const { return m_cloudPushStatus; }
+    // True while a push request waits for its reply.
+    bool isPushInFlight() const { return m_inFlight != nullptr; }
+
+    // The configured address trimmed, with "https://" put in front when it names no http(s) scheme.
+    static QString normalisedAddress(const QString &cloudPushURL);
+    // Where the status goes: a ".php" address as is, otherwise its "update.php".
+    static QString pushAddress(const QString &cloudPushURL);
+    // The folder on the host that holds the dashboard files; always ends in "/".
+    static QString baseAddress(const QString &cloudPushURL);
+    // The address as a URL a request can go to, or an invalid URL.
+    static QUrl requestUrl(const QString &address);
+    // What went wrong with a request that got no HTTP reply. The transfer time-out aborts the request,
+    // which Qt reports as a cancellation; nothing else cancels these requests.
+    static QString transportErrorText(const QNetworkReply *reply);
+
+    void startCloudPush();
+    void stopCloudPush();
+    // Sends the status document once; at most one push waits for its reply at a time (see m_pushDue).
+    void pushStatus();
+    // Reads the stored URL and secret; a secret still found in the settings file moves to the keychain.
+    void loadSettings();
+
+signals:
+    void cloudPushURLChanged();
+    void cloudPushSecretChanged();
+    void isCloudPushEnabledChanged();
+    void cloudPushStatusChanged();
+    // The keychain could not take the secret: it is not stored and will be gone at the next start.
+    void cloudPushSecretNotStored();
+
+private:
+    void setEnabled(bool enabled);
+    void setStatus(const QString &status);
+    void send(const QUrl &url, const QByteArray &document);
+    void onPushFinished(QNetworkReply *reply);
+    void migrateSecretFromSettings();
+
+    QSettings *m_settings = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    StatusProvider m_statusProvider;
+    QString m_cloudPushURL;
+    QString m_cloudPushSecret;
+    bool m_isCloudPushEnabled = false;
+    QString m_cloudPushStatus;
+    QTimer m_cloudPushTimer;
+    // A host slower than the push interval must not gather a growing pile of open requests: while one push
+    // is out, a push that falls due only marks itself here and goes out (with the status of that moment)
+    // as soon as the reply is in. Stopping the push drops a marked one.
+    QPointer<QNetworkReply> m_inFlight;
+    bool m_pushDue = false;
+};
