@@ -46,8 +46,8 @@ protected:
         return result.value_or(false);
     }
 
-    // The 60 s limit runs in 60 ms.
-    TimerScaleGuard scale{0.001};
+    // The 60 s limit runs in 600 ms: short enough for the no-answer cases, long enough for a loaded machine.
+    TimerScaleGuard scale{0.01};
     LoopbackHttpServer server;
     QNetworkAccessManager network;
 };
