@@ -1,7 +1,12 @@
 // Entry point of every test executable: GoogleTest inside a Qt application, so that sockets and timers run.
 // A folder whose tests lay out text or draw (fonts need the GUI application) compiles this file itself with
 // LUMASTAGE_TEST_GUI_APPLICATION defined; it then runs on the offscreen platform unless told otherwise.
-#ifdef LUMASTAGE_TEST_GUI_APPLICATION
+// Folders that test widgets define LUMASTAGE_TEST_WIDGETS_APPLICATION instead (a QApplication).
+#if defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
+#include <QApplication>
+using TestApplication = QApplication;
+#define LUMASTAGE_TEST_GUI_APPLICATION
+#elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else
