@@ -136,5 +136,6 @@ bool UpdateManager::isNewer(const QString &candidate, const QString &current)
     const QVersionNumber newer = QVersionNumber::fromString(candidate, &suffix);
     if (newer.isNull() || suffix != candidate.size())
         return false;
-    return QVersionNumber::compare(newer, QVersionNumber::fromString(current)) > 0;
+    // "1.0.0" and "1.0" are the same release.
+    return QVersionNumber::compare(newer.normalized(), QVersionNumber::fromString(current).normalized()) > 0;
 }

@@ -31,7 +31,10 @@ void ModalAnswerer::poll()
     QAbstractButton *target = nullptr;
     const QString wanted = m_answers.takeFirst();
     for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
-        const QString text = QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        // Mnemonic markers are not part of what the operator reads.
+        QString text = button->text();
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+        text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
         texts.append(text);
         if (text == wanted)
             target = button;
