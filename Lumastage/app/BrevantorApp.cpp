@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "ContentView.h"
 #include "HelpWindowController.h"
+#include "ShellStyle.h"
 #include "UpdateManager.h"
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
@@ -23,6 +24,7 @@ BrevantorApp::BrevantorApp()
     // Only the confirmed quit ends the program: a timer or help window left open must not keep it alive,
     // and closing the main window must not end it before the operator has answered.
     QApplication::setQuitOnLastWindowClosed(false);
+    ShellStyle::applyDarkScheme();
     m_delegate = new AppDelegate(AppActions::shared(), AppLanguage::shared(), this);
     m_delegate->applicationDidFinishLaunching(*m_settings);
     m_help = new HelpWindowController(this);

@@ -71,12 +71,12 @@ ContentView::ContentView(Services services, QWidget *parent)
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
             [](bool running) { AppActions::shared().setWebDashboardIsRunning(running); });
 
-    QPalette palette = this->palette();
+    m_stages = new QStackedWidget;
+    m_stages->setAutoFillBackground(true);
+    QPalette palette = m_stages->palette();
     palette.setColor(QPalette::Window, ShellStyle::background);
     palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
-
-    m_stages = new QStackedWidget;
+    m_stages->setPalette(palette);
     m_languagePicker = new LanguagePickerView(m_appLanguage);
     m_welcomeView = new WelcomeView(*m_documents, m_appLanguage);
     m_stages->addWidget(m_languagePicker);
@@ -119,7 +119,7 @@ void ContentView::closeWelcome()
 
 void ContentView::showMainContent()
 {
-    m_mainContent = buildMainContent();
+    buildMainContent();
     m_stages->addWidget(m_mainContent);
     m_stages->setCurrentWidget(m_mainContent);
     // The welcome screen is passed once per window; it holds no state worth keeping.
@@ -140,6 +140,7 @@ void ContentView::showMainContent()
 QWidget *ContentView::buildMainContent()
 {
     auto *content = new QWidget;
+    m_mainContent = content;
     content->setObjectName(QStringLiteral("mainContent"));
     content->setStyleSheet(QStringLiteral("#mainContent { background: %1; } QLabel { color: white; }")
                                .arg(ShellStyle::css(ShellStyle::background)));

@@ -1,7 +1,10 @@
 #include "ShellStyle.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
+#include <QPalette>
+#include <QStyleFactory>
 
 namespace {
 // Symbol names as the screens call them, drawn as text glyphs; the shared icon table replaces them.
@@ -39,4 +42,28 @@ QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QCol
                              .arg(css(colour, opacity))
                              .arg(pointSize));
     return label;
+}
+
+void ShellStyle::applyDarkScheme()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 34));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(22, 22, 26));
+    dark.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
+    dark.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
+    dark.setColor(QPalette::ToolTipText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(44, 44, 48));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Highlight, orange);
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 90));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 90));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 90));
+    // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    QApplication::setPalette(dark);
 }

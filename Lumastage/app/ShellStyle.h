@@ -15,6 +15,8 @@ inline const QColor orange{255, 149, 0};
 inline const QColor green{52, 199, 89};
 inline const QColor blue{0, 122, 255};
 
+// The program asks for the dark colour scheme everywhere: its own screens, dialogs and menus alike.
+void applyDarkScheme();
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor &colour, double opacity = 1.0);
 // A label that draws the named symbol at pointSize in colour.
