@@ -6,6 +6,7 @@
 #include "ShellStyle.h"
 #include "WebDashboardControl.h"
 #include "WelcomeView.h"
+#include "documents/CallsheetExport.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
 #include "model/Log.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -241,8 +243,20 @@ void ContentView::setupAppActions()
     const QPointer<CueListViewModel> model(m_viewModel);
     actions.store(&AppActions::quickSave, [self] { return self && self->m_documents->quickSave(self); });
     actions.store(&AppActions::hasUnsavedChanges, [model] { return model && model->hasUnsavedChanges(); });
-    // Export and import of show files, the callsheet and the rundown template come with the document
-    // library; until then their menu items stay disabled.
+    actions.store(&AppActions::exportShow, [self] {
+        if (self)
+            self->m_documents->exportShowFile(self);
+    });
+    actions.store(&AppActions::importShow, [self] {
+        if (self)
+            self->m_documents->importShowFile(self);
+    });
+    actions.store(&AppActions::exportCallsheet, [self] {
+        if (self)
+            self->exportCallsheet();
+    });
+    // The rundown template's export and import come with the rundown exchange; until then their menu items
+    // stay disabled.
     const QPointer<ContentView> timerOwner(this);
     if (m_services.showTimerWindow)
         actions.store(&AppActions::timerWindow, [timerOwner] {
@@ -417,4 +431,43 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_schedulePopover && event->type() == QEvent::Hide)
         m_showingSchedulePopover = false;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ContentView::exportCallsheet()
+{
+    CallsheetExportHooks hooks;
+    const QPointer<ContentView> self(this);
+    hooks.chooseSavePath = [self](const QString &proposedFileName, CallsheetExportHooks::PathChosen chosen) {
+        if (!self) {
+            chosen(std::nullopt);
+            return;
+        }
+        auto *panel = new QFileDialog(self, QStringLiteral("Export Callsheet PDF"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        panel->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+        panel->setDefaultSuffix(QStringLiteral("pdf"));
+        panel->selectFile(proposedFileName);
+        panel->setWindowModality(Qt::WindowModal);
+        // Exactly one answer: the chosen path, or none once the panel closes without one.
+        auto answered = std::make_shared<bool>(false);
+        connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
+            *answered = true;
+            chosen(path);
+        });
+        connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
+            if (!*answered) {
+                *answered = true;
+                chosen(std::nullopt);
+            }
+        });
+        panel->open();
+    };
+    hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
+        QMessageBox::warning(self, QStringLiteral("Callsheet"), path + QStringLiteral(": ") + errorText);
+    };
+    const qint64 next =
+        ::exportCallsheet(m_viewModel->showName(), m_viewModel->callsheetVersion(), m_viewModel->cues(),
+                          m_viewModel->casparClient()->devices(), m_viewModel->plannedShowStartTime(), hooks);
+    m_viewModel->setCallsheetVersion(int(next));
 }

@@ -91,6 +91,7 @@ private:
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);
     void showDraaiboekSyncAlert(const QString &message, bool success);
+    void exportCallsheet();
     void importDraaiboekFromServer();
     void pushDraaiboekToServer();
 

@@ -171,3 +171,40 @@ bool InterimShowDocuments::quickSave(QWidget *dialogParent)
     addRecentProject(m_viewModel->showName(), url);
     return true;
 }
+
+void InterimShowDocuments::exportShowFile(QWidget *dialogParent)
+{
+    auto *panel = new QFileDialog(dialogParent, QStringLiteral("Export Show File"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setDefaultSuffix(QString::fromLatin1(ShowFile::fileExtension));
+    panel->setNameFilter(QStringLiteral("Lumastage show (*.brevantor)"));
+    panel->selectFile(m_viewModel->showName() + QStringLiteral(".brevantor"));
+    panel->setWindowModality(Qt::WindowModal);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [this, dialogParent](const QString &path) {
+        QString error;
+        if (!writeShow(path, &error)) {
+            logLine(QStringLiteral("Export failed: ") + path + QStringLiteral(": ") + error);
+            QMessageBox::warning(dialogParent, QStringLiteral("Opslaan mislukt"),
+                                 QStringLiteral("Opslaan mislukt: ") + error);
+            return;
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+        m_viewModel->setCurrentProjectPath(url);
+        m_viewModel->setHasUnsavedChanges(false);
+        addRecentProject(m_viewModel->showName(), url);
+    });
+    panel->open();
+}
+
+void InterimShowDocuments::importShowFile(QWidget *dialogParent)
+{
+    auto *panel = new QFileDialog(dialogParent, QStringLiteral("Import Show File"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilters({QStringLiteral("Lumastage show (*.brevantor *.json)")});
+    panel->setWindowModality(Qt::WindowModal);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel,
+                     [this](const QString &path) { openShow(QUrl::fromLocalFile(path)); });
+    panel->open();
+}

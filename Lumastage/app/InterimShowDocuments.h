@@ -20,6 +20,8 @@ public:
     QList<RecentProject> loadRecentProjects() const override;
     void addRecentProject(const QString &name, const QUrl &url) override;
     bool quickSave(QWidget *dialogParent) override;
+    void exportShowFile(QWidget *dialogParent) override;
+    void importShowFile(QWidget *dialogParent) override;
     void setAutosaveHeld(bool held) override { m_autosaveHeld = held; }
     bool autosaveHeld() const { return m_autosaveHeld; }
 

@@ -35,6 +35,10 @@ public:
     // Writes the show to its file, or asks for one (modal) when it has none. True only when the show is on
     // disk afterwards; a failure has been shown to the operator before this returns.
     virtual bool quickSave(QWidget *dialogParent) = 0;
+    // The save panel "Export Show File", then the write; returns before the panel closes.
+    virtual void exportShowFile(QWidget *dialogParent) = 0;
+    // The open panel "Import Show File", then the show is applied; returns before the panel closes.
+    virtual void importShowFile(QWidget *dialogParent) = 0;
     // While held, the periodic autosave writes nothing: the previous run's autosave must survive the start
     // screen.
     virtual void setAutosaveHeld(bool held) = 0;

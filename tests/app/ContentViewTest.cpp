@@ -47,7 +47,8 @@ TEST_F(ContentViewTest, LeadsFromLanguageThroughStartScreenToMainContentAndInsta
     EXPECT_EQ(view.stage(), ContentView::Stage::main);
     EXPECT_EQ(web->loadCount, 1);
     AppActions &actions = AppActions::shared();
-    for (bool present : {bool(actions.quickSave), bool(actions.hasUnsavedChanges), bool(actions.webDashboard),
+    for (bool present : {bool(actions.quickSave), bool(actions.hasUnsavedChanges), bool(actions.exportShow),
+                         bool(actions.importShow), bool(actions.exportCallsheet), bool(actions.webDashboard),
                          bool(actions.scheduledStart), bool(actions.serverSettings), bool(actions.addCue),
                          bool(actions.verifyAllMedia), bool(actions.showOnboarding),
                          bool(actions.importDraaiboekFromServer), bool(actions.pushDraaiboekToServer)})
@@ -79,6 +80,8 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
         QList<RecentProject> loadRecentProjects() const override { return {}; }
         void addRecentProject(const QString &, const QUrl &) override {}
         bool quickSave(QWidget *) override { return true; }
+        void exportShowFile(QWidget *) override {}
+        void importShowFile(QWidget *) override {}
         void setAutosaveHeld(bool held) override { holds.push_back(held); }
     };
     HoldRecorder *recorder = nullptr;
