@@ -1,5 +1,6 @@
 #include "CasparCGClient.h"
 
+#include "LocalMediaOutputManager.h"
 #include "TCPConnection.h"
 #include "WebSocketConnection.h"
 #include "model/Log.h"
@@ -97,7 +98,8 @@ template <typename Task> void postToGuiThread(Task &&task)
 
 } // namespace
 
-CasparCGClient::CasparCGClient(QSettings *settings, QObject *parent) : QObject(parent), m_settings(settings)
+CasparCGClient::CasparCGClient(QSettings *settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_localOutputManager(new LocalMediaOutputManager(this))
 {
     std::optional<QList<Device>> stored;
     if (m_settings->contains(devicesKey)) {
@@ -199,10 +201,13 @@ void CasparCGClient::connectAll()
     for (const Device &candidate : devices) {
         if (!candidate.isEnabled)
             continue;
-        // Local outputs: their output window is set up here (and their state set to true) once the
-        // output manager exists.
-        if (candidate.deviceType == DeviceType::localOutput)
+        // Local outputs: up as soon as their window is set up, even when its screen is missing (the manager
+        // says so).
+        if (candidate.deviceType == DeviceType::localOutput) {
+            m_localOutputManager->setupOutput(candidate);
+            setConnectionState(candidate.id, true);
             continue;
+        }
         connect(candidate);
     }
 }
@@ -217,16 +222,19 @@ void CasparCGClient::disconnectAll()
     }
     m_atemConnections.clear();
     disconnectAllPrompters();
+    m_localOutputManager->removeAllOutputs();
     for (const Device &output : localOutputDevices())
         setConnectionState(output.id, false);
 }
 
 void CasparCGClient::connect(const Device &device)
 {
-    // Local outputs: the output window is set up here (and the state set to true) once the output manager
-    // exists.
-    if (device.deviceType == DeviceType::localOutput)
+    // Local outputs: up as soon as the window is set up, even when its screen is missing.
+    if (device.deviceType == DeviceType::localOutput) {
+        m_localOutputManager->setupOutput(device);
+        setConnectionState(device.id, true);
         return;
+    }
 
     dropLink(device.id);
 
@@ -271,7 +279,8 @@ void CasparCGClient::connect(const Device &device)
 void CasparCGClient::disconnect(const Device &device)
 {
     if (device.deviceType == DeviceType::localOutput) {
-        // The output window is removed here once the output manager exists; the error entry stays.
+        // The error entry stays.
+        m_localOutputManager->removeOutput(device.id);
         setConnectionState(device.id, false);
         return;
     }

@@ -21,6 +21,7 @@
 
 class AutoscriptClient;
 class ATEMConnection;
+class LocalMediaOutputManager;
 
 // Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
 // disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
@@ -121,6 +122,8 @@ public:
     void stopCueOnLocalOutput(const Cue &cue);
     void playMediaItemOnLocalOutput(const MediaItem &item);
     void stopMediaItemOnLocalOutput(const MediaItem &item);
+    // The output windows of the local-output devices; the engine stops them through it directly.
+    LocalMediaOutputManager *localOutputManager() const { return m_localOutputManager; }
 
     // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
     // prompter.
@@ -188,4 +191,6 @@ private:
     QSet<QString> m_thumbnailsInFlight;
     // Children of the hub, like the links.
     QHash<QUuid, AutoscriptClient *> m_autoscriptClients;
+    // A child of the hub, made with it; it builds windows only when an output is set up.
+    LocalMediaOutputManager *m_localOutputManager = nullptr;
 };

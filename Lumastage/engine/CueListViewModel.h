@@ -44,6 +44,17 @@ public:
     ~CueListViewModel() override;
 
     CasparCGClient *casparClient() const { return m_casparClient; }
+    // The engine's clock, so the document operations stamp and compare times on the same clock.
+    EngineClock *clock() const { return m_clock; }
+    // Drops a preload waiting for its moment: a show that is replaced must not load the old show's next clip.
+    void cancelPendingPreload() { cancelPreload(); }
+    // Forgets the cue starts seen ahead so far and notes those of the current list still ahead: a show that
+    // replaces another must not fire a start that passed while it was closed.
+    void rearmCueSchedules()
+    {
+        m_armedCueStarts.clear();
+        armCueSchedules();
+    }
 
     // Published state (CueListViewModel.cpp).
     const QString &showName() const { return m_showName; }

@@ -1,0 +1,244 @@
+#include "LocalMediaOutputWindow.h"
+
+#include "model/Log.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <QWidget>
+
+namespace {
+
+Qt::AspectRatioMode aspectRatioMode(ScalingMode scaling)
+{
+    switch (scaling) {
+    case ScalingMode::aspectFit:
+        return Qt::KeepAspectRatio;
+    case ScalingMode::aspectFill:
+        return Qt::KeepAspectRatioByExpanding;
+    case ScalingMode::stretch:
+        return Qt::IgnoreAspectRatio;
+    }
+    return Qt::KeepAspectRatio;
+}
+
+void paintBlack(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent)
+    : QObject(parent), m_deviceID(deviceID)
+{
+}
+
+LocalMediaOutputWindow::~LocalMediaOutputWindow()
+{
+    if (m_window)
+        close();
+}
+
+void LocalMediaOutputWindow::createWindow(QScreen *screen)
+{
+    if (m_window)
+        close();
+
+    // Never takes the keyboard focus: the operator's GO key must keep reaching the main window.
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                         Qt::WindowDoesNotAcceptFocus);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowTitle(QStringLiteral("Lokale Output"));
+    paintBlack(window.get());
+
+    auto *view = new QVideoWidget(window.get());
+    paintBlack(view);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+
+    // The screen is chosen before the native window exists, so that it is made on that screen (on X11 the
+    // screen may belong to another X screen altogether).
+    window->setScreen(screen);
+    window->setGeometry(screen->geometry());
+    // Full screen without showFullScreen(), which would activate the window.
+    window->setWindowState(Qt::WindowFullScreen);
+    window->show();
+    window->lower();
+
+    m_window = std::move(window);
+    m_playerView = view;
+    if (m_player)
+        m_player->setVideoOutput(m_playerView);
+}
+
+void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scaling,
+                                  const QString &audioOutputDeviceID)
+{
+    ++m_playCount;
+    ensurePlayer();
+    if (m_playerView) {
+        m_playerView->setAspectRatioMode(aspectRatioMode(scaling));
+        m_playerView->show();
+    }
+
+    removeObservers();
+    // Bound to this file: the end of a file that was replaced in the meantime is not this file's end.
+    const QPointer<LocalMediaOutputWindow> self(this);
+    auto atEnd = [self, url, loop](QMediaPlayer::MediaStatus status) {
+        if (self && status == QMediaPlayer::EndOfMedia)
+            self->handleEnd(url, loop);
+    };
+    (loop ? m_loopObserver : m_endObserver) =
+        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this, atEnd);
+
+    // Set before the player gets the file: some backends report a file they cannot open from inside
+    // setSource.
+    m_isPlaying = true;
+    m_currentMediaPath = url.toLocalFile();
+    if (m_playerView && m_player->videoOutput() != m_playerView)
+        m_player->setVideoOutput(m_playerView);
+    m_player->setSource(url);
+    routeAudio(audioOutputDeviceID);
+    m_player->play();
+}
+
+void LocalMediaOutputWindow::stop()
+{
+    removeObservers();
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    // The view would otherwise keep showing the last picture it was given.
+    if (m_playerView)
+        m_playerView->hide();
+    m_isPlaying = false;
+    m_currentMediaPath.reset();
+}
+
+void LocalMediaOutputWindow::close()
+{
+    stop();
+    // The player goes before the view that it draws into.
+    delete m_player;
+    m_player = nullptr;
+    delete m_audioOutput;
+    m_audioOutput = nullptr;
+    if (m_window)
+        m_window->close();
+    m_playerView = nullptr;
+    m_window.reset();
+}
+
+void LocalMediaOutputWindow::removeObservers()
+{
+    if (m_loopObserver) {
+        QObject::disconnect(m_loopObserver);
+        m_loopObserver = {};
+    }
+    if (m_endObserver) {
+        QObject::disconnect(m_endObserver);
+        m_endObserver = {};
+    }
+}
+
+void LocalMediaOutputWindow::freeze()
+{
+    removeObservers();
+    if (m_player)
+        m_player->pause();
+    m_isPlaying = false;
+}
+
+void LocalMediaOutputWindow::ensurePlayer()
+{
+    if (m_player)
+        return;
+    m_player = new QMediaPlayer(this);
+    // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
+    // the window reacts in a task of its own, and only if the failing file is still the current one.
+    QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
+                     [this](QMediaPlayer::Error error, const QString &text) {
+                         if (error != QMediaPlayer::NoError)
+                             handleFailure(text);
+                     });
+    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::InvalidMedia)
+                             handleFailure(m_player->errorString());
+                     });
+}
+
+void LocalMediaOutputWindow::routeAudio(const QString &audioOutputDeviceID)
+{
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    // Without any output device some backends crash on the first audio buffer: play the picture alone.
+    if (outputs.isEmpty()) {
+        m_player->setAudioOutput(nullptr);
+        return;
+    }
+    QAudioDevice chosen = QMediaDevices::defaultAudioOutput();
+    if (!audioOutputDeviceID.isEmpty()) {
+        bool found = false;
+        for (const QAudioDevice &output : outputs) {
+            if (QString::fromUtf8(output.id()) == audioOutputDeviceID) {
+                chosen = output;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") + audioOutputDeviceID +
+                    QStringLiteral(" \u2014 standaard audio-uitgang gebruikt"));
+    }
+    if (!m_audioOutput)
+        m_audioOutput = new QAudioOutput(this);
+    m_audioOutput->setDevice(chosen);
+    if (m_player->audioOutput() != m_audioOutput)
+        m_player->setAudioOutput(m_audioOutput);
+}
+
+void LocalMediaOutputWindow::handleEnd(const QUrl &url, bool loop)
+{
+    if (!m_player || m_player->source() != url)
+        return;
+    if (loop) {
+        m_player->setPosition(0);
+        m_player->play();
+        return;
+    }
+    // The player keeps its file, so the last picture stays on the screen.
+    m_isPlaying = false;
+}
+
+void LocalMediaOutputWindow::handleFailure(const QString &reason)
+{
+    if (!m_currentMediaPath)
+        return;
+    const QString path = *m_currentMediaPath;
+    const quint64 playCount = m_playCount;
+    const QPointer<LocalMediaOutputWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, path, playCount, reason] {
+            // Reported once per file, and never for a file started after the failing one.
+            if (!self || self->m_playCount != playCount || self->m_currentMediaPath != path)
+                return;
+            const QString text = reason.isEmpty() && self->m_player ? self->m_player->errorString() : reason;
+            self->stop();
+            emit self->playbackFailed(path, text);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,74 @@
+// One local output's player window: a frameless black window over a whole screen that plays local files.
+#pragma once
+
+#include "model/Enums.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QScreen;
+class QVideoWidget;
+class QWidget;
+
+// GUI thread only; needs a QApplication to build its window. The window is never activated or raised: the
+// operator's own windows stay in front of it.
+class LocalMediaOutputWindow : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent = nullptr);
+    ~LocalMediaOutputWindow() override;
+
+    virtual void createWindow(QScreen *screen);
+    // An empty audioOutputDeviceID plays on the system's default output.
+    virtual void play(const QUrl &url, bool loop, ScalingMode scaling, const QString &audioOutputDeviceID);
+    // Back to black: the player keeps no file.
+    virtual void stop();
+    virtual void close();
+    virtual void removeObservers();
+    // Holds the current picture: paused, with no observer left to restart or report the file.
+    void freeze();
+
+    const QUuid &deviceID() const { return m_deviceID; }
+    QWidget *window() const { return m_window.get(); }
+    QVideoWidget *playerView() const { return m_playerView; }
+    QMediaPlayer *player() const { return m_player; }
+    QAudioOutput *audioOutput() const { return m_audioOutput; }
+    bool isPlaying() const { return m_isPlaying; }
+    const std::optional<QString> &currentMediaPath() const { return m_currentMediaPath; }
+    bool hasLoopObserver() const { return static_cast<bool>(m_loopObserver); }
+    bool hasEndObserver() const { return static_cast<bool>(m_endObserver); }
+
+signals:
+    // The player gave up on the file that play was given; reason is the player's own description.
+    void playbackFailed(const QString &path, const QString &reason);
+
+private:
+    void ensurePlayer();
+    void routeAudio(const QString &audioOutputDeviceID);
+    void handleEnd(const QUrl &url, bool loop);
+    void handleFailure(const QString &reason);
+
+    QUuid m_deviceID;
+    // Top-level widgets have no QObject parent; this object owns the window and, through it, the view.
+    std::unique_ptr<QWidget> m_window;
+    QVideoWidget *m_playerView = nullptr;
+    // Children of this object, made at the first play and reused for every later file.
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audioOutput = nullptr;
+    // Restarts a looping file at its end; present until the next play, stop, freeze or close.
+    QMetaObject::Connection m_loopObserver;
+    // Notes the end of a non-looping file; stays after the end so that only play, stop, freeze or close
+    // clear it.
+    QMetaObject::Connection m_endObserver;
+    bool m_isPlaying = false;
+    std::optional<QString> m_currentMediaPath;
+    // Tells a failure report of an earlier play from one of the current file.
+    quint64 m_playCount = 0;
+};

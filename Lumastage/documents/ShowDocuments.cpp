@@ -1,0 +1,280 @@
+#include "ShowDocuments.h"
+
+#include "ConvertedRundown.h"
+#include "ShowModelFile.h"
+#include "model/Log.h"
+#include "model/TimerScale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int autosaveIntervalMs = 30'000;
+
+void complete(const DocumentCompletion &done, DocumentResult::Outcome outcome, const QString &path,
+              const QString &errorText = {})
+{
+    if (done)
+        done(DocumentResult{outcome, path, errorText});
+}
+
+// The project path and the recent entry name the file itself, whatever folder the program runs in.
+QString absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+QString showFileName(const QString &showName)
+{
+    QString name = showName;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.remove(QChar(0));
+    return name + QLatin1Char('.') + QLatin1String(ShowFile::fileExtension);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    const auto fail = [errorText](const QString &reason) {
+        if (errorText)
+            *errorText = reason;
+        return false;
+    };
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowDocumentHooks hooks,
+                             const QString &autosavePath, QObject *parent)
+    : QObject(parent), m_model(model), m_settings(settings), m_hooks(std::move(hooks)),
+      m_autosavePath(autosavePath), m_autosaveTimer(new QTimer(this))
+{
+    m_autosaveTimer->setInterval(scaledMs(autosaveIntervalMs));
+    connect(m_autosaveTimer, &QTimer::timeout, this, &ShowDocuments::autosave);
+    m_autosaveTimer->start();
+}
+
+QDateTime ShowDocuments::now() const
+{
+    return m_model ? m_model->clock()->wallNow() : QDateTime::currentDateTimeUtc();
+}
+
+void ShowDocuments::exportShowFile(DocumentCompletion done)
+{
+    if (!m_model || !m_hooks.chooseSavePath) {
+        complete(done, DocumentResult::Outcome::cancelled, {});
+        return;
+    }
+    QPointer<ShowDocuments> self(this);
+    m_hooks.chooseSavePath(showFileName(m_model->showName()),
+                           [self, done](const std::optional<QString> &path) {
+                               if (self)
+                                   self->saveToChosenPath(path, done);
+                               else
+                                   complete(done, DocumentResult::Outcome::failed, path.value_or(QString()),
+                                            QStringLiteral("The show was closed before it could be saved."));
+                           });
+}
+
+void ShowDocuments::saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
+{
+    if (!chosen || chosen->isEmpty()) {
+        complete(done, DocumentResult::Outcome::cancelled, {});
+        return;
+    }
+    const QString path = absolutePath(*chosen);
+    if (!m_model) {
+        complete(done, DocumentResult::Outcome::failed, path,
+                 QStringLiteral("The show was closed before it could be saved."));
+        return;
+    }
+    // Encoded only now, so that what the operator changed while the panel was open is in the file.
+    const ShowFile show = makeShowFile(*m_model);
+    QString errorText;
+    if (!writeFileAtomically(path, show.toJson(true), &errorText)) {
+        logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
+        complete(done, DocumentResult::Outcome::failed, path, errorText);
+        return;
+    }
+    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+    m_model->setHasUnsavedChanges(false);
+    ::addRecentProject(m_settings, show.showName, path, now());
+    complete(done, DocumentResult::Outcome::done, path);
+}
+
+void ShowDocuments::quickSave(DocumentCompletion done)
+{
+    if (!m_model) {
+        complete(done, DocumentResult::Outcome::failed, {}, QStringLiteral("No show is open."));
+        return;
+    }
+    const std::optional<QUrl> project = m_model->currentProjectPath();
+    if (!project || !project->isLocalFile()) {
+        exportShowFile(std::move(done));
+        return;
+    }
+    const QString path = project->toLocalFile();
+    QString errorText;
+    if (!writeFileAtomically(path, makeShowFile(*m_model).toJson(true), &errorText)) {
+        logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
+        complete(done, DocumentResult::Outcome::failed, path, errorText);
+        return;
+    }
+    m_model->setHasUnsavedChanges(false);
+    complete(done, DocumentResult::Outcome::done, path);
+}
+
+void ShowDocuments::importShowFile(DocumentCompletion done)
+{
+    if (!m_model || !m_hooks.chooseOpenPath) {
+        complete(done, DocumentResult::Outcome::cancelled, {});
+        return;
+    }
+    QPointer<ShowDocuments> self(this);
+    m_hooks.chooseOpenPath([self, done](const std::optional<QString> &path) {
+        if (self)
+            self->importChosenPath(path, done);
+        else
+            complete(done, DocumentResult::Outcome::failed, path.value_or(QString()),
+                     QStringLiteral("The show was closed before the file could be opened."));
+    });
+}
+
+void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
+{
+    if (!chosen || chosen->isEmpty()) {
+        complete(done, DocumentResult::Outcome::cancelled, {});
+        return;
+    }
+    const QString path = absolutePath(*chosen);
+    if (!m_model) {
+        complete(done, DocumentResult::Outcome::failed, path,
+                 QStringLiteral("The show was closed before the file could be opened."));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        complete(done, DocumentResult::Outcome::failed, path, file.errorString());
+        return;
+    }
+    QString errorText;
+    const std::optional<ShowFile> show = ShowFile::fromJson(file.readAll(), &errorText);
+    if (!show) {
+        complete(done, DocumentResult::Outcome::failed, path,
+                 QStringLiteral("Not a show file: ") + errorText);
+        return;
+    }
+    applyShowFile(*m_model, *show);
+    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+    ::addRecentProject(m_settings, show->showName, path, now());
+    complete(done, DocumentResult::Outcome::done, path);
+}
+
+bool ShowDocuments::openShow(const QString &path)
+{
+    return open(path, OpenRole::project);
+}
+
+bool ShowDocuments::restoreAutosave()
+{
+    return open(m_autosavePath, OpenRole::autosave);
+}
+
+bool ShowDocuments::open(const QString &chosen, OpenRole role)
+{
+    if (!m_model || chosen.isEmpty())
+        return false;
+    const QString path = absolutePath(chosen);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+
+    std::optional<ShowFile> show = ShowFile::fromJson(bytes);
+    const bool isShowFile = show.has_value();
+    if (!isShowFile) {
+        const std::optional<ConvertedRundown> rundown = convertRundownJSON(bytes);
+        if (!rundown)
+            return false;
+        show = showFileFromRundown(*rundown, now());
+    }
+
+    applyShowFile(*m_model, *show);
+    // Only a show file opened as a project is saved back into; the autosave and a rundown document are
+    // sources, and a save must ask where the show goes.
+    if (role == OpenRole::project && isShowFile)
+        m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+    else
+        m_model->setCurrentProjectPath(std::nullopt);
+    if (role == OpenRole::project)
+        ::addRecentProject(m_settings, show->showName, path, now());
+    return true;
+}
+
+void ShowDocuments::newShow()
+{
+    if (m_model)
+        ::newShow(*m_model);
+}
+
+void ShowDocuments::autosave()
+{
+    if (m_autosaveHeld || !m_model)
+        return;
+    const QByteArray bytes = makeShowFile(*m_model).toJson(false);
+    QDir().mkpath(QFileInfo(m_autosavePath).absolutePath());
+    QString errorText;
+    if (!writeFileAtomically(m_autosavePath, bytes, &errorText)) {
+        logLine(QStringLiteral("Autosave: could not write ") + m_autosavePath + QStringLiteral(": ") +
+                errorText);
+        emit autosaveFailed(errorText);
+    }
+}
+
+void ShowDocuments::releaseAutosaveHold()
+{
+    m_autosaveHeld = false;
+}
+
+std::optional<QDateTime> ShowDocuments::autosaveDate() const
+{
+    const QFileInfo info(m_autosavePath);
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return std::nullopt;
+    return modified;
+}
+
+QString ShowDocuments::defaultAutosavePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Brevantor/autosave.brevantor");
+}
+
+QList<RecentProject> ShowDocuments::recentProjects() const
+{
+    return loadRecentProjects(m_settings);
+}
+
+void ShowDocuments::addRecentProject(const QString &name, const QString &path)
+{
+    ::addRecentProject(m_settings, name, path, now());
+}

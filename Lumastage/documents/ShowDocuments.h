@@ -1,0 +1,104 @@
+// The show's file operations as the main window runs them: export, quick save, import, open, new show, the
+// autosave with its hold, and the recent projects. Files are always replaced whole, never half-written.
+#pragma once
+
+#include "RecentProject.h"
+#include "engine/CueListViewModel.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+// The panels of the window the operations run in. The views install real file dialogs; tests pick paths.
+struct ShowDocumentHooks {
+    // Called once with the chosen path, or with no value when the operator cancelled.
+    using PathChosen = std::function<void(const std::optional<QString> &path)>;
+    // "Export Show File": proposes the file name, offers show files and JSON, lets folders be created;
+    // shown without blocking. Not installed: the export is dropped as if cancelled.
+    std::function<void(const QString &proposedFileName, PathChosen chosen)> chooseSavePath;
+    // "Import Show File": one show file or JSON file, no folders; shown without blocking. Not installed:
+    // the import is dropped as if cancelled.
+    std::function<void(PathChosen chosen)> chooseOpenPath;
+};
+
+// How a save or an import ended; a failure carries the reason the operator is told.
+struct DocumentResult {
+    enum class Outcome { done, cancelled, failed };
+    Outcome outcome = Outcome::done;
+    QString path;
+    QString errorText;
+
+    bool succeeded() const { return outcome == Outcome::done; }
+};
+using DocumentCompletion = std::function<void(const DocumentResult &result)>;
+
+// Lives on the GUI thread next to the show model it works on. A failed write leaves the unsaved flag, the
+// project path and the recent projects as they were.
+class ShowDocuments : public QObject {
+    Q_OBJECT
+public:
+    // The autosave timer starts here, but the autosave writes nothing until releaseAutosaveHold().
+    ShowDocuments(CueListViewModel *model, QSettings *settings, ShowDocumentHooks hooks,
+                  const QString &autosavePath = defaultAutosavePath(), QObject *parent = nullptr);
+
+    // Asks for a file, then writes the show as it is at that moment (edits made while the panel was open
+    // included) and makes that file the project. `done` runs once, also on cancel.
+    void exportShowFile(DocumentCompletion done = {});
+    // Over the project file; without one, as an export.
+    void quickSave(DocumentCompletion done = {});
+    // Asks for a show file and loads it; anything that is not a show file leaves the show as it was.
+    void importShowFile(DocumentCompletion done = {});
+    // A show file, or else a rundown document (which becomes a show without a project file, so that a save
+    // never writes a show over the rundown). False, with the show unchanged, when it is neither.
+    bool openShow(const QString &path);
+    // Opens the autosave file as a show without a project file and without a recent entry: the next save
+    // asks for a file instead of writing into the autosave.
+    bool restoreAutosave();
+    void newShow();
+
+    // Writes the whole show into the autosave file, unless held; never touches the unsaved flag or the path.
+    void autosave();
+    // The start screen offers the previous run's autosave for restoring, so nothing may overwrite it before
+    // the operator has left that screen; the shell calls this then.
+    void releaseAutosaveHold();
+    bool isAutosaveHeld() const { return m_autosaveHeld; }
+    const QString &autosavePath() const { return m_autosavePath; }
+    // Modification time of the autosave file; none while there is no such file.
+    std::optional<QDateTime> autosaveDate() const;
+    // "Brevantor/autosave.brevantor" in the user's data folder.
+    static QString defaultAutosavePath();
+
+    QList<RecentProject> recentProjects() const;
+    void addRecentProject(const QString &name, const QString &path);
+
+signals:
+    // The autosave could not write its file; the show is unchanged and the next tick tries again.
+    void autosaveFailed(const QString &errorText);
+
+private:
+    enum class OpenRole { project, autosave };
+
+    bool open(const QString &chosen, OpenRole role);
+    void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
+    void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
+    QDateTime now() const;
+
+    QPointer<CueListViewModel> m_model;
+    QSettings *m_settings = nullptr;
+    ShowDocumentHooks m_hooks;
+    QString m_autosavePath;
+    QTimer *m_autosaveTimer = nullptr;
+    bool m_autosaveHeld = true;
+};
+
+// The export panel's proposal: the show name with the show-file extension, any slash made a dash so the
+// name cannot point into another folder.
+QString showFileName(const QString &showName);
+
+// Replaces the file at `path` only once all bytes are written; on failure returns false with the reason.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);

@@ -1,0 +1,163 @@
+#include "OutputScreens.h"
+#include "devices/CasparCGClient.h"
+#include "devices/LocalMediaOutputManager.h"
+#include "devices/LocalMediaOutputWindow.h"
+#include "support/StdoutCapture.h"
+#include "support/TempSettings.h"
+
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+Device outputDevice(const QString &name, qint64 screenIndex = 0, bool enabled = true)
+{
+    Device device;
+    device.name = name;
+    device.deviceType = DeviceType::localOutput;
+    device.screenIndex = screenIndex;
+    device.isEnabled = enabled;
+    return device;
+}
+
+class CasparCGClientLocalOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(QGuiApplication::screens().size(), 2)
+            << "needs the test session's X server with two screens (scripts/with-test-services.sh)";
+        screen = manager()->externalScreens().value(0);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+        server.name = QStringLiteral("Server");
+        server.deviceType = DeviceType::casparCG;
+        hub->setDevices({server, output});
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << capture.text().toStdString();
+    }
+    LocalMediaOutputManager *manager() const { return hub->localOutputManager(); }
+    Cue localCue(VideoEndAction endAction, const QString &path = TestClips::redThenBlue()) const
+    {
+        Cue cue;
+        cue.targetDeviceID = output.id;
+        cue.localMediaPath = path;
+        cue.videoEndAction = endAction;
+        return cue;
+    }
+
+    StdoutCapture capture;
+    TempSettings store;
+    std::unique_ptr<CasparCGClient> hub = std::make_unique<CasparCGClient>(store.settings());
+    Device server;
+    Device output = outputDevice(QStringLiteral("Zaal"));
+    QScreen *screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(CasparCGClientLocalOutputTest, ConnectAllSetsUpOutputsAndDisconnectAllRemovesThem)
+{
+    const Device disabled = outputDevice(QStringLiteral("Uit"), 0, false);
+    const Device noScreen = outputDevice(QStringLiteral("Nergens"), 3);
+    hub->setDevices({output, disabled, noScreen});
+
+    hub->connectAll();
+    // Up at once, with no report to wait for; also the one whose screen is missing.
+    EXPECT_EQ(hub->connectionStates(), (QHash<QUuid, bool>{{output.id, true}, {noScreen.id, true}}));
+    EXPECT_EQ(manager()->outputIDs(), QList<QUuid>{output.id});
+    EXPECT_TRUE(capture.contains(
+        QStringLiteral("Lokale Output: Scherm 4 niet beschikbaar (1 extern(e) scherm(en))")));
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+
+    hub->disconnectAll();
+    EXPECT_TRUE(manager()->outputIDs().isEmpty());
+    EXPECT_EQ(hub->connectionStates(),
+              (QHash<QUuid, bool>{{output.id, false}, {disabled.id, false}, {noScreen.id, false}}));
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
+TEST_F(CasparCGClientLocalOutputTest, ConnectAndDisconnectOneOutput)
+{
+    hub->connect(output);
+    EXPECT_EQ(hub->connectionStates().value(output.id), true);
+    ASSERT_NE(manager()->output(output.id), nullptr);
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+
+    hub->disconnect(output);
+    EXPECT_EQ(hub->connectionStates().value(output.id, true), false);
+    EXPECT_EQ(manager()->output(output.id), nullptr);
+    EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
+TEST_F(CasparCGClientLocalOutputTest, CuesAndItemsThatAreNotForALocalOutputChangeNothing)
+{
+    Cue noTarget = localCue(VideoEndAction::stop);
+    noTarget.targetDeviceID.reset();
+    Cue unknownTarget = localCue(VideoEndAction::stop);
+    unknownTarget.targetDeviceID = QUuid::createUuid();
+    Cue serverTarget = localCue(VideoEndAction::stop);
+    serverTarget.targetDeviceID = server.id;
+    const Cue noFile = localCue(VideoEndAction::stop, QString());
+
+    for (const Cue &cue : {noTarget, unknownTarget, serverTarget, noFile}) {
+        hub->playCueOnLocalOutput(cue);
+        MediaItem item;
+        item.targetDeviceID = cue.targetDeviceID;
+        item.localMediaPath = cue.localMediaPath;
+        hub->playMediaItemOnLocalOutput(item);
+    }
+    for (const Cue &cue : {noTarget, unknownTarget, serverTarget}) {
+        hub->stopCueOnLocalOutput(cue);
+        MediaItem item;
+        item.targetDeviceID = cue.targetDeviceID;
+        hub->stopMediaItemOnLocalOutput(item);
+    }
+    EXPECT_TRUE(manager()->outputIDs().isEmpty());
+    EXPECT_TRUE(manager()->playbackStates().isEmpty());
+    EXPECT_TRUE(manager()->currentMedia().isEmpty());
+    EXPECT_TRUE(capture.lines().isEmpty());
+}
+
+TEST_F(CasparCGClientLocalOutputTest, CueEndActionChoosesFreezeOrStop)
+{
+    const Cue freezing = localCue(VideoEndAction::freeze);
+    hub->playCueOnLocalOutput(freezing);
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+    EXPECT_EQ(manager()->playbackStates().value(output.id), true);
+
+    hub->stopCueOnLocalOutput(freezing);
+    EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
+    EXPECT_EQ(manager()->currentMedia().value(output.id), QStringLiteral("red-then-blue.mp4"));
+    EXPECT_EQ(manager()->output(output.id)->player()->playbackState(), QMediaPlayer::PausedState);
+
+    // A cue without a file still clears the device by its own end action.
+    hub->stopCueOnLocalOutput(localCue(VideoEndAction::stop, QString()));
+    EXPECT_FALSE(manager()->currentMedia().contains(output.id));
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+}
+
+TEST_F(CasparCGClientLocalOutputTest, MediaItemsLoopAndAlwaysStopToBlack)
+{
+    MediaItem item;
+    item.targetDeviceID = output.id;
+    item.localMediaPath = TestClips::redThenBlue();
+    item.localMediaLoop = true;
+
+    hub->playMediaItemOnLocalOutput(item);
+    ASSERT_NE(manager()->output(output.id), nullptr);
+    EXPECT_TRUE(manager()->output(output.id)->hasLoopObserver());
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+
+    hub->stopMediaItemOnLocalOutput(item);
+    EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
+    EXPECT_FALSE(manager()->currentMedia().contains(output.id));
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+}

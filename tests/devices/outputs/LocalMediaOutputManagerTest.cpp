@@ -1,0 +1,398 @@
+#include "devices/LocalMediaOutputManager.h"
+#include "OutputScreens.h"
+#include "devices/LocalMediaOutputWindow.h"
+#include "model/JsonWriter.h"
+#include "support/StdoutCapture.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QVideoWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+Device outputDevice(qint64 screenIndex = 0, ScalingMode scaling = ScalingMode::aspectFit,
+                    const QString &audioOutputDeviceID = QString())
+{
+    Device device;
+    device.name = QStringLiteral("Zaalscherm");
+    device.deviceType = DeviceType::localOutput;
+    device.screenIndex = screenIndex;
+    device.scalingMode = scaling;
+    device.audioOutputDeviceID = audioOutputDeviceID;
+    return device;
+}
+
+// The sink that the sound server plays a client's stream on, by sink name; empty while there is none.
+QStringList sinksWithStreams()
+{
+    const auto run = [](const QString &kind) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), kind});
+        pactl.waitForFinished(10000);
+        QList<QStringList> rows;
+        for (const QByteArray &line : pactl.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                rows.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
+        }
+        return rows;
+    };
+    QHash<QString, QString> sinkNames;
+    for (const QStringList &sink : run(QStringLiteral("sinks"))) {
+        if (sink.size() > 1)
+            sinkNames.insert(sink.at(0), sink.at(1));
+    }
+    QStringList result;
+    for (const QStringList &input : run(QStringLiteral("sink-inputs"))) {
+        if (input.size() > 1)
+            result.append(sinkNames.value(input.at(1)));
+    }
+    return result;
+}
+
+class LocalMediaOutputManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_GE(QGuiApplication::screens().size(), 2)
+            << "needs the test session's X server with two screens (scripts/with-test-services.sh)";
+        external = manager.externalScreens();
+        ASSERT_EQ(external.size(), QGuiApplication::screens().size() - 1);
+        ASSERT_FALSE(external.contains(QGuiApplication::primaryScreen()));
+        screen = external.first();
+        // Nothing of an earlier test is left on the screen: the bare root shows.
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << capture.text().toStdString();
+    }
+
+    // The device's window, waited for until it plays (or ends) the file in its first red part.
+    LocalMediaOutputWindow *playRed(const Device &device, bool loop)
+    {
+        manager.play(device.id, TestClips::redThenBlue(), loop, device.scalingMode, device);
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        return manager.output(device.id);
+    }
+
+    StdoutCapture capture;
+    LocalMediaOutputManager manager;
+    QList<QScreen *> external;
+    QScreen *screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(LocalMediaOutputManagerTest, SetupCoversTheExternalScreenWithABlackFramelessWindow)
+{
+    const Device device = outputDevice();
+    manager.setupOutput(device);
+
+    LocalMediaOutputWindow *output = manager.output(device.id);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(output->window(), nullptr);
+    EXPECT_EQ(output->deviceID(), device.id);
+    EXPECT_EQ(output->window()->screen(), screen);
+    EXPECT_EQ(output->window()->geometry(), screen->geometry());
+    EXPECT_TRUE(output->window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(output->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(manager.playbackStates(), (QHash<QUuid, bool>{{device.id, false}}));
+    EXPECT_TRUE(manager.currentMedia().isEmpty());
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+    EXPECT_EQ(centreShade(QGuiApplication::primaryScreen()), Shade::white);
+    EXPECT_FALSE(QGuiApplication::focusWindow());
+}
+
+TEST_F(LocalMediaOutputManagerTest, PlaysTheFileAndStopsToBlack)
+{
+    const Device device = outputDevice();
+    LocalMediaOutputWindow *output = playRed(device, false);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(manager.playbackStates().value(device.id), true);
+    EXPECT_EQ(manager.currentMedia().value(device.id), QStringLiteral("red-then-blue.mp4"));
+    EXPECT_TRUE(output->isPlaying());
+    EXPECT_EQ(output->currentMediaPath(), TestClips::redThenBlue());
+
+    manager.stop(device.id);
+    EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+    EXPECT_FALSE(manager.currentMedia().contains(device.id));
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_FALSE(output->currentMediaPath());
+    EXPECT_FALSE(output->hasEndObserver());
+    EXPECT_TRUE(output->player()->source().isEmpty());
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+}
+
+TEST_F(LocalMediaOutputManagerTest, NonLoopingFileHoldsItsLastFrame)
+{
+    const Device device = outputDevice();
+    LocalMediaOutputWindow *output = playRed(device, false);
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
+
+    EXPECT_EQ(centreShade(screen), Shade::blue);
+    QTest::qWait(300);
+    EXPECT_EQ(centreShade(screen), Shade::blue);
+    EXPECT_TRUE(output->hasEndObserver());
+    EXPECT_EQ(output->currentMediaPath(), TestClips::redThenBlue());
+    // The manager still counts the output as started.
+    EXPECT_EQ(manager.playbackStates().value(device.id), true);
+    EXPECT_EQ(manager.currentMedia().value(device.id), QStringLiteral("red-then-blue.mp4"));
+}
+
+TEST_F(LocalMediaOutputManagerTest, LoopingFileStartsAgainAtItsEnd)
+{
+    const Device device = outputDevice();
+    LocalMediaOutputWindow *output = playRed(device, true);
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->hasLoopObserver());
+    ASSERT_TRUE(waitForCentre(screen, Shade::blue));
+    EXPECT_TRUE(waitForCentre(screen, Shade::red));
+    EXPECT_TRUE(output->isPlaying());
+    EXPECT_EQ(manager.playbackStates().value(device.id), true);
+}
+
+TEST_F(LocalMediaOutputManagerTest, FreezeHoldsThePictureUntilTheNextFile)
+{
+    const Device device = outputDevice();
+    LocalMediaOutputWindow *output = playRed(device, true);
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(waitForCentre(screen, Shade::blue));
+
+    manager.freeze(device.id);
+    EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+    EXPECT_EQ(manager.currentMedia().value(device.id), QStringLiteral("red-then-blue.mp4"));
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_FALSE(output->hasLoopObserver());
+    EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PausedState);
+    const qint64 frozenAtMs = output->player()->position();
+    QTest::qWait(300);
+    EXPECT_EQ(output->player()->position(), frozenAtMs);
+    EXPECT_EQ(centreShade(screen), Shade::blue);
+
+    const QString second = TestClips::folder() + QStringLiteral("/second clip.mp4");
+    QFile::remove(second);
+    ASSERT_TRUE(QFile::copy(TestClips::redThenBlue(), second));
+    manager.play(device.id, second, false, device.scalingMode, device);
+    EXPECT_EQ(manager.playbackStates().value(device.id), true);
+    EXPECT_EQ(manager.currentMedia().value(device.id), QStringLiteral("second clip.mp4"));
+    EXPECT_TRUE(waitForCentre(screen, Shade::red));
+}
+
+// The clip is 4:3 with a green band over its top tenth; the screen is 16:9.
+TEST_F(LocalMediaOutputManagerTest, ScalingModeChoosesHowThePictureMeetsTheScreen)
+{
+    struct Case {
+        ScalingMode scaling;
+        Shade leftEdge;  // bars only where the whole picture is kept
+        Shade topMiddle; // the band is cut off only when the picture fills the screen
+    };
+    const Case cases[] = {
+        {ScalingMode::aspectFit, Shade::black, Shade::green},
+        {ScalingMode::aspectFill, Shade::red, Shade::red},
+        {ScalingMode::stretch, Shade::red, Shade::green},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(toString(c.scaling).toStdString());
+        const Device device = outputDevice(0, c.scaling);
+        manager.play(device.id, TestClips::redThenBlue(), true, c.scaling, device);
+        QImage image;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                image = grabScreen(screen);
+                const QPoint centre = image.rect().center();
+                return shadeOf(image, QRect(centre - QPoint(10, 10), QSize(20, 20))) == Shade::red;
+            },
+            20000));
+        const int height = image.height();
+        const int width = image.width();
+        EXPECT_STREQ(shadeName(shadeOf(image, QRect(10, height / 2 - 20, 40, 40))), shadeName(c.leftEdge));
+        EXPECT_STREQ(shadeName(shadeOf(image, QRect(width / 2 - 20, 6, 40, 14))), shadeName(c.topMiddle));
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+TEST_F(LocalMediaOutputManagerTest, SoundGoesToTheDevicesAudioOutput)
+{
+    const QByteArray defaultID = QMediaDevices::defaultAudioOutput().id();
+    ASSERT_FALSE(defaultID.isEmpty()) << "needs the test session's sound server";
+    struct Case {
+        QString audioOutputDeviceID;
+        QByteArray expectedID;
+        bool logsFallback;
+    };
+    const Case cases[] = {
+        {QStringLiteral("lumastage_null"), QByteArrayLiteral("lumastage_null"), false},
+        {QString(), defaultID, false},
+        {QStringLiteral("no_such_sink"), defaultID, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.audioOutputDeviceID.toStdString());
+        const Device device = outputDevice(0, ScalingMode::aspectFit, c.audioOutputDeviceID);
+        LocalMediaOutputWindow *output = playRed(device, true);
+        ASSERT_NE(output, nullptr);
+        ASSERT_NE(output->audioOutput(), nullptr);
+        EXPECT_EQ(output->player()->audioOutput(), output->audioOutput());
+        EXPECT_EQ(output->audioOutput()->device().id(), c.expectedID);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return sinksWithStreams().contains(QString::fromUtf8(c.expectedID)); }, 20000));
+        EXPECT_EQ(capture.contains(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: no_such_sink "
+                                                  "\u2014 standaard audio-uitgang gebruikt")),
+                  c.logsFallback);
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+TEST_F(LocalMediaOutputManagerTest, WhatCannotBeShownIsLoggedAndChangesNothing)
+{
+    const Device unset = outputDevice();
+    const Device missingScreen = outputDevice(1);
+    const Device negativeScreen = outputDevice(-1);
+    const QString missingFile = TestClips::folder() + QStringLiteral("/nowhere.mp4");
+    const QString idText = JsonWriter::uuidText(unset.id);
+    const QString noWindow = QStringLiteral("Lokale Output: Geen actief venster voor device ") + idText +
+                             QStringLiteral(" \u2014 controleer of het device geconfigureerd is");
+    const QString screenTwo =
+        QStringLiteral("Lokale Output: Scherm 2 niet beschikbaar (1 extern(e) scherm(en))");
+
+    struct Case {
+        const char *what;
+        std::function<void()> action;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"screen index past the external screens", [&] { manager.setupOutput(missingScreen); }, {screenTwo}},
+        {"negative screen index",
+         [&] { manager.setupOutput(negativeScreen); },
+         {QStringLiteral("Lokale Output: Scherm 0 niet beschikbaar (1 extern(e) scherm(en))")}},
+        {"play without a window or a device record",
+         [&] {
+             manager.play(unset.id, TestClips::redThenBlue(), false, ScalingMode::aspectFit, std::nullopt);
+         },
+         {noWindow}},
+        {"play on a device whose screen is missing",
+         [&] {
+             manager.play(missingScreen.id, TestClips::redThenBlue(), false, ScalingMode::aspectFit,
+                          missingScreen);
+         },
+         {screenTwo, QStringLiteral("Lokale Output: Geen actief venster voor device ") +
+                         JsonWriter::uuidText(missingScreen.id) +
+                         QStringLiteral(" \u2014 controleer of het device geconfigureerd is")}},
+        {"device of another kind",
+         [&] {
+             Device server = outputDevice();
+             server.deviceType = DeviceType::casparCG;
+             manager.setupOutput(server);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = capture.lines().size();
+        c.action();
+        EXPECT_EQ(capture.lines().mid(before), c.lines);
+        EXPECT_TRUE(manager.outputIDs().isEmpty());
+        EXPECT_TRUE(manager.playbackStates().isEmpty());
+        EXPECT_TRUE(manager.currentMedia().isEmpty());
+    }
+
+    // Files: the window keeps what it showed.
+    const Device device = outputDevice();
+    manager.setupOutput(device);
+    ASSERT_TRUE(waitForCentre(screen, Shade::black));
+    for (const QString &path : {missingFile, TestClips::folder()}) {
+        SCOPED_TRACE(path.toStdString());
+        const qsizetype before = capture.lines().size();
+        manager.play(device.id, path, false, ScalingMode::aspectFit, device);
+        EXPECT_EQ(capture.lines().mid(before),
+                  QStringList{QStringLiteral("Lokale Output: Bestand niet gevonden: ") + path});
+        EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+        EXPECT_FALSE(manager.currentMedia().contains(device.id));
+        EXPECT_FALSE(manager.output(device.id)->currentMediaPath());
+    }
+    EXPECT_EQ(centreShade(screen), Shade::black);
+}
+
+TEST_F(LocalMediaOutputManagerTest, UnplayableFileIsReportedAndLeavesNothingStarted)
+{
+    const Device device = outputDevice();
+    const QString broken = TestClips::unplayable();
+    manager.play(device.id, broken, false, ScalingMode::aspectFit, device);
+
+    const QString linePrefix =
+        QStringLiteral("Lokale Output: Bestand kan niet worden afgespeeld: ") + broken + QStringLiteral(" (");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList lines = capture.lines();
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString &line) { return line.startsWith(linePrefix); });
+        },
+        20000));
+    EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+    EXPECT_FALSE(manager.currentMedia().contains(device.id));
+    LocalMediaOutputWindow *output = manager.output(device.id);
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_FALSE(output->currentMediaPath());
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+
+    // The output stays usable.
+    playRed(device, false);
+    EXPECT_EQ(manager.playbackStates().value(device.id), true);
+}
+
+TEST_F(LocalMediaOutputManagerTest, SettingUpAgainClosesTheEarlierWindow)
+{
+    const Device device = outputDevice();
+    manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+    QPointer<LocalMediaOutputWindow> first = manager.output(device.id);
+    ASSERT_TRUE(first);
+    const QPointer<QWidget> firstWindow = first->window();
+
+    manager.setupOutput(device);
+    EXPECT_FALSE(firstWindow);
+    EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+    EXPECT_FALSE(manager.currentMedia().contains(device.id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    EXPECT_EQ(manager.outputIDs(), QList<QUuid>{device.id});
+    ASSERT_NE(manager.output(device.id)->window(), nullptr);
+    EXPECT_TRUE(manager.output(device.id)->window()->isVisible());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
+}
+
+TEST_F(LocalMediaOutputManagerTest, RemovingOutputsForgetsTheirWindowsAndStates)
+{
+    const Device playing = outputDevice();
+    const Device idle = outputDevice();
+    const QUuid neverSetUp = QUuid::createUuid();
+    playRed(playing, true);
+    manager.setupOutput(idle);
+    ASSERT_EQ(manager.outputIDs().size(), 2);
+
+    manager.removeOutput(neverSetUp);
+    EXPECT_EQ(manager.playbackStates().value(neverSetUp, true), false);
+    EXPECT_FALSE(manager.currentMedia().contains(neverSetUp));
+
+    manager.removeAllOutputs();
+    EXPECT_TRUE(manager.outputIDs().isEmpty());
+    EXPECT_EQ(manager.playbackStates(),
+              (QHash<QUuid, bool>{{playing.id, false}, {idle.id, false}, {neverSetUp, false}}));
+    EXPECT_TRUE(manager.currentMedia().isEmpty());
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}

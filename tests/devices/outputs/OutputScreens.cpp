@@ -1,0 +1,147 @@
+#include "OutputScreens.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+const char *shadeName(Shade shade)
+{
+    switch (shade) {
+    case Shade::black:
+        return "black";
+    case Shade::white:
+        return "white";
+    case Shade::red:
+        return "red";
+    case Shade::green:
+        return "green";
+    case Shade::blue:
+        return "blue";
+    case Shade::other:
+        return "other";
+    }
+    return "?";
+}
+
+Shade shadeOf(const QImage &image, const QRect &region)
+{
+    const QRect area = region.intersected(image.rect());
+    if (area.isEmpty())
+        return Shade::other;
+    qint64 red = 0, green = 0, blue = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+    }
+    const qint64 count = qint64(area.width()) * area.height();
+    red /= count;
+    green /= count;
+    blue /= count;
+    // Decoded video is a little off its source colours.
+    const auto low = [](qint64 value) { return value < 60; };
+    const auto high = [](qint64 value) { return value > 170; };
+    if (low(red) && low(green) && low(blue))
+        return Shade::black;
+    if (high(red) && high(green) && high(blue))
+        return Shade::white;
+    if (high(red) && low(green) && low(blue))
+        return Shade::red;
+    if (low(red) && high(green) && low(blue))
+        return Shade::green;
+    if (low(red) && low(green) && high(blue))
+        return Shade::blue;
+    return Shade::other;
+}
+
+QImage grabScreen(QScreen *screen)
+{
+    return screen->grabWindow(0).toImage();
+}
+
+Shade centreShade(QScreen *screen)
+{
+    const QImage image = grabScreen(screen);
+    const QPoint centre = image.rect().center();
+    return shadeOf(image, QRect(centre - QPoint(10, 10), QSize(20, 20)));
+}
+
+::testing::AssertionResult waitForCentre(QScreen *screen, Shade shade, int timeoutMs)
+{
+    Shade seen = Shade::other;
+    if (QTest::qWaitFor([&] { return (seen = centreShade(screen)) == shade; }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the screen's middle stayed " << shadeName(seen) << ", not " << shadeName(shade);
+}
+
+QTemporaryDir &TestClips::dir()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString TestClips::folder()
+{
+    return dir().path();
+}
+
+QString TestClips::redThenBlue()
+{
+    const QString path = dir().filePath(QStringLiteral("red-then-blue.mp4"));
+    if (QFile::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"),
+                                            QStringLiteral("-loglevel"),
+                                            QStringLiteral("error"),
+                                            QStringLiteral("-y"),
+                                            QStringLiteral("-f"),
+                                            QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"),
+                                            QStringLiteral("color=c=red:s=320x240:r=25:d=1.5,"
+                                                           "drawbox=x=0:y=0:w=iw:h=24:color=lime:t=fill"),
+                                            QStringLiteral("-f"),
+                                            QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"),
+                                            QStringLiteral("color=c=blue:s=320x240:r=25:d=1.5"),
+                                            QStringLiteral("-f"),
+                                            QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=440:duration=3"),
+                                            QStringLiteral("-filter_complex"),
+                                            QStringLiteral("[0][1]concat=n=2:v=1:a=0[v]"),
+                                            QStringLiteral("-map"),
+                                            QStringLiteral("[v]"),
+                                            QStringLiteral("-map"),
+                                            QStringLiteral("2"),
+                                            QStringLiteral("-c:v"),
+                                            QStringLiteral("libx264"),
+                                            QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"),
+                                            QStringLiteral("-c:a"),
+                                            QStringLiteral("aac"),
+                                            QStringLiteral("-shortest"),
+                                            path});
+    const bool finished = ffmpeg.waitForFinished(60000);
+    EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
+        << "ffmpeg could not make the test clip: " << ffmpeg.readAll().toStdString();
+    return path;
+}
+
+QString TestClips::unplayable()
+{
+    const QString path = dir().filePath(QStringLiteral("not-a-video.mp4"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        for (int line = 0; line < 200; ++line)
+            file.write("this is no video, only text in a file that claims to be one\n");
+    }
+    return path;
+}

@@ -1,0 +1,38 @@
+// What the local output tests need around real playback: generated clips, screen grabs and colour checks.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The colours the test clips are made of, as a grab shows them; white is the bare root of a test screen.
+enum class Shade { black, white, red, green, blue, other };
+
+const char *shadeName(Shade shade);
+
+// The average colour of a region of an image, classified.
+Shade shadeOf(const QImage &image, const QRect &region);
+
+// What the screen shows now.
+QImage grabScreen(QScreen *screen);
+// The middle of the screen.
+Shade centreShade(QScreen *screen);
+// Waits (running the event loop) until the middle of the screen shows the shade; false at the time limit.
+::testing::AssertionResult waitForCentre(QScreen *screen, Shade shade, int timeoutMs = 20000);
+
+// Clips made with ffmpeg once per test program, in a folder of their own.
+class TestClips {
+public:
+    // 320x240 at 25 fps with a 440 Hz tone: 1.5 s red with a green band over its top tenth, then 1.5 s blue.
+    static QString redThenBlue();
+    // Bytes that are no media file at all, under a media file's name.
+    static QString unplayable();
+    static QString folder();
+
+private:
+    static QTemporaryDir &dir();
+};

@@ -1,0 +1,429 @@
+#include "DocumentsFixture.h"
+
+#include "model/ShowFile.h"
+#include "model/TimerScale.h"
+#include "support/TimerScaleGuard.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A show that sets every field a document carries, optional dates included.
+void fillShow(CueListViewModel &model, const TestClock &clock)
+{
+    Cue opening = makeDocCue(QStringLiteral("Opening"), CueType::instart, 95, QStringLiteral("OPENING"));
+    opening.scheduledStartTime = clock.wallNow().addSecs(3600);
+    MediaItem lowerThird;
+    lowerThird.name = QStringLiteral("Anna");
+    lowerThird.mediaName = QStringLiteral("LT_DUBBEL");
+    lowerThird.isTemplate = true;
+    lowerThird.templateData = {{QStringLiteral("text"), QStringLiteral("Anna")},
+                               {QStringLiteral("subtitle"), QStringLiteral("CEO")}};
+    Cue talk = makeDocCue(QStringLiteral("Welkom"));
+    talk.mediaItems = {lowerThird};
+    model.setShowName(QStringLiteral("Rehearsal"));
+    model.setCues({opening, talk});
+    model.setCallsheetVersion(4);
+    model.setPlannedShowStartTime(clock.wallNow().addSecs(1800));
+    model.setShowStartTime(clock.wallNow().addSecs(-60));
+    LoopItem loop;
+    loop.name = QStringLiteral("Logo");
+    loop.mediaName = QStringLiteral("LOGO_LOOP");
+    loop.isPlaying = true;
+    model.setLoopItems({loop});
+    Device server;
+    server.name = QStringLiteral("Main");
+    model.casparClient()->setDevices({server});
+}
+
+// Every object of the file lists its keys in sorted order, at every level; read by an independent parser
+// that keeps the order of the file.
+void expectSortedKeys(const QString &file)
+{
+    const char *script = R"py(
+import json, sys
+def check(pairs):
+    keys = [k for k, _ in pairs]
+    if keys != sorted(keys):
+        print("unsorted:", keys)
+        sys.exit(1)
+    return dict(pairs)
+json.load(open(sys.argv[1], encoding="utf-8"), object_pairs_hook=check)
+)py";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                    << python.readAllStandardError().toStdString();
+}
+
+class ShowDocumentsTest : public DocumentsFixture {};
+
+TEST_F(ShowDocumentsTest, ExportThenImportGivesTheSameShow)
+{
+    fillShow(*model, clock);
+    const QString file = path(QStringLiteral("Rehearsal.brevantor"));
+    panel.answer = file;
+    ResultCatcher exported;
+    documents->exportShowFile(exported.completion());
+
+    ASSERT_TRUE(exported.result && exported.result->succeeded()) << exported.result->errorText.toStdString();
+    EXPECT_EQ(panel.proposedNames, QStringList{QStringLiteral("Rehearsal.brevantor")});
+    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(file));
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(recentPaths(), QStringList{file});
+    // The model's own loop item keeps playing; the file says it does not.
+    EXPECT_TRUE(model->loopItems().first().isPlaying);
+
+    const QList<Cue> cues = model->cues();
+    const QList<Device> devices = model->casparClient()->devices();
+    const std::optional<QDateTime> planned = model->plannedShowStartTime();
+    const std::optional<QDateTime> started = model->showStartTime();
+    documents->newShow();
+    model->casparClient()->setDevices({});
+    ASSERT_TRUE(model->cues().isEmpty());
+
+    panel.answer = file;
+    ResultCatcher imported;
+    documents->importShowFile(imported.completion());
+    ASSERT_TRUE(imported.result && imported.result->succeeded()) << imported.result->errorText.toStdString();
+    EXPECT_EQ(panel.openPanels, 1);
+    EXPECT_EQ(model->showName(), "Rehearsal");
+    ASSERT_EQ(model->cues().size(), cues.size());
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        EXPECT_EQ(model->cues().at(i).toJson(), cues.at(i).toJson());
+    EXPECT_EQ(model->casparClient()->devices(), devices);
+    EXPECT_EQ(model->plannedShowStartTime(), planned);
+    EXPECT_EQ(model->showStartTime(), started);
+    EXPECT_EQ(model->callsheetVersion(), 4);
+    ASSERT_EQ(model->loopItems().size(), 1);
+    EXPECT_EQ(model->loopItems().first().name, "Logo");
+    EXPECT_FALSE(model->loopItems().first().isPlaying);
+    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(file));
+    EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
+TEST_F(ShowDocumentsTest, TheExportedFileIsSortedWithUtcDatesAndNoUnsetKeys)
+{
+    fillShow(*model, clock);
+    const QString file = path(QStringLiteral("show.brevantor"));
+    panel.answer = file;
+    documents->exportShowFile();
+    const QByteArray text = readFile(file);
+    const QJsonObject show = jsonObjectOf(text);
+
+    expectSortedKeys(file);
+    EXPECT_EQ(show.value("version").toInt(), 1);
+    // Only the set optionals: no legacy servers, no show end, no armed show start.
+    for (const char *absent : {"serverASettings", "serverBSettings", "showEndTime", "scheduledStartTime"})
+        EXPECT_FALSE(show.contains(QLatin1String(absent))) << absent;
+    const QRegularExpression isoUtc(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+    const QString now = clock.wallNow().toUTC().toString(Qt::ISODate);
+    EXPECT_EQ(show.value("createdAt").toString(), now);
+    EXPECT_EQ(show.value("modifiedAt").toString(), now);
+    for (const char *key : {"showStartTime", "plannedShowStartTime"})
+        EXPECT_TRUE(isoUtc.match(show.value(QLatin1String(key)).toString()).hasMatch()) << key;
+    const QJsonObject firstCue = show.value("cues").toArray().at(0).toObject();
+    EXPECT_TRUE(isoUtc.match(firstCue.value("scheduledStartTime").toString()).hasMatch());
+    EXPECT_FALSE(firstCue.contains("groupID"));
+    EXPECT_FALSE(show.value("loopItems").toArray().at(0).toObject().value("isPlaying").toBool(true));
+}
+
+TEST_F(ShowDocumentsTest, TheFileHoldsTheShowAsItIsWhenTheFileIsChosen)
+{
+    model->setShowName(QStringLiteral("Before"));
+    panel.answerLater = true;
+    ResultCatcher exported;
+    documents->exportShowFile(exported.completion());
+    EXPECT_EQ(panel.proposedNames, QStringList{"Before.brevantor"});
+    EXPECT_FALSE(exported.result);
+
+    model->setShowName(QStringLiteral("Edited while the panel was open"));
+    model->addCue();
+    const QString file = path(QStringLiteral("late.brevantor"));
+    panel.pending(file);
+
+    ASSERT_TRUE(exported.result && exported.result->succeeded());
+    const QJsonObject show = jsonObjectOf(readFile(file));
+    EXPECT_EQ(show.value("showName").toString(), "Edited while the panel was open");
+    EXPECT_EQ(show.value("cues").toArray().size(), 1);
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(loadRecentProjects(settings.settings()).first().name, "Edited while the panel was open");
+}
+
+TEST_F(ShowDocumentsTest, ACancelledPanelChangesNothing)
+{
+    model->setShowName(QStringLiteral("A/B"));
+    panel.answer.reset();
+    ResultCatcher exported;
+    documents->exportShowFile(exported.completion());
+    ASSERT_TRUE(exported.result);
+    EXPECT_EQ(exported.result->outcome, DocumentResult::Outcome::cancelled);
+    // A slash in the show name cannot lead the proposal into another folder.
+    EXPECT_EQ(panel.proposedNames, QStringList{"A-B.brevantor"});
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_FALSE(model->currentProjectPath());
+    EXPECT_TRUE(recentPaths().isEmpty());
+
+    ResultCatcher imported;
+    documents->importShowFile(imported.completion());
+    ASSERT_TRUE(imported.result);
+    EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::cancelled);
+    EXPECT_EQ(model->showName(), "A/B");
+}
+
+TEST_F(ShowDocumentsTest, QuickSaveAsksForAFileOnlyWithoutAProject)
+{
+    model->setShowName(QStringLiteral("First"));
+    const QString file = path(QStringLiteral("project.brevantor"));
+    panel.answer = file;
+    documents->quickSave();
+    EXPECT_EQ(panel.proposedNames.size(), 1);
+    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(file));
+
+    // Another file reaches the top of the recent list; a quick save does not bring the project back up.
+    const QString other = path(QStringLiteral("other.brevantor"));
+    writeFile(other, "x");
+    addRecentProject(settings.settings(), QStringLiteral("Other"), other);
+    model->setShowName(QStringLiteral("Second"));
+    ResultCatcher saved;
+    documents->quickSave(saved.completion());
+
+    ASSERT_TRUE(saved.result && saved.result->succeeded());
+    EXPECT_EQ(panel.proposedNames.size(), 1);
+    EXPECT_EQ(jsonObjectOf(readFile(file)).value("showName").toString(), "Second");
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(recentPaths(), (QStringList{other, file}));
+}
+
+TEST_F(ShowDocumentsTest, AFailedWriteIsReportedAndLeavesTheShowUnsaved)
+{
+    const QString folder = path(QStringLiteral("locked"));
+    const QString file = folder + QStringLiteral("/show.brevantor");
+    writeFile(file, "the old show");
+    model->setShowName(QStringLiteral("Unsaved"));
+    ASSERT_TRUE(model->hasUnsavedChanges());
+
+    {
+        ReadOnlyFolder locked(folder);
+        panel.answer = file;
+        ResultCatcher exported;
+        documents->exportShowFile(exported.completion());
+        ASSERT_TRUE(exported.result);
+        EXPECT_EQ(exported.result->outcome, DocumentResult::Outcome::failed);
+        EXPECT_FALSE(exported.result->errorText.isEmpty());
+    }
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_FALSE(model->currentProjectPath());
+    EXPECT_TRUE(recentPaths().isEmpty());
+    EXPECT_EQ(readFile(file), "the old show");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"show.brevantor"});
+
+    // The same for a quick save over a project in that folder.
+    model->setCurrentProjectPath(QUrl::fromLocalFile(file));
+    {
+        ReadOnlyFolder locked(folder);
+        ResultCatcher saved;
+        documents->quickSave(saved.completion());
+        ASSERT_TRUE(saved.result);
+        EXPECT_EQ(saved.result->outcome, DocumentResult::Outcome::failed);
+        EXPECT_EQ(saved.result->path, file);
+    }
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_EQ(readFile(file), "the old show");
+    EXPECT_TRUE(capture.text().contains(QStringLiteral("Show file: could not write ") + file));
+}
+
+TEST_F(ShowDocumentsTest, ImportingSomethingElseThanAShowFileChangesNothing)
+{
+    model->setShowName(QStringLiteral("Kept"));
+    model->addCue();
+    const QString rundown = path(QStringLiteral("rundown.json"));
+    writeFile(rundown, R"({"showName": "Rundown", "rows": [{"title": "A"}]})");
+    const QString broken = path(QStringLiteral("broken.brevantor"));
+    writeFile(broken, R"({"showName": "Broken", "cues": [)");
+
+    for (const QString &file : {rundown, broken, path(QStringLiteral("missing.brevantor"))}) {
+        panel.answer = file;
+        ResultCatcher imported;
+        documents->importShowFile(imported.completion());
+        ASSERT_TRUE(imported.result);
+        EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::failed) << file.toStdString();
+    }
+    EXPECT_EQ(model->showName(), "Kept");
+    EXPECT_EQ(model->cues().size(), 1);
+    EXPECT_TRUE(recentPaths().isEmpty());
+}
+
+TEST_F(ShowDocumentsTest, OpenReadsShowFilesAndRundownDocuments)
+{
+    Device server;
+    server.name = QStringLiteral("Kept device");
+    model->casparClient()->setDevices({server});
+    LoopItem loop;
+    loop.name = QStringLiteral("Logo");
+    model->setLoopItems({loop});
+
+    const QString rundown = path(QStringLiteral("draaiboek.json"));
+    writeFile(rundown, R"({"showName": "Gala", "showDate": "2026-06-02", "startTime": "20:00",
+        "rows": [{"type": "Instart", "title": "Opening", "durationMin": "1"},
+                 {"title": "", "speaker": "Anna", "subtitle": "CEO", "durationSec": 30}]})");
+    EXPECT_TRUE(documents->openShow(rundown));
+    EXPECT_EQ(model->showName(), "Gala");
+    ASSERT_EQ(model->cues().size(), 2);
+    EXPECT_EQ(model->cues().at(1).title, "Anna");
+    EXPECT_EQ(model->casparClient()->devices(), QList<Device>{server});
+    EXPECT_TRUE(model->loopItems().isEmpty());
+    EXPECT_EQ(model->plannedShowStartTime(), QDateTime(QDate(2026, 6, 2), QTime(20, 0), Qt::LocalTime));
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    // The rundown is a source, not the project: a save must not turn it into a show file.
+    EXPECT_FALSE(model->currentProjectPath());
+    EXPECT_EQ(recentPaths(), QStringList{rundown});
+
+    const QString showFile = path(QStringLiteral("gala.brevantor"));
+    panel.answer = showFile;
+    documents->exportShowFile();
+    documents->newShow();
+    EXPECT_TRUE(documents->openShow(showFile));
+    EXPECT_EQ(model->showName(), "Gala");
+    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(showFile));
+    EXPECT_EQ(recentPaths(), (QStringList{showFile, rundown}));
+
+    const QString text = path(QStringLiteral("notes.txt"));
+    writeFile(text, "Just some notes\n");
+    model->setShowName(QStringLiteral("Still open"));
+    for (const QString &file : {text, path(QStringLiteral("missing.brevantor")), scratch.path()})
+        EXPECT_FALSE(documents->openShow(file)) << file.toStdString();
+    EXPECT_EQ(model->showName(), "Still open");
+    EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(showFile));
+    EXPECT_EQ(recentPaths(), (QStringList{showFile, rundown}));
+}
+
+TEST_F(ShowDocumentsTest, OpeningArmsOnlyAShowStartThatLiesAhead)
+{
+    struct Case {
+        const char *what;
+        qint64 offsetSeconds;
+        bool armed;
+    };
+    for (const Case &c : {Case{"past", -600, false}, Case{"ahead", 600, true}}) {
+        SCOPED_TRACE(c.what);
+        ShowFile show;
+        show.showName = QStringLiteral("Scheduled");
+        show.createdAt = show.modifiedAt = clock.wallNow();
+        show.cues = {makeDocCue(QStringLiteral("A"))};
+        show.scheduledStartTime = clock.wallNow().addSecs(c.offsetSeconds);
+        const QString file = path(QStringLiteral("scheduled.brevantor"));
+        writeFile(file, show.toJson());
+        ASSERT_TRUE(documents->openShow(file));
+        EXPECT_EQ(model->isScheduleActive(), c.armed);
+    }
+}
+
+TEST_F(ShowDocumentsTest, TheAutosaveWaitsForTheHoldThenWritesEveryTick)
+{
+    const QString autosave = documents->autosavePath();
+    const QByteArray previousRun = "the previous run's show";
+    writeFile(autosave, previousRun);
+    {
+        // A fresh timer at a scaled interval: 30 s become 30 ms.
+        TimerScaleGuard scale(0.001);
+        ShowDocuments fast(model.get(), settings.settings(), panel.hooks(), autosave);
+        model->setShowName(QStringLiteral("Autosaved"));
+        model->setHasUnsavedChanges(false);
+        QTest::qWait(150);
+        EXPECT_EQ(readFile(autosave), previousRun);
+
+        fast.releaseAutosaveHold();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(autosave) != previousRun; }, 5000));
+    }
+    const std::optional<ShowFile> show = ShowFile::fromJson(readFile(autosave));
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->showName, "Autosaved");
+    // Written in field order, unlike an export.
+    const QByteArray text = readFile(autosave);
+    EXPECT_LT(text.indexOf("\"version\""), text.indexOf("\"showName\""));
+    EXPECT_LT(text.indexOf("\"showName\""), text.indexOf("\"createdAt\""));
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_FALSE(model->currentProjectPath());
+    EXPECT_TRUE(documents->autosaveDate());
+}
+
+TEST_F(ShowDocumentsTest, AnAutosaveThatCannotWriteSaysSoAndKeepsTheOldFile)
+{
+    const QString folder = path(QStringLiteral("locked"));
+    ShowDocuments locked(model.get(), settings.settings(), panel.hooks(),
+                         folder + QStringLiteral("/autosave.brevantor"));
+    writeFile(locked.autosavePath(), "older autosave");
+    locked.releaseAutosaveHold();
+    QSignalSpy failures(&locked, &ShowDocuments::autosaveFailed);
+    {
+        ReadOnlyFolder readOnly(folder);
+        locked.autosave();
+    }
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(readFile(locked.autosavePath()), "older autosave");
+}
+
+TEST_F(ShowDocumentsTest, ARestoredShowHasNoProjectFileSoSavingAsksForOne)
+{
+    EXPECT_FALSE(documents->autosaveDate());
+    model->setShowName(QStringLiteral("Current"));
+    EXPECT_FALSE(documents->restoreAutosave());
+    EXPECT_EQ(model->showName(), "Current");
+
+    model->setShowName(QStringLiteral("Crashed show"));
+    model->addCue();
+    documents->releaseAutosaveHold();
+    documents->autosave();
+    documents->newShow();
+    model->setCurrentProjectPath(QUrl::fromLocalFile(path(QStringLiteral("earlier.brevantor"))));
+
+    ASSERT_TRUE(documents->restoreAutosave());
+    EXPECT_EQ(model->showName(), "Crashed show");
+    EXPECT_EQ(model->cues().size(), 1);
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_FALSE(model->currentProjectPath());
+    EXPECT_TRUE(recentPaths().isEmpty());
+
+    panel.answer.reset();
+    documents->quickSave();
+    EXPECT_EQ(panel.proposedNames, QStringList{"Crashed show.brevantor"});
+}
+
+} // namespace
+
+namespace {
+
+// A cue start that passed while its show was closed must not fire when the show is opened again, even
+// though the model saw that start ahead while the show was open before.
+TEST_F(ShowDocumentsTest, ACueStartThatPassedWhileTheShowWasClosedDoesNotFire)
+{
+    TimerScaleGuard scale(0.01);
+    CueListViewModel fastModel(settings.settings(), &clock);
+    ShowDocuments fast(&fastModel, settings.settings(), panel.hooks(), documents->autosavePath());
+
+    ShowFile show;
+    show.showName = QStringLiteral("Evening");
+    show.createdAt = show.modifiedAt = clock.wallNow();
+    Cue timed = makeDocCue(QStringLiteral("Timed"));
+    timed.scheduledStartTime = clock.wallNow().addSecs(60);
+    show.cues = {makeDocCue(QStringLiteral("First")), timed};
+    const QString file = path(QStringLiteral("evening.brevantor"));
+    writeFile(file, show.toJson());
+
+    ASSERT_TRUE(fast.openShow(file));
+    fast.newShow();
+    clock.advanceSeconds(120);
+    ASSERT_TRUE(fast.openShow(file));
+    // Several turns of the 0.5 s cue-schedule check.
+    QTest::qWait(100);
+    EXPECT_FALSE(fastModel.currentCueIndex());
+    EXPECT_EQ(fastModel.cues().at(1).scheduledStartTime, timed.scheduledStartTime);
+}
+
+} // namespace
