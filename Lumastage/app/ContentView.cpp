@@ -1,7 +1,7 @@
 #include "ContentView.h"
 
 #include "AppActions.h"
-#include "InterimShowDocuments.h"
+#include "DocumentOperations.h"
 #include "LanguagePickerView.h"
 #include "ShellStyle.h"
 #include "WebDashboardControl.h"
@@ -11,6 +11,7 @@
 #include "model/AppLanguage.h"
 #include "model/Log.h"
 #include "remote/StreamDeckManager.h"
+#include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
 
 #include <QCloseEvent>
@@ -63,9 +64,8 @@ ContentView::ContentView(Services services, QWidget *parent)
     m_viewModel = new CueListViewModel(m_services.settings, m_services.clock, this);
     m_documents = m_services.makeDocuments
                       ? m_services.makeDocuments(m_viewModel)
-                      : std::make_unique<InterimShowDocuments>(m_viewModel, m_services.settings);
-    // The previous run's autosave must survive until the operator has chosen a show.
-    m_documents->setAutosaveHeld(true);
+                      : std::make_unique<DocumentOperations>(m_viewModel, m_services.settings);
+    m_timerWindowController = std::make_unique<TimerWindowController>(m_services.clock);
     m_webServer = m_services.makeWebServer ? m_services.makeWebServer(m_viewModel, this)
                                            : new UnavailableWebDashboard(this);
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
@@ -113,7 +113,8 @@ void ContentView::closeWelcome()
     if (!m_showWelcome)
         return;
     m_showWelcome = false;
-    m_documents->setAutosaveHeld(false);
+    // The previous run's autosave is no longer on offer: from now on the autosave may replace it.
+    m_documents->releaseAutosaveHold();
     showMainContent();
     if (!m_services.settings->value(QStringLiteral("onboardingV1Seen")).toBool())
         setShowingOnboarding(true);
@@ -257,12 +258,14 @@ void ContentView::setupAppActions()
     });
     // The rundown template's export and import come with the rundown exchange; until then their menu items
     // stay disabled.
-    const QPointer<ContentView> timerOwner(this);
-    if (m_services.showTimerWindow)
-        actions.store(&AppActions::timerWindow, [timerOwner] {
-            if (timerOwner)
-                timerOwner->m_services.showTimerWindow(timerOwner->m_viewModel);
-        });
+    actions.store(&AppActions::timerWindow, [self] {
+        if (!self)
+            return;
+        if (self->m_services.showTimerWindow)
+            self->m_services.showTimerWindow(self->m_viewModel);
+        else
+            self->m_timerWindowController->show(self->m_viewModel);
+    });
     const QPointer<WebDashboardControl> server(m_webServer);
     actions.store(&AppActions::webDashboard, [server, model] {
         if (!server)
