@@ -134,6 +134,13 @@ TEST_F(ContentViewTest, InstalledActionsReachTheWindowsState)
     actions.serverSettings();
     EXPECT_TRUE(view.showingServerSettings());
 
+    actions.timerWindow();
+    actions.timerWindow();
+    int timers = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        timers += widget->isVisible() && widget->windowTitle() == QStringLiteral("Timer");
+    EXPECT_EQ(timers, 1) << "shown again, not opened twice";
+
     const qsizetype before = view.viewModel()->cues().size();
     actions.addCue();
     EXPECT_EQ(view.viewModel()->cues().size(), before + 1);
