@@ -66,8 +66,9 @@ ContentView::ContentView(Services services, QWidget *parent)
                       ? m_services.makeDocuments(m_viewModel)
                       : std::make_unique<DocumentOperations>(m_viewModel, m_services.settings);
     m_timerWindowController = std::make_unique<TimerWindowController>(m_services.clock);
-    m_webServer = m_services.makeWebServer ? m_services.makeWebServer(m_viewModel, this)
-                                           : new UnavailableWebDashboard(this);
+    m_webServer = m_services.makeWebServer
+                      ? m_services.makeWebServer(m_viewModel, this)
+                      : new DashboardServerControl(m_services.settings, m_services.clock, this);
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
     m_mediaSyncManager = new MediaSyncManager(this);
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,

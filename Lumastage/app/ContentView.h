@@ -40,7 +40,7 @@ public:
         std::shared_ptr<HidTransport> hidTransport;
         // Null: the shell's own show-file operations.
         std::function<std::unique_ptr<ShellDocuments>(CueListViewModel *)> makeDocuments;
-        // Null: a stand-in that says this build has no web server.
+        // Null: the program's HTTP dashboard server.
         std::function<WebDashboardControl *(CueListViewModel *, QObject *parent)> makeWebServer;
         // Null: the timer window controller the window owns.
         std::function<void(CueListViewModel *)> showTimerWindow;
