@@ -2,9 +2,14 @@
 // A folder whose tests lay out text or draw (fonts need the GUI application) compiles this file itself with
 // LUMASTAGE_TEST_GUI_APPLICATION defined; it then runs on the offscreen platform unless told otherwise.
 // Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
+// Folders that test widgets off screen define LUMASTAGE_TEST_WIDGETS_APPLICATION (a QApplication, offscreen).
 #if defined(LUMASTAGE_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
+#include <QApplication>
+using TestApplication = QApplication;
+#define LUMASTAGE_TEST_GUI_APPLICATION
 #elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;

@@ -1,0 +1,71 @@
+#include "ShellStyle.h"
+
+#include "views/style/DarkPalette.h"
+#include "views/style/SymbolIcons.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyleFactory>
+
+namespace {
+// Symbols the shared icon table does not hold yet are drawn as text glyphs.
+QString glyph(const QString &symbol)
+{
+    static const QHash<QString, QString> glyphs{
+        {QStringLiteral("tv.and.mediabox"), QStringLiteral("\u25A3")},
+        {QStringLiteral("doc.badge.plus"), QStringLiteral("\u271A")},
+        {QStringLiteral("folder"), QStringLiteral("\u25A4")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("\u21BA")},
+        {QStringLiteral("chevron.right"), QStringLiteral("\u203A")},
+        {QStringLiteral("clock"), QStringLiteral("\u25F7")},
+        {QStringLiteral("tray"), QStringLiteral("\u25AD")},
+        {QStringLiteral("doc.text"), QStringLiteral("\u2630")},
+    };
+    return glyphs.value(symbol, QStringLiteral("\u25CF"));
+}
+} // namespace
+
+QString ShellStyle::css(const QColor &colour, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(int(opacity * 255));
+}
+
+QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity)
+{
+    auto *label = new QLabel;
+    label->setObjectName(symbol);
+    if (!SymbolIcons::resourcePath(symbol).isEmpty()) {
+        // Drawn at twice the size for high-density screens; point size taken as pixels at 96 dpi.
+        const int pixels = pointSize * 4 / 3;
+        QPixmap pixmap = QPixmap::fromImage(
+            SymbolIcons::image(symbol, QSize(pixels * 2, pixels * 2),
+                               QColor(colour.red(), colour.green(), colour.blue(), int(255 * opacity))));
+        pixmap.setDevicePixelRatio(2.0);
+        label->setPixmap(pixmap);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
+        return label;
+    }
+    label->setText(glyph(symbol));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; background: transparent;")
+                             .arg(css(colour, opacity))
+                             .arg(pointSize));
+    return label;
+}
+
+void ShellStyle::applyDarkScheme()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark = darkPalette();
+    // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    QApplication::setPalette(dark);
+}

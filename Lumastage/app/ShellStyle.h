@@ -1,0 +1,26 @@
+// Colours and symbols of the shell's screens, over the shared visual kit.
+#pragma once
+
+#include "views/style/NamedColor.h"
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+
+namespace ShellStyle {
+// The navy of the first-run picker, the start screen's action column and the main content.
+inline const QColor background{4, 8, 28};
+// The start screen's recent-projects column and the tab and bottom bands.
+inline const QColor panelBackground{3, 6, 20};
+inline const QColor orange = namedColor(NamedColor::orange);
+inline const QColor green = namedColor(NamedColor::green);
+inline const QColor blue = namedColor(NamedColor::blue);
+
+// The program asks for the dark colour scheme everywhere: its own screens, dialogs and menus alike.
+void applyDarkScheme();
+// "rgba(r, g, b, a)" for style sheets.
+QString css(const QColor &colour, double opacity = 1.0);
+// A label that draws the named symbol at pointSize in colour.
+QLabel *symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity = 1.0);
+} // namespace ShellStyle

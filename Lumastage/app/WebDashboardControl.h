@@ -1,0 +1,46 @@
+// What the main window uses of the HTTP dashboard server: start, stop, its running state and settings.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class CueListViewModel;
+class EngineClock;
+class QSettings;
+class WebDashboardServer;
+
+// The main window owns one; the web-dashboard menu action starts and stops it.
+class WebDashboardControl : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isRunning() const = 0;
+    virtual void start(CueListViewModel *viewModel) = 0;
+    virtual void stop() = 0;
+    // Reads the cloud address, secret and remote PIN from the settings; starts nothing.
+    virtual void loadSettings() = 0;
+    virtual QString cloudPushURL() const = 0;
+
+signals:
+    void isRunningChanged(bool running);
+};
+
+// The program's HTTP dashboard server behind the main window's controls.
+class DashboardServerControl : public WebDashboardControl {
+    Q_OBJECT
+public:
+    DashboardServerControl(QSettings *settings, EngineClock *clock, QObject *parent = nullptr);
+    bool isRunning() const override;
+    void start(CueListViewModel *viewModel) override;
+    void stop() override;
+    void loadSettings() override;
+    QString cloudPushURL() const override { return m_cloudPushURL; }
+    WebDashboardServer *server() const { return m_server; }
+
+private:
+    QSettings *m_settings = nullptr;
+    WebDashboardServer *m_server = nullptr;
+    // The cloud folder's address, which the rundown exchange with the server also uses.
+    QString m_cloudPushURL;
+};
