@@ -2,8 +2,15 @@
 # take turns, so that one never grabs the other's window (the local output windows use that screen too).
 set_tests_properties(remote.TimerWindowControllerTest.FullScreenWindowCoversTheSecondScreen
     PROPERTIES RESOURCE_LOCK lumastage_test_screens)
-# The tests that write the cloud secret's keychain item take turns with the documents tests that do (the item
-# is one per keyring).
-set_tests_properties(remote.CloudPushTest.KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
+# The tests that write or remove the cloud secret's keychain item (the push tests clear it before and after each
+# test) take turns with the documents test that writes it: the item is one per keyring.
+set_tests_properties(remote.CloudPushTest.PushesTheStatusEveryTickWithTheSecretUntilStopped
+    remote.CloudPushTest.SendsNoSecretHeaderWhenTheSecretIsEmpty
+    remote.CloudPushTest.ReportsEachKindOfFailureInTheStatus
+    remote.CloudPushTest.StartNeedsAUrlButNotAShow
+    remote.CloudPushTest.KeepsOnePushOutAtATimeAndSendsTheDueOneAfterTheReply
+    remote.CloudPushTest.APushSentBeforeStopStillReportsItsReply
+    remote.CloudPushTest.KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
     remote.CloudPushTest.WithoutAKeychainTheOldSecretStaysWhereItIsAndANewOneIsNotStored
+    remote.CloudPushWebDashboardTest.SendsNothingBeforeTheServerHasTheShowThenPushesItsStatus
     PROPERTIES RESOURCE_LOCK lumastage_cloud_secret)
