@@ -1,0 +1,473 @@
+#include "ContentView.h"
+
+#include "AppActions.h"
+#include "InterimShowDocuments.h"
+#include "LanguagePickerView.h"
+#include "ShellStyle.h"
+#include "WebDashboardControl.h"
+#include "WelcomeView.h"
+#include "documents/CallsheetExport.h"
+#include "engine/CueListViewModel.h"
+#include "model/AppLanguage.h"
+#include "model/Log.h"
+#include "remote/StreamDeckManager.h"
+#include "sync/MediaSyncManager.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QFrame *divider(double opacity)
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ShellStyle::css(Qt::white, opacity)));
+    return line;
+}
+
+// A sheet whose content a later part of the program provides: a window-modal dialog with a close button.
+QDialog *placeholderSheet(QWidget *parent, const QString &title)
+{
+    auto *sheet = new QDialog(parent);
+    sheet->setWindowTitle(title);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    sheet->resize(480, 320);
+    return sheet;
+}
+} // namespace
+
+ContentView::ContentView(Services services, QWidget *parent)
+    : QMainWindow(parent), m_services(std::move(services)), m_appLanguage(AppLanguage::shared())
+{
+    setWindowTitle(QStringLiteral("Lumastage"));
+    m_showingLanguagePicker = !m_services.settings->value(QStringLiteral("hasChosenLanguage")).toBool();
+
+    m_viewModel = new CueListViewModel(m_services.settings, m_services.clock, this);
+    m_documents = m_services.makeDocuments
+                      ? m_services.makeDocuments(m_viewModel)
+                      : std::make_unique<InterimShowDocuments>(m_viewModel, m_services.settings);
+    // The previous run's autosave must survive until the operator has chosen a show.
+    m_documents->setAutosaveHeld(true);
+    m_webServer = m_services.makeWebServer ? m_services.makeWebServer(m_viewModel, this)
+                                           : new UnavailableWebDashboard(this);
+    m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
+    m_mediaSyncManager = new MediaSyncManager(this);
+    connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
+            [](bool running) { AppActions::shared().setWebDashboardIsRunning(running); });
+
+    m_stages = new QStackedWidget;
+    m_stages->setAutoFillBackground(true);
+    QPalette palette = m_stages->palette();
+    palette.setColor(QPalette::Window, ShellStyle::background);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_stages->setPalette(palette);
+    m_languagePicker = new LanguagePickerView(m_appLanguage);
+    m_welcomeView = new WelcomeView(*m_documents, m_appLanguage);
+    m_stages->addWidget(m_languagePicker);
+    m_stages->addWidget(m_welcomeView);
+    setCentralWidget(m_stages);
+    connect(m_languagePicker, &LanguagePickerView::done, this, &ContentView::languagePickerDone);
+    connect(m_welcomeView, &WelcomeView::closeRequested, this, &ContentView::closeWelcome);
+    connect(&m_appLanguage, &AppLanguage::currentChanged, this, &ContentView::retranslate);
+
+    m_stages->setCurrentWidget(m_showingLanguagePicker ? static_cast<QWidget *>(m_languagePicker)
+                                                       : m_welcomeView);
+    resize(1100, 720);
+}
+
+ContentView::~ContentView() = default;
+
+ContentView::Stage ContentView::stage() const
+{
+    if (m_showingLanguagePicker)
+        return Stage::languagePicker;
+    return m_showWelcome ? Stage::welcome : Stage::main;
+}
+
+void ContentView::languagePickerDone()
+{
+    m_showingLanguagePicker = false;
+    m_stages->setCurrentWidget(m_welcomeView);
+}
+
+void ContentView::closeWelcome()
+{
+    if (!m_showWelcome)
+        return;
+    m_showWelcome = false;
+    m_documents->setAutosaveHeld(false);
+    showMainContent();
+    if (!m_services.settings->value(QStringLiteral("onboardingV1Seen")).toBool())
+        setShowingOnboarding(true);
+}
+
+void ContentView::showMainContent()
+{
+    buildMainContent();
+    m_stages->addWidget(m_mainContent);
+    m_stages->setCurrentWidget(m_mainContent);
+    // The welcome screen is passed once per window; it holds no state worth keeping.
+    m_stages->removeWidget(m_welcomeView);
+    m_welcomeView->deleteLater();
+    m_welcomeView = nullptr;
+    if (m_mainContentShownOnce)
+        return;
+    m_mainContentShownOnce = true;
+    // Best effort: window managers may refuse to hand focus to a window that did not ask for it.
+    raise();
+    activateWindow();
+    m_webServer->loadSettings();
+    setupAppActions();
+    emit mainContentShown();
+}
+
+QWidget *ContentView::buildMainContent()
+{
+    auto *content = new QWidget;
+    m_mainContent = content;
+    content->setObjectName(QStringLiteral("mainContent"));
+    content->setStyleSheet(QStringLiteral("#mainContent { background: %1; } QLabel { color: white; }")
+                               .arg(ShellStyle::css(ShellStyle::background)));
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *tabBand = new QWidget;
+    tabBand->setObjectName(QStringLiteral("tabBand"));
+    tabBand->setStyleSheet(
+        QStringLiteral("#tabBand { background: %1; }").arg(ShellStyle::css(ShellStyle::panelBackground)));
+    auto *tabs = new QHBoxLayout(tabBand);
+    tabs->setContentsMargins(8, 6, 8, 0);
+    tabs->setSpacing(0);
+    for (MainTab tab : {MainTab::showOverzicht, MainTab::looping, MainTab::channelControl}) {
+        auto *button = new QPushButton;
+        button->setCheckable(true);
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; padding: 6px 14px; border: none; }"
+                                             " QPushButton:checked { background: %1; border-radius: 6px; }")
+                                  .arg(ShellStyle::css(Qt::white, 0.1)));
+        connect(button, &QPushButton::clicked, this, [this, tab] { setSelectedTab(tab); });
+        tabs->addWidget(button);
+        m_tabButtons.append(button);
+    }
+    tabs->addStretch();
+    stack->addWidget(tabBand);
+    stack->addWidget(divider(0.06));
+
+    m_tabContent = new QWidget;
+    stack->addWidget(m_tabContent, 1);
+    stack->addWidget(divider(0.06));
+
+    auto *bottom = new QWidget;
+    bottom->setObjectName(QStringLiteral("bottomBlock"));
+    bottom->setStyleSheet(
+        QStringLiteral("#bottomBlock { background: %1; }").arg(ShellStyle::css(ShellStyle::panelBackground)));
+    auto *bottomStack = new QVBoxLayout(bottom);
+    bottomStack->setContentsMargins(0, 0, 0, 0);
+    bottomStack->setSpacing(0);
+    // Slots of the toolbar strip and the transport row; their rows come with their own parts.
+    auto *toolbarSlot = new QWidget;
+    toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
+    toolbarSlot->setMinimumHeight(40);
+    toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
+    bottomStack->addWidget(toolbarSlot);
+    bottomStack->addWidget(divider(0.04));
+    auto *transportSlot = new QWidget;
+    transportSlot->setObjectName(QStringLiteral("transportSlot"));
+    transportSlot->setMinimumHeight(56);
+    bottomStack->addWidget(transportSlot);
+    stack->addWidget(bottom);
+
+    retranslate();
+    setSelectedTab(m_selectedTab);
+    return content;
+}
+
+void ContentView::setSelectedTab(MainTab tab)
+{
+    m_selectedTab = tab;
+    if (!m_mainContent || !m_tabContent)
+        return;
+    for (qsizetype i = 0; i < m_tabButtons.size(); ++i)
+        m_tabButtons[i]->setChecked(i == qsizetype(tab));
+    // A tab shown again starts from its initial state: its view is built anew.
+    auto *fresh = new QWidget;
+    fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
+    auto *layout = new QVBoxLayout(fresh);
+    auto *label = new QLabel(m_tabButtons[qsizetype(tab)]->text());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
+    layout->addWidget(label);
+    auto *stack = static_cast<QVBoxLayout *>(m_mainContent->layout());
+    stack->replaceWidget(m_tabContent, fresh);
+    delete m_tabContent;
+    m_tabContent = fresh;
+}
+
+void ContentView::retranslate()
+{
+    static const char *tabKeys[] = {"tab.show", "tab.looping", "tab.channel"};
+    for (qsizetype i = 0; i < m_tabButtons.size(); ++i)
+        m_tabButtons[i]->setText(m_appLanguage.localized(QString::fromLatin1(tabKeys[i])));
+}
+
+void ContentView::setupAppActions()
+{
+    m_streamDeckManager->setViewModel(m_viewModel);
+    m_streamDeckManager->loadMappings();
+    if (m_streamDeckManager->isEnabled())
+        m_streamDeckManager->start();
+    m_streamDeckManager->observeViewModel();
+
+    AppActions &actions = AppActions::shared();
+    const QPointer<ContentView> self(this);
+    const QPointer<CueListViewModel> model(m_viewModel);
+    actions.store(&AppActions::quickSave, [self] { return self && self->m_documents->quickSave(self); });
+    actions.store(&AppActions::hasUnsavedChanges, [model] { return model && model->hasUnsavedChanges(); });
+    actions.store(&AppActions::exportShow, [self] {
+        if (self)
+            self->m_documents->exportShowFile(self);
+    });
+    actions.store(&AppActions::importShow, [self] {
+        if (self)
+            self->m_documents->importShowFile(self);
+    });
+    actions.store(&AppActions::exportCallsheet, [self] {
+        if (self)
+            self->exportCallsheet();
+    });
+    // The rundown template's export and import come with the rundown exchange; until then their menu items
+    // stay disabled.
+    const QPointer<ContentView> timerOwner(this);
+    if (m_services.showTimerWindow)
+        actions.store(&AppActions::timerWindow, [timerOwner] {
+            if (timerOwner)
+                timerOwner->m_services.showTimerWindow(timerOwner->m_viewModel);
+        });
+    const QPointer<WebDashboardControl> server(m_webServer);
+    actions.store(&AppActions::webDashboard, [server, model] {
+        if (!server)
+            return;
+        if (server->isRunning())
+            server->stop();
+        else
+            server->start(model);
+    });
+    actions.store(&AppActions::scheduledStart, [self] {
+        if (self)
+            self->setShowingSchedulePopover(!self->m_showingSchedulePopover);
+    });
+    actions.store(&AppActions::serverSettings, [self] {
+        if (self)
+            self->setShowingServerSettings(true);
+    });
+    actions.store(&AppActions::addCue, [model] {
+        if (model)
+            model->addCue();
+    });
+    actions.store(&AppActions::verifyAllMedia, [model] {
+        if (model)
+            model->verifyAllMedia();
+    });
+    actions.store(&AppActions::showOnboarding, [self] {
+        if (self)
+            self->setShowingOnboarding(true);
+    });
+    actions.store(&AppActions::importDraaiboekFromServer, [self] {
+        if (self)
+            self->importDraaiboekFromServer();
+    });
+    actions.store(&AppActions::pushDraaiboekToServer, [self] {
+        if (self)
+            self->pushDraaiboekToServer();
+    });
+}
+
+void ContentView::setShowingServerSettings(bool showing)
+{
+    m_showingServerSettings = showing;
+    if (!showing) {
+        if (m_serverSettingsSheet)
+            m_serverSettingsSheet->hide();
+        return;
+    }
+    if (!m_serverSettingsSheet) {
+        m_serverSettingsSheet = placeholderSheet(this, QStringLiteral("Server Settings"));
+        connect(m_serverSettingsSheet, &QDialog::finished, this, [this] { m_showingServerSettings = false; });
+    }
+    m_serverSettingsSheet->open();
+}
+
+void ContentView::setShowingSchedulePopover(bool showing)
+{
+    m_showingSchedulePopover = showing;
+    if (!m_schedulePopover) {
+        m_schedulePopover = new QFrame(this, Qt::Popup);
+        m_schedulePopover->setFixedWidth(300 + 40);
+        auto *layout = new QVBoxLayout(m_schedulePopover);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->setSpacing(16);
+        auto *label = new QLabel(QStringLiteral("Scheduled Start"));
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        m_schedulePopover->installEventFilter(this);
+        connect(m_schedulePopover, &QObject::destroyed, this, [this] { m_schedulePopover = nullptr; });
+    }
+    if (!showing) {
+        m_schedulePopover->hide();
+        return;
+    }
+    m_schedulePopover->adjustSize();
+    // Anchored to the bottom edge of the main content, above the transport row.
+    const QPoint anchor = mapToGlobal(QPoint((width() - m_schedulePopover->width()) / 2,
+                                             height() - m_schedulePopover->sizeHint().height() - 80));
+    m_schedulePopover->move(anchor);
+    m_schedulePopover->show();
+}
+
+void ContentView::setShowingOnboarding(bool showing)
+{
+    m_showingOnboarding = showing;
+    if (!showing)
+        return;
+    // The tour comes with its own part; this sheet only stands in for it, starting at its first step.
+    if (m_onboardingSheet)
+        m_onboardingSheet->deleteLater();
+    m_onboardingSheet = placeholderSheet(this, QStringLiteral("Rondleiding"));
+    connect(m_onboardingSheet, &QDialog::finished, this, [this] {
+        m_showingOnboarding = false;
+        m_onboardingSheet->deleteLater();
+        m_onboardingSheet = nullptr;
+    });
+    m_onboardingSheet->open();
+}
+
+void ContentView::showDraaiboekSyncAlert(const QString &message, bool success)
+{
+    auto *alert = new QMessageBox(this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setText(success ? QStringLiteral("Draaiboek gesynchroniseerd")
+                           : QStringLiteral("Synchronisatie mislukt"));
+    alert->setInformativeText(message);
+    alert->setTextFormat(Qt::PlainText);
+    alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    alert->open();
+}
+
+void ContentView::importDraaiboekFromServer()
+{
+    if (m_webServer->cloudPushURL().isEmpty()) {
+        showDraaiboekSyncAlert(QStringLiteral("Stel eerst een Server URL in bij Cloud Push instellingen."),
+                               false);
+        return;
+    }
+    logLine(QStringLiteral("Rundown: this build has no rundown exchange; nothing fetched"));
+}
+
+void ContentView::pushDraaiboekToServer()
+{
+    if (m_webServer->cloudPushURL().isEmpty()) {
+        showDraaiboekSyncAlert(QStringLiteral("Stel eerst een Server URL in bij Cloud Push instellingen."),
+                               false);
+        return;
+    }
+    logLine(QStringLiteral("Rundown: this build has no rundown exchange; nothing pushed"));
+}
+
+void ContentView::editCueAction(const Cue &cue)
+{
+    // The same cue handed again while its editor is open changes nothing.
+    if (m_editingCue && m_editingCue->id == cue.id)
+        return;
+    m_editingCue = cue;
+    const QList<Cue> &cues = m_viewModel->cues();
+    const auto found =
+        std::find_if(cues.begin(), cues.end(), [&](const Cue &each) { return each.id == cue.id; });
+    if (found == cues.end())
+        return;
+    if (!m_services.showCueEditor) {
+        logLine(QStringLiteral("Editor: this build has no cue editor window"));
+        return;
+    }
+    const QPointer<ContentView> self(this);
+    m_services.showCueEditor(*found, m_viewModel, [self] {
+        if (self)
+            self->m_editingCue.reset();
+    });
+}
+
+void ContentView::closeEvent(QCloseEvent *event)
+{
+    if (m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A popup closes itself on a click outside; the flag follows so the next toggle opens it again.
+    if (watched == m_schedulePopover && event->type() == QEvent::Hide)
+        m_showingSchedulePopover = false;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ContentView::exportCallsheet()
+{
+    CallsheetExportHooks hooks;
+    const QPointer<ContentView> self(this);
+    hooks.chooseSavePath = [self](const QString &proposedFileName, CallsheetExportHooks::PathChosen chosen) {
+        if (!self) {
+            chosen(std::nullopt);
+            return;
+        }
+        auto *panel = new QFileDialog(self, QStringLiteral("Export Callsheet PDF"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        panel->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+        panel->setDefaultSuffix(QStringLiteral("pdf"));
+        panel->selectFile(proposedFileName);
+        panel->setWindowModality(Qt::WindowModal);
+        // Exactly one answer: the chosen path, or none once the panel closes without one.
+        auto answered = std::make_shared<bool>(false);
+        connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
+            *answered = true;
+            chosen(path);
+        });
+        connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
+            if (!*answered) {
+                *answered = true;
+                chosen(std::nullopt);
+            }
+        });
+        panel->open();
+    };
+    hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
+        QMessageBox::warning(self, QStringLiteral("Callsheet"), path + QStringLiteral(": ") + errorText);
+    };
+    const qint64 next =
+        ::exportCallsheet(m_viewModel->showName(), m_viewModel->callsheetVersion(), m_viewModel->cues(),
+                          m_viewModel->casparClient()->devices(), m_viewModel->plannedShowStartTime(), hooks);
+    m_viewModel->setCallsheetVersion(int(next));
+}

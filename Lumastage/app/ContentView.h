@@ -1,0 +1,125 @@
+// The main window: owner of the show model and its managers, leading from the language choice through the
+// start screen to the main content.
+#pragma once
+
+#include "ShowDocuments.h"
+#include "model/Cue.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLanguage;
+class CueListViewModel;
+class EngineClock;
+class HidTransport;
+class LanguagePickerView;
+class MediaSyncManager;
+class QDialog;
+class QFrame;
+class QPushButton;
+class QSettings;
+class QStackedWidget;
+class StreamDeckManager;
+class WebDashboardControl;
+class WelcomeView;
+
+// Everything lives on the GUI thread. The window is built once; stages and sheets are switched in place.
+class ContentView : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Stage { languagePicker, welcome, main };
+    enum class MainTab { showOverzicht, looping, channelControl };
+
+    // What the window is built from; the program passes the real ones, tests their own.
+    struct Services {
+        QSettings *settings = nullptr;
+        EngineClock *clock = nullptr;
+        std::shared_ptr<HidTransport> hidTransport;
+        // Null: the shell's own show-file operations.
+        std::function<std::unique_ptr<ShowDocuments>(CueListViewModel *)> makeDocuments;
+        // Null: a stand-in that says this build has no web server.
+        std::function<WebDashboardControl *(CueListViewModel *, QObject *parent)> makeWebServer;
+        // The separate windows that later parts of the program provide; null: logged as not available.
+        std::function<void(CueListViewModel *)> showTimerWindow;
+        std::function<void(const Cue &, CueListViewModel *, std::function<void()> onDismiss)> showCueEditor;
+    };
+
+    explicit ContentView(Services services, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    Stage stage() const;
+    MainTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(MainTab tab);
+    // The widget that shows the selected tab; replaced on every switch so a tab starts afresh.
+    QWidget *tabContent() const { return m_tabContent; }
+
+    CueListViewModel *viewModel() const { return m_viewModel; }
+    ShowDocuments &documents() const { return *m_documents; }
+    WebDashboardControl *webServer() const { return m_webServer; }
+    StreamDeckManager *streamDeckManager() const { return m_streamDeckManager; }
+    LanguagePickerView *languagePicker() const { return m_languagePicker; }
+    WelcomeView *welcomeView() const { return m_welcomeView; }
+
+    bool showingServerSettings() const { return m_showingServerSettings; }
+    bool showingSchedulePopover() const { return m_showingSchedulePopover; }
+    bool showingOnboarding() const { return m_showingOnboarding; }
+    const std::optional<Cue> &editingCue() const { return m_editingCue; }
+    // The overview's edit callback: hands the cue to the editor window.
+    void editCueAction(const Cue &cue);
+
+    // Asked before the window closes; false keeps it open. Null: it closes.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
+signals:
+    // Once, when the main content is first on screen and the menu actions are installed.
+    void mainContentShown();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void languagePickerDone();
+    void closeWelcome();
+    void showMainContent();
+    QWidget *buildMainContent();
+    void retranslate();
+    void setupAppActions();
+    void setShowingServerSettings(bool showing);
+    void setShowingSchedulePopover(bool showing);
+    void setShowingOnboarding(bool showing);
+    void showDraaiboekSyncAlert(const QString &message, bool success);
+    void exportCallsheet();
+    void importDraaiboekFromServer();
+    void pushDraaiboekToServer();
+
+    Services m_services;
+    AppLanguage &m_appLanguage;
+    CueListViewModel *m_viewModel = nullptr;
+    std::unique_ptr<ShowDocuments> m_documents;
+    WebDashboardControl *m_webServer = nullptr;
+    StreamDeckManager *m_streamDeckManager = nullptr;
+    MediaSyncManager *m_mediaSyncManager = nullptr;
+
+    QStackedWidget *m_stages = nullptr;
+    LanguagePickerView *m_languagePicker = nullptr;
+    WelcomeView *m_welcomeView = nullptr;
+    QWidget *m_mainContent = nullptr;
+    QWidget *m_tabContent = nullptr;
+    QList<QPushButton *> m_tabButtons;
+
+    bool m_showingLanguagePicker = false;
+    bool m_showWelcome = true;
+    bool m_mainContentShownOnce = false;
+    MainTab m_selectedTab = MainTab::showOverzicht;
+    std::optional<Cue> m_editingCue;
+    bool m_showingServerSettings = false;
+    bool m_showingSchedulePopover = false;
+    bool m_showingOnboarding = false;
+    QDialog *m_serverSettingsSheet = nullptr;
+    QFrame *m_schedulePopover = nullptr;
+    QDialog *m_onboardingSheet = nullptr;
+    std::function<bool()> m_closeGuard;
+};

@@ -1,0 +1,194 @@
+#include "ShellFixture.h"
+
+#include "app/LanguagePickerView.h"
+#include "app/WelcomeView.h"
+#include "engine/CueListViewModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class ContentViewTest : public ShellFixture {};
+
+TEST_F(ContentViewTest, StageFollowsTheStoredFirstRunFlags)
+{
+    struct Case {
+        std::optional<bool> hasChosenLanguage;
+        ContentView::Stage expected;
+    };
+    for (const Case &c :
+         {Case{std::nullopt, ContentView::Stage::languagePicker},
+          Case{false, ContentView::Stage::languagePicker}, Case{true, ContentView::Stage::welcome}}) {
+        settings.settings()->remove(QStringLiteral("hasChosenLanguage"));
+        if (c.hasChosenLanguage)
+            settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), *c.hasChosenLanguage);
+        ContentView &view = makeWindow();
+        EXPECT_EQ(view.stage(), c.expected);
+        window.reset();
+    }
+}
+
+TEST_F(ContentViewTest, LeadsFromLanguageThroughStartScreenToMainContentAndInstallsActionsThere)
+{
+    ContentView &view = makeWindow();
+    view.show();
+    ASSERT_EQ(view.stage(), ContentView::Stage::languagePicker);
+    EXPECT_FALSE(AppActions::shared().quickSave);
+
+    view.languagePicker()->continueButton()->click();
+    ASSERT_EQ(view.stage(), ContentView::Stage::welcome);
+    EXPECT_FALSE(AppActions::shared().quickSave) << "no action before the main content is shown";
+    EXPECT_EQ(web->loadCount, 0);
+
+    view.welcomeView()->newProjectCard()->click();
+    EXPECT_EQ(view.stage(), ContentView::Stage::main);
+    EXPECT_EQ(web->loadCount, 1);
+    AppActions &actions = AppActions::shared();
+    for (bool present : {bool(actions.quickSave), bool(actions.hasUnsavedChanges), bool(actions.exportShow),
+                         bool(actions.importShow), bool(actions.exportCallsheet), bool(actions.webDashboard),
+                         bool(actions.scheduledStart), bool(actions.serverSettings), bool(actions.addCue),
+                         bool(actions.verifyAllMedia), bool(actions.showOnboarding),
+                         bool(actions.importDraaiboekFromServer), bool(actions.pushDraaiboekToServer)})
+        EXPECT_TRUE(present);
+}
+
+TEST_F(ContentViewTest, TourOpensAfterTheStartScreenOnlyWhileNotSeen)
+{
+    for (bool seen : {false, true}) {
+        settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+        settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), seen);
+        ContentView &view = makeWindow();
+        view.show();
+        emitNewProject(view);
+        EXPECT_EQ(view.showingOnboarding(), !seen) << "seen=" << seen;
+        window.reset();
+    }
+}
+
+TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
+{
+    struct HoldRecorder : ShowDocuments {
+        std::vector<bool> holds;
+        void newShow() override {}
+        bool openShow(const QUrl &) override { return false; }
+        bool restoreAutosave() override { return false; }
+        QString autosavePath() const override { return QStringLiteral("/nonexistent/autosave.brevantor"); }
+        std::optional<QDateTime> autosaveDate() const override { return std::nullopt; }
+        QList<RecentProject> loadRecentProjects() const override { return {}; }
+        void addRecentProject(const QString &, const QUrl &) override {}
+        bool quickSave(QWidget *) override { return true; }
+        void exportShowFile(QWidget *) override {}
+        void importShowFile(QWidget *) override {}
+        void setAutosaveHeld(bool held) override { holds.push_back(held); }
+    };
+    HoldRecorder *recorder = nullptr;
+    ContentView::Services services;
+    services.makeDocuments = [&](CueListViewModel *) {
+        auto documents = std::make_unique<HoldRecorder>();
+        recorder = documents.get();
+        return documents;
+    };
+    settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
+    ContentView &view = makeWindow(services);
+    view.show();
+    EXPECT_EQ(recorder->holds, std::vector<bool>{true});
+    emitNewProject(view);
+    EXPECT_EQ(recorder->holds, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
+{
+    ContentView &view = mainWindow();
+    QPointer<QWidget> first = view.tabContent();
+    view.setSelectedTab(ContentView::MainTab::channelControl);
+    QPointer<QWidget> channel = view.tabContent();
+    view.setSelectedTab(ContentView::MainTab::showOverzicht);
+    QApplication::processEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(channel.isNull());
+    EXPECT_NE(view.tabContent(), nullptr);
+    EXPECT_EQ(view.selectedTab(), ContentView::MainTab::showOverzicht);
+}
+
+TEST_F(ContentViewTest, InstalledActionsReachTheWindowsState)
+{
+    ContentView &view = mainWindow();
+    AppActions &actions = AppActions::shared();
+
+    actions.webDashboard();
+    EXPECT_TRUE(web->isRunning());
+    EXPECT_TRUE(actions.webDashboardIsRunning());
+    actions.webDashboard();
+    EXPECT_FALSE(web->isRunning());
+    EXPECT_FALSE(actions.webDashboardIsRunning());
+
+    actions.scheduledStart();
+    EXPECT_TRUE(view.showingSchedulePopover());
+    actions.scheduledStart();
+    EXPECT_FALSE(view.showingSchedulePopover());
+
+    actions.serverSettings();
+    EXPECT_TRUE(view.showingServerSettings());
+
+    const qsizetype before = view.viewModel()->cues().size();
+    actions.addCue();
+    EXPECT_EQ(view.viewModel()->cues().size(), before + 1);
+    EXPECT_TRUE(actions.hasUnsavedChanges());
+
+    window.reset();
+    EXPECT_FALSE(actions.hasUnsavedChanges()) << "the model is gone";
+    actions.addCue();
+    actions.webDashboard();
+}
+
+TEST_F(ContentViewTest, RundownExchangeWithoutServerAddressSaysSo)
+{
+    mainWindow();
+    QPointer<QWidget> alert;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                alert = box;
+        }
+    });
+    AppActions::shared().importDraaiboekFromServer();
+    QApplication::processEvents();
+    ASSERT_FALSE(alert.isNull());
+    auto *box = qobject_cast<QMessageBox *>(alert.data());
+    EXPECT_EQ(box->text(), QStringLiteral("Synchronisatie mislukt"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Stel eerst een Server URL in bij Cloud Push instellingen."));
+    box->close();
+}
+
+TEST_F(ContentViewTest, EditingTheCueAlreadyHandedOverDoesNothing)
+{
+    std::vector<QString> shown;
+    std::function<void()> dismiss;
+    ContentView::Services services;
+    services.showCueEditor = [&](const Cue &cue, CueListViewModel *, std::function<void()> onDismiss) {
+        shown.push_back(cue.title);
+        dismiss = std::move(onDismiss);
+    };
+    settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
+    ContentView &view = makeWindow(services);
+    emitNewProject(view);
+    view.viewModel()->addCue();
+    const Cue cue = view.viewModel()->cues().first();
+    view.editCueAction(cue);
+    view.editCueAction(cue);
+    EXPECT_EQ(shown.size(), 1u);
+    dismiss();
+    EXPECT_FALSE(view.editingCue());
+    view.editCueAction(cue);
+    EXPECT_EQ(shown.size(), 2u);
+
+    Cue stranger;
+    view.editCueAction(stranger);
+    EXPECT_EQ(shown.size(), 2u) << "a cue that is not in the show opens nothing";
+}

@@ -1,0 +1,209 @@
+#include "app/WelcomeView.h"
+#include "app/DutchRelativeDate.h"
+#include "app/InterimShowDocuments.h"
+#include "engine/CueListViewModel.h"
+#include "engine/SystemEngineClock.h"
+#include "model/AppLanguage.h"
+#include "model/ShowFile.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString cardText(QPushButton *card, const char *part)
+{
+    return card->findChild<QLabel *>(QString::fromLatin1(part))->text();
+}
+} // namespace
+
+class WelcomeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppLanguage::shared().setCurrent(AppLang::nl);
+        QDir().mkpath(QFileInfo(documents.autosavePath()).path());
+        QFile::remove(documents.autosavePath());
+    }
+    void TearDown() override
+    {
+        QFile::remove(documents.autosavePath());
+        AppLanguage::shared().setCurrent(AppLang::nl);
+    }
+
+    QString writeShow(const QString &fileName, const QString &showName, const QByteArray &bytes = {})
+    {
+        const QString path = folder.filePath(fileName);
+        ShowFile show;
+        show.showName = showName;
+        Cue cue;
+        cue.title = showName + QStringLiteral(" cue");
+        show.cues = {cue};
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.isNull() ? show.toJson() : bytes);
+        return path;
+    }
+
+    std::unique_ptr<WelcomeView> shownView()
+    {
+        auto view = std::make_unique<WelcomeView>(documents, AppLanguage::shared());
+        view->resize(900, 500);
+        view->show();
+        return view;
+    }
+
+    TempSettings settings;
+    SystemEngineClock clock;
+    CueListViewModel model{settings.settings(), &clock};
+    InterimShowDocuments documents{&model, settings.settings()};
+    QTemporaryDir folder;
+};
+
+TEST_F(WelcomeViewTest, RestoreCardOnlyWithAnAutosaveFile)
+{
+    {
+        auto view = shownView();
+        EXPECT_TRUE(view->newProjectCard()->isVisibleTo(view.get()));
+        EXPECT_TRUE(view->openProjectCard()->isVisibleTo(view.get()));
+        EXPECT_FALSE(view->restoreCard()->isVisibleTo(view.get()));
+    }
+    QFile autosave(documents.autosavePath());
+    ASSERT_TRUE(autosave.open(QIODevice::WriteOnly));
+    autosave.write(ShowFile().toJson(false));
+    autosave.close();
+    auto view = shownView();
+    EXPECT_TRUE(view->restoreCard()->isVisibleTo(view.get()));
+    EXPECT_EQ(cardText(view->restoreCard(), "title"), QStringLiteral("Herstel Autosave"));
+    EXPECT_TRUE(cardText(view->restoreCard(), "subtitle").startsWith(QStringLiteral("Laatst opgeslagen: ")))
+        << cardText(view->restoreCard(), "subtitle").toStdString();
+}
+
+TEST_F(WelcomeViewTest, TextsFollowTheLanguageWhileDatesStayDutch)
+{
+    const QString path = writeShow(QStringLiteral("a.brevantor"), QStringLiteral("Avondshow"));
+    documents.addRecentProject(QStringLiteral("Avondshow"), QUrl::fromLocalFile(path));
+    AppLanguage::shared().setCurrent(AppLang::en);
+    auto view = shownView();
+    EXPECT_EQ(cardText(view->newProjectCard(), "title"), QStringLiteral("New Project"));
+    EXPECT_EQ(cardText(view->openProjectCard(), "subtitle"), QStringLiteral("Import a .brevantor file"));
+    ASSERT_EQ(view->recentRows().size(), 1);
+    const QString date = view->recentRows().first()->findChild<QLabel *>(QStringLiteral("date"))->text();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch())
+        << date.toStdString();
+    AppLanguage::shared().setCurrent(AppLang::nl);
+    EXPECT_EQ(cardText(view->newProjectCard(), "title"), QStringLiteral("Nieuw Project"));
+}
+
+TEST_F(WelcomeViewTest, RecentProjectsOverRealFiles)
+{
+    const QString kept = writeShow(QStringLiteral("kept.brevantor"), QStringLiteral("Inside Name"));
+    const QString gone = writeShow(QStringLiteral("gone.brevantor"), QStringLiteral("Gone"));
+    documents.addRecentProject(QStringLiteral("Gone"), QUrl::fromLocalFile(gone));
+    documents.addRecentProject(QStringLiteral("Listed Name"), QUrl::fromLocalFile(kept));
+    const QString other = writeShow(QStringLiteral("other.brevantor"), QStringLiteral("Other"));
+    documents.addRecentProject(QStringLiteral("Other"), QUrl::fromLocalFile(other));
+    QFile::remove(gone);
+
+    auto view = shownView();
+    ASSERT_EQ(view->recentRows().size(), 2) << "a deleted file is not listed";
+    EXPECT_EQ(view->recentRows()[0]->objectName(), other);
+    EXPECT_EQ(view->recentRows()[1]->objectName(), kept);
+
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    view->recentRows()[1]->click();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(model.showName(), QStringLiteral("Inside Name"));
+    const QList<RecentProject> recents = documents.loadRecentProjects();
+    ASSERT_FALSE(recents.isEmpty());
+    EXPECT_EQ(recents.first().path, kept);
+    EXPECT_EQ(recents.first().name, QStringLiteral("Listed Name")) << "the listed name wins";
+}
+
+TEST_F(WelcomeViewTest, ARecentFileDeletedAfterListingDoesNothing)
+{
+    const QString path = writeShow(QStringLiteral("soon-gone.brevantor"), QStringLiteral("Soon"));
+    documents.addRecentProject(QStringLiteral("Soon"), QUrl::fromLocalFile(path));
+    auto view = shownView();
+    ASSERT_EQ(view->recentRows().size(), 1);
+    QFile::remove(path);
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    view->recentRows().first()->click();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(view->recentRows().size(), 1) << "stays listed until the screen is shown again";
+}
+
+TEST_F(WelcomeViewTest, NoRecentProjectsShowsTheEmptyState)
+{
+    auto view = shownView();
+    EXPECT_TRUE(view->recentRows().isEmpty());
+    const QList<QLabel *> labels = view->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel *label) {
+        return label->text() == QStringLiteral("Geen recente projecten") && label->isVisibleTo(view.get());
+    }));
+}
+
+TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
+{
+    auto view = shownView();
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    view->openChosenFile(
+        QUrl::fromLocalFile(writeShow(QStringLiteral("bad.brevantor"), QString(), "not json")));
+    EXPECT_EQ(closed.count(), 0);
+    view->openChosenFile(
+        QUrl::fromLocalFile(writeShow(QStringLiteral("good.brevantor"), QStringLiteral("Good"))));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(model.showName(), QStringLiteral("Good"));
+}
+
+TEST_F(WelcomeViewTest, AnUnreadableAutosaveKeepsTheStartScreenWithAMessage)
+{
+    QFile autosave(documents.autosavePath());
+    ASSERT_TRUE(autosave.open(QIODevice::WriteOnly));
+    autosave.write("{ truncated");
+    autosave.close();
+    model.setShowName(QStringLiteral("Before"));
+    auto view = shownView();
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    view->restoreCard()->click();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(view->message().isEmpty());
+    EXPECT_EQ(model.showName(), QStringLiteral("Before"));
+}
+
+TEST_F(WelcomeViewTest, RestoringTheAutosaveLeavesTheShowWithoutAFile)
+{
+    QFile autosave(documents.autosavePath());
+    ASSERT_TRUE(autosave.open(QIODevice::WriteOnly));
+    ShowFile show;
+    show.showName = QStringLiteral("Restored");
+    autosave.write(show.toJson(false));
+    autosave.close();
+    auto view = shownView();
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    view->restoreCard()->click();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(model.showName(), QStringLiteral("Restored"));
+    EXPECT_FALSE(model.currentProjectPath()) << "saving a restored show asks for a file";
+}
+
+TEST(DutchRelativeDateTest, AbbreviatedDutchUnits)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(9, 40));
+    struct Case {
+        qint64 secondsAgo;
+        const char *expected;
+    };
+    for (const Case &c : {Case{0, "nu"}, Case{12, "12 sec. geleden"}, Case{5 * 60, "5 min. geleden"},
+                          Case{2 * 3600 + 59, "2 uur geleden"}, Case{86400, "1 dag geleden"},
+                          Case{3 * 86400, "3 dagen geleden"}, Case{-120, "over 2 min."}})
+        EXPECT_EQ(DutchRelativeDate::format(now.addSecs(-c.secondsAgo), now), QString::fromUtf8(c.expected));
+    EXPECT_EQ(DutchRelativeDate::shortDateTime(now), QStringLiteral("14-12-2026 09:40"));
+}
