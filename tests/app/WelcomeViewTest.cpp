@@ -27,6 +27,9 @@ class WelcomeViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Test processes run side by side: each keeps its autosave file in a data folder of its own.
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
         AppLanguage::shared().setCurrent(AppLang::nl);
         QDir().mkpath(QFileInfo(documents.autosavePath()).path());
         QFile::remove(documents.autosavePath());
@@ -35,6 +38,7 @@ protected:
     {
         QFile::remove(documents.autosavePath());
         AppLanguage::shared().setCurrent(AppLang::nl);
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
     }
 
     QString writeShow(const QString &fileName, const QString &showName, const QByteArray &bytes = {})
@@ -59,6 +63,8 @@ protected:
         return view;
     }
 
+    QTemporaryDir dataHome;
+    QByteArray m_previousDataHome;
     TempSettings settings;
     SystemEngineClock clock;
     CueListViewModel model{settings.settings(), &clock};

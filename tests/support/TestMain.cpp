@@ -1,11 +1,15 @@
 // Entry point of every test executable: GoogleTest inside a Qt application, so that sockets and timers run.
 // A folder whose tests lay out text or draw (fonts need the GUI application) compiles this file itself with
 // LUMASTAGE_TEST_GUI_APPLICATION defined; it then runs on the offscreen platform unless told otherwise.
-// Folders that test widgets define LUMASTAGE_TEST_WIDGETS_APPLICATION instead (a QApplication, offscreen too).
-// Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server, for real windows.
-#if defined(LUMASTAGE_TEST_WIDGETS) || defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
+// Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
+// Folders that test widgets off screen define LUMASTAGE_TEST_WIDGETS_APPLICATION (a QApplication, offscreen).
+#if defined(LUMASTAGE_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
+#include <QApplication>
+using TestApplication = QApplication;
+#define LUMASTAGE_TEST_GUI_APPLICATION
 #elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -27,7 +31,7 @@ int main(int argc, char **argv)
     // Qt 6.4's GStreamer backend now and then never draws the first file on a new window.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-#elif defined(LUMASTAGE_TEST_GUI_APPLICATION) || defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
+#elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
