@@ -4,6 +4,7 @@
 #include "InterimShowDocuments.h"
 #include "LanguagePickerView.h"
 #include "ShellStyle.h"
+#include "TransportBar.h"
 #include "WebDashboardControl.h"
 #include "WelcomeView.h"
 #include "documents/CallsheetExport.h"
@@ -190,7 +191,7 @@ QWidget *ContentView::buildMainContent()
     toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
     bottomStack->addWidget(toolbarSlot);
     bottomStack->addWidget(divider(0.04));
-    auto *transportSlot = new QWidget;
+    auto *transportSlot = new TransportBar(m_viewModel);
     transportSlot->setObjectName(QStringLiteral("transportSlot"));
     transportSlot->setMinimumHeight(56);
     bottomStack->addWidget(transportSlot);
