@@ -22,6 +22,8 @@ class QPushButton;
 class QSettings;
 class QStackedWidget;
 class StreamDeckManager;
+class TabBarView;
+class TimerWindowController;
 class WebDashboardControl;
 class WelcomeView;
 
@@ -109,6 +111,8 @@ private:
     QWidget *m_mainContent = nullptr;
     QWidget *m_tabContent = nullptr;
     QList<QPushButton *> m_tabButtons;
+    TabBarView *m_tabBar = nullptr;
+    std::unique_ptr<TimerWindowController> m_timerWindowController;
 
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;
