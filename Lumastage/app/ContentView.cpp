@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "InterimShowDocuments.h"
 #include "LanguagePickerView.h"
+#include "MainToolbar.h"
 #include "ScheduledStartPanel.h"
 #include "ShellStyle.h"
 #include "TabBarView.h"
@@ -182,7 +183,7 @@ QWidget *ContentView::buildMainContent()
     bottomStack->setContentsMargins(0, 0, 0, 0);
     bottomStack->setSpacing(0);
     // Slots of the toolbar strip and the transport row; their rows come with their own parts.
-    auto *toolbarSlot = new QWidget;
+    auto *toolbarSlot = new MainToolbar(m_viewModel, {m_webServer, m_streamDeckManager, m_mediaSyncManager});
     toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     toolbarSlot->setMinimumHeight(40);
     toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
