@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-node-tools.sh"
 "$root/scripts/build.sh"
 build_dir=${LUMASTAGE_BUILD_DIR:-$root/build}
 exec "$root/scripts/with-test-services.sh" \

@@ -1,7 +1,7 @@
 #include "ContentView.h"
 
 #include "AppActions.h"
-#include "InterimShowDocuments.h"
+#include "DocumentOperations.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
 #include "ScheduledStartPanel.h"
@@ -68,11 +68,11 @@ ContentView::ContentView(Services services, QWidget *parent)
     m_viewModel = new CueListViewModel(m_services.settings, m_services.clock, this);
     m_documents = m_services.makeDocuments
                       ? m_services.makeDocuments(m_viewModel)
-                      : std::make_unique<InterimShowDocuments>(m_viewModel, m_services.settings);
-    // The previous run's autosave must survive until the operator has chosen a show.
-    m_documents->setAutosaveHeld(true);
-    m_webServer = m_services.makeWebServer ? m_services.makeWebServer(m_viewModel, this)
-                                           : new UnavailableWebDashboard(this);
+                      : std::make_unique<DocumentOperations>(m_viewModel, m_services.settings);
+    m_timerWindowController = std::make_unique<TimerWindowController>(m_services.clock);
+    m_webServer = m_services.makeWebServer
+                      ? m_services.makeWebServer(m_viewModel, this)
+                      : new DashboardServerControl(m_services.settings, m_services.clock, this);
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
     m_mediaSyncManager = new MediaSyncManager(this);
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
@@ -118,7 +118,8 @@ void ContentView::closeWelcome()
     if (!m_showWelcome)
         return;
     m_showWelcome = false;
-    m_documents->setAutosaveHeld(false);
+    // The previous run's autosave is no longer on offer: from now on the autosave may replace it.
+    m_documents->releaseAutosaveHold();
     showMainContent();
     if (!m_services.settings->value(QStringLiteral("onboardingV1Seen")).toBool())
         setShowingOnboarding(true);
@@ -162,7 +163,6 @@ QWidget *ContentView::buildMainContent()
     auto *tabs = new QHBoxLayout(tabBand);
     tabs->setContentsMargins(8, 6, 8, 0);
     tabs->setSpacing(0);
-    m_timerWindowController = std::make_unique<TimerWindowController>(m_services.clock);
     m_tabBar = new TabBarView(m_viewModel, {[this] { m_timerWindowController->show(m_viewModel); },
                                             [this] { m_timerWindowController->showFullScreen(m_viewModel); },
                                             {}});
@@ -255,12 +255,14 @@ void ContentView::setupAppActions()
     });
     // The rundown template's export and import come with the rundown exchange; until then their menu items
     // stay disabled.
-    const QPointer<ContentView> timerOwner(this);
-    if (m_services.showTimerWindow)
-        actions.store(&AppActions::timerWindow, [timerOwner] {
-            if (timerOwner)
-                timerOwner->m_services.showTimerWindow(timerOwner->m_viewModel);
-        });
+    actions.store(&AppActions::timerWindow, [self] {
+        if (!self)
+            return;
+        if (self->m_services.showTimerWindow)
+            self->m_services.showTimerWindow(self->m_viewModel);
+        else
+            self->m_timerWindowController->show(self->m_viewModel);
+    });
     const QPointer<WebDashboardControl> server(m_webServer);
     actions.store(&AppActions::webDashboard, [server, model] {
         if (!server)

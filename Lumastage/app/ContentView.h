@@ -2,7 +2,7 @@
 // start screen to the main content.
 #pragma once
 
-#include "ShowDocuments.h"
+#include "ShellDocuments.h"
 #include "model/Cue.h"
 
 #include <QMainWindow>
@@ -40,11 +40,12 @@ public:
         EngineClock *clock = nullptr;
         std::shared_ptr<HidTransport> hidTransport;
         // Null: the shell's own show-file operations.
-        std::function<std::unique_ptr<ShowDocuments>(CueListViewModel *)> makeDocuments;
-        // Null: a stand-in that says this build has no web server.
+        std::function<std::unique_ptr<ShellDocuments>(CueListViewModel *)> makeDocuments;
+        // Null: the program's HTTP dashboard server.
         std::function<WebDashboardControl *(CueListViewModel *, QObject *parent)> makeWebServer;
-        // The separate windows that later parts of the program provide; null: logged as not available.
+        // Null: the timer window controller the window owns.
         std::function<void(CueListViewModel *)> showTimerWindow;
+        // The cue editor window comes with the editor; null: logged as not available.
         std::function<void(const Cue &, CueListViewModel *, std::function<void()> onDismiss)> showCueEditor;
     };
 
@@ -58,7 +59,7 @@ public:
     QWidget *tabContent() const { return m_tabContent; }
 
     CueListViewModel *viewModel() const { return m_viewModel; }
-    ShowDocuments &documents() const { return *m_documents; }
+    ShellDocuments &documents() const { return *m_documents; }
     WebDashboardControl *webServer() const { return m_webServer; }
     StreamDeckManager *streamDeckManager() const { return m_streamDeckManager; }
     LanguagePickerView *languagePicker() const { return m_languagePicker; }
@@ -100,7 +101,8 @@ private:
     Services m_services;
     AppLanguage &m_appLanguage;
     CueListViewModel *m_viewModel = nullptr;
-    std::unique_ptr<ShowDocuments> m_documents;
+    std::unique_ptr<ShellDocuments> m_documents;
+    std::unique_ptr<TimerWindowController> m_timerWindowController;
     WebDashboardControl *m_webServer = nullptr;
     StreamDeckManager *m_streamDeckManager = nullptr;
     MediaSyncManager *m_mediaSyncManager = nullptr;
@@ -112,7 +114,6 @@ private:
     QWidget *m_tabContent = nullptr;
     QList<QPushButton *> m_tabButtons;
     TabBarView *m_tabBar = nullptr;
-    std::unique_ptr<TimerWindowController> m_timerWindowController;
 
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;

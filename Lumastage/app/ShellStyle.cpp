@@ -1,13 +1,17 @@
 #include "ShellStyle.h"
 
+#include "views/style/DarkPalette.h"
+#include "views/style/SymbolIcons.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyleFactory>
 
 namespace {
-// Symbol names as the screens call them, drawn as text glyphs; the shared icon table replaces them.
+// Symbols the shared icon table does not hold yet are drawn as text glyphs.
 QString glyph(const QString &symbol)
 {
     static const QHash<QString, QString> glyphs{
@@ -35,8 +39,21 @@ QString ShellStyle::css(const QColor &colour, double opacity)
 
 QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity)
 {
-    auto *label = new QLabel(glyph(symbol));
+    auto *label = new QLabel;
     label->setObjectName(symbol);
+    if (!SymbolIcons::resourcePath(symbol).isEmpty()) {
+        // Drawn at twice the size for high-density screens; point size taken as pixels at 96 dpi.
+        const int pixels = pointSize * 4 / 3;
+        QPixmap pixmap = QPixmap::fromImage(
+            SymbolIcons::image(symbol, QSize(pixels * 2, pixels * 2),
+                               QColor(colour.red(), colour.green(), colour.blue(), int(255 * opacity))));
+        pixmap.setDevicePixelRatio(2.0);
+        label->setPixmap(pixmap);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
+        return label;
+    }
+    label->setText(glyph(symbol));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; background: transparent;")
                              .arg(css(colour, opacity))
@@ -47,22 +64,7 @@ QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QCol
 void ShellStyle::applyDarkScheme()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 34));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(22, 22, 26));
-    dark.setColor(QPalette::AlternateBase, QColor(36, 36, 40));
-    dark.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
-    dark.setColor(QPalette::ToolTipText, Qt::white);
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(44, 44, 48));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::BrightText, Qt::red);
-    dark.setColor(QPalette::Highlight, orange);
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 90));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 90));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 90));
+    QPalette dark = darkPalette();
     // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
     dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     QApplication::setPalette(dark);

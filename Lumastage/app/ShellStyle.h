@@ -1,5 +1,7 @@
-// Colours, fonts and symbol glyphs of the shell's screens, until the shared visual kit provides them.
+// Colours and symbols of the shell's screens, over the shared visual kit.
 #pragma once
+
+#include "views/style/NamedColor.h"
 
 #include <QColor>
 #include <QString>
@@ -11,9 +13,9 @@ namespace ShellStyle {
 inline const QColor background{4, 8, 28};
 // The start screen's recent-projects column and the tab and bottom bands.
 inline const QColor panelBackground{3, 6, 20};
-inline const QColor orange{255, 149, 0};
-inline const QColor green{52, 199, 89};
-inline const QColor blue{0, 122, 255};
+inline const QColor orange = namedColor(NamedColor::orange);
+inline const QColor green = namedColor(NamedColor::green);
+inline const QColor blue = namedColor(NamedColor::blue);
 
 // The program asks for the dark colour scheme everywhere: its own screens, dialogs and menus alike.
 void applyDarkScheme();

@@ -1,15 +1,34 @@
 #include "WebDashboardControl.h"
 
-#include "model/Log.h"
+#include "remote/WebDashboardServer.h"
 
 #include <QSettings>
 
-void UnavailableWebDashboard::start(CueListViewModel *)
+DashboardServerControl::DashboardServerControl(QSettings *settings, EngineClock *clock, QObject *parent)
+    : WebDashboardControl(parent), m_settings(settings),
+      m_server(new WebDashboardServer(settings, clock, this))
 {
-    logLine(QStringLiteral("WebDashboard: this build has no web server; not started"));
+    connect(m_server, &WebDashboardServer::isRunningChanged, this,
+            [this] { emit isRunningChanged(m_server->isRunning()); });
 }
 
-void UnavailableWebDashboard::loadSettings()
+bool DashboardServerControl::isRunning() const
 {
-    m_cloudPushURL = QSettings().value(QStringLiteral("cloudPushURL")).toString();
+    return m_server->isRunning();
+}
+
+void DashboardServerControl::loadSettings()
+{
+    m_server->loadSettings();
+    m_cloudPushURL = m_settings->value(QStringLiteral("cloudPushURL")).toString();
+}
+
+void DashboardServerControl::start(CueListViewModel *viewModel)
+{
+    m_server->start(viewModel);
+}
+
+void DashboardServerControl::stop()
+{
+    m_server->stop();
 }

@@ -5,6 +5,9 @@
 #include <QString>
 
 class CueListViewModel;
+class EngineClock;
+class QSettings;
+class WebDashboardServer;
 
 // The main window owns one; the web-dashboard menu action starts and stops it.
 class WebDashboardControl : public QObject {
@@ -23,17 +26,21 @@ signals:
     void isRunningChanged(bool running);
 };
 
-// Stands in while this build has no HTTP server: it says so and never runs.
-class UnavailableWebDashboard : public WebDashboardControl {
+// The program's HTTP dashboard server behind the main window's controls.
+class DashboardServerControl : public WebDashboardControl {
     Q_OBJECT
 public:
-    using WebDashboardControl::WebDashboardControl;
-    bool isRunning() const override { return false; }
+    DashboardServerControl(QSettings *settings, EngineClock *clock, QObject *parent = nullptr);
+    bool isRunning() const override;
     void start(CueListViewModel *viewModel) override;
-    void stop() override {}
+    void stop() override;
     void loadSettings() override;
     QString cloudPushURL() const override { return m_cloudPushURL; }
+    WebDashboardServer *server() const { return m_server; }
 
 private:
+    QSettings *m_settings = nullptr;
+    WebDashboardServer *m_server = nullptr;
+    // The cloud folder's address, which the rundown exchange with the server also uses.
     QString m_cloudPushURL;
 };

@@ -49,7 +49,7 @@ private:
 };
 } // namespace
 
-WelcomeView::WelcomeView(ShowDocuments &documents, AppLanguage &appLanguage, QWidget *parent)
+WelcomeView::WelcomeView(ShellDocuments &documents, AppLanguage &appLanguage, QWidget *parent)
     : QWidget(parent), m_documents(documents), m_appLanguage(appLanguage)
 {
     setMinimumSize(700, 420);
@@ -258,7 +258,7 @@ void WelcomeView::fillRecentList()
     m_listArea->setVisible(!m_recentProjects.isEmpty());
     for (const RecentProject &project : m_recentProjects) {
         auto *rowButton = new QPushButton;
-        rowButton->setObjectName(project.path);
+        rowButton->setObjectName(project.url);
         rowButton->setCursor(Qt::PointingHandCursor);
         rowButton->setFlat(true);
         rowButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -275,7 +275,7 @@ void WelcomeView::fillRecentList()
         name->setObjectName(QStringLiteral("name"));
         name->setStyleSheet(QStringLiteral("color: %1; font-weight: 500; background: transparent;")
                                 .arg(ShellStyle::css(Qt::white, 0.85)));
-        auto *path = new ElidedLabel(project.path, Qt::ElideMiddle);
+        auto *path = new ElidedLabel(project.url, Qt::ElideMiddle);
         path->setObjectName(QStringLiteral("path"));
         path->setStyleSheet(
             QStringLiteral("color: %1; font-family: monospace; font-size: 8pt; background: transparent;")
@@ -319,9 +319,10 @@ void WelcomeView::openChosenFile(const QUrl &url)
 
 void WelcomeView::openRecent(const RecentProject &project)
 {
-    if (!QFileInfo::exists(project.path))
+    const std::optional<QUrl> resolved = project.resolvedURL();
+    if (!resolved)
         return;
-    const QUrl url = QUrl::fromLocalFile(project.path);
+    const QUrl url = *resolved;
     if (!m_documents.openShow(url))
         return;
     // The list's name wins over the name inside the file.

@@ -1,7 +1,7 @@
 // The start screen: a new show, a show file, the autosave, or one of the recent projects.
 #pragma once
 
-#include "ShowDocuments.h"
+#include "ShellDocuments.h"
 
 #include <QWidget>
 #include <functional>
@@ -16,7 +16,7 @@ class QVBoxLayout;
 class WelcomeView : public QWidget {
     Q_OBJECT
 public:
-    WelcomeView(ShowDocuments &documents, AppLanguage &appLanguage, QWidget *parent = nullptr);
+    WelcomeView(ShellDocuments &documents, AppLanguage &appLanguage, QWidget *parent = nullptr);
 
     // Tests replace the open panel: it is handed a callback that takes the chosen file.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(const QUrl &)> chosen)>;
@@ -48,7 +48,7 @@ private:
     void chooseFile();
     void restore();
 
-    ShowDocuments &m_documents;
+    ShellDocuments &m_documents;
     AppLanguage &m_appLanguage;
     FileChooser m_fileChooser;
     bool m_recentLoaded = false;

@@ -2,7 +2,6 @@
 #include "ShellFixture.h"
 
 #include "app/AppDelegate.h"
-#include "app/InterimShowDocuments.h"
 #include "engine/CueListViewModel.h"
 #include "model/ShowFile.h"
 

@@ -70,8 +70,8 @@ TEST_F(ContentViewTest, TourOpensAfterTheStartScreenOnlyWhileNotSeen)
 
 TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
 {
-    struct HoldRecorder : ShowDocuments {
-        std::vector<bool> holds;
+    struct HoldRecorder : ShellDocuments {
+        int releases = 0;
         void newShow() override {}
         bool openShow(const QUrl &) override { return false; }
         bool restoreAutosave() override { return false; }
@@ -82,7 +82,7 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
         bool quickSave(QWidget *) override { return true; }
         void exportShowFile(QWidget *) override {}
         void importShowFile(QWidget *) override {}
-        void setAutosaveHeld(bool held) override { holds.push_back(held); }
+        void releaseAutosaveHold() override { ++releases; }
     };
     HoldRecorder *recorder = nullptr;
     ContentView::Services services;
@@ -95,9 +95,9 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
     settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
     ContentView &view = makeWindow(services);
     view.show();
-    EXPECT_EQ(recorder->holds, std::vector<bool>{true});
+    EXPECT_EQ(recorder->releases, 0);
     emitNewProject(view);
-    EXPECT_EQ(recorder->holds, (std::vector<bool>{true, false}));
+    EXPECT_EQ(recorder->releases, 1);
 }
 
 TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
@@ -133,6 +133,13 @@ TEST_F(ContentViewTest, InstalledActionsReachTheWindowsState)
 
     actions.serverSettings();
     EXPECT_TRUE(view.showingServerSettings());
+
+    actions.timerWindow();
+    actions.timerWindow();
+    int timers = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        timers += widget->isVisible() && widget->windowTitle() == QStringLiteral("Timer");
+    EXPECT_EQ(timers, 1) << "shown again, not opened twice";
 
     const qsizetype before = view.viewModel()->cues().size();
     actions.addCue();

@@ -1,6 +1,6 @@
 #include "app/WelcomeView.h"
+#include "app/DocumentOperations.h"
 #include "app/DutchRelativeDate.h"
-#include "app/InterimShowDocuments.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
@@ -68,7 +68,8 @@ protected:
     TempSettings settings;
     SystemEngineClock clock;
     CueListViewModel model{settings.settings(), &clock};
-    InterimShowDocuments documents{&model, settings.settings()};
+    DocumentOperations documents{&model, settings.settings(),
+                                 dataHome.filePath(QStringLiteral("Brevantor/autosave.brevantor"))};
     QTemporaryDir folder;
 };
 
@@ -129,7 +130,7 @@ TEST_F(WelcomeViewTest, RecentProjectsOverRealFiles)
     EXPECT_EQ(model.showName(), QStringLiteral("Inside Name"));
     const QList<RecentProject> recents = documents.loadRecentProjects();
     ASSERT_FALSE(recents.isEmpty());
-    EXPECT_EQ(recents.first().path, kept);
+    EXPECT_EQ(recents.first().url, kept);
     EXPECT_EQ(recents.first().name, QStringLiteral("Listed Name")) << "the listed name wins";
 }
 

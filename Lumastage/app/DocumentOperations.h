@@ -1,0 +1,42 @@
+// The shell's document operations over the show-document library, with the window's file dialogs.
+#pragma once
+
+#include "ShellDocuments.h"
+#include "documents/ShowDocuments.h"
+
+#include <QPointer>
+#include <memory>
+
+class CueListViewModel;
+class QSettings;
+
+class DocumentOperations : public ShellDocuments {
+public:
+    DocumentOperations(CueListViewModel *viewModel, QSettings *settings,
+                       const QString &autosavePath = ShowDocuments::defaultAutosavePath());
+
+    void newShow() override { m_documents->newShow(); }
+    bool openShow(const QUrl &url) override { return m_documents->openShow(url.toLocalFile()); }
+    bool restoreAutosave() override { return m_documents->restoreAutosave(); }
+    QString autosavePath() const override { return m_documents->autosavePath(); }
+    std::optional<QDateTime> autosaveDate() const override { return m_documents->autosaveDate(); }
+    QList<RecentProject> loadRecentProjects() const override { return m_documents->recentProjects(); }
+    void addRecentProject(const QString &name, const QUrl &url) override
+    {
+        m_documents->addRecentProject(name, url.toLocalFile());
+    }
+    bool quickSave(QWidget *dialogParent) override;
+    void exportShowFile(QWidget *dialogParent) override;
+    void importShowFile(QWidget *dialogParent) override;
+    void releaseAutosaveHold() override { m_documents->releaseAutosaveHold(); }
+
+    ShowDocuments &documents() const { return *m_documents; }
+
+private:
+    // Tells the operator why a save or an import did not happen; a cancelled panel needs no words.
+    void report(const DocumentResult &result);
+
+    std::unique_ptr<ShowDocuments> m_documents;
+    // The window the panels and messages belong to; set by each call.
+    QPointer<QWidget> m_dialogParent;
+};

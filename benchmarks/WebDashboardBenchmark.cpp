@@ -1,0 +1,381 @@
+// The HTTP server under load: /api/status of a 200-cue show against Debian's nginx serving the same body from
+// a file (one connection per request on both), and GO by an HTTP request on a new connection to the PLAY
+// bytes arriving at a loopback playout server, idle and while the status load runs.
+//
+// Needs wrk and nginx from Debian (apt-get install wrk nginx-light); run on demand:
+//   build/benchmarks/webdashboard_benchmark [seconds-per-load-run] [go-samples]
+// The server runs in this process's event loop on the main thread, as in the program; the GO client and the
+// playout peer are plain blocking sockets on a worker thread, so the main thread only serves.
+#include "engine/CueListViewModel.h"
+#include "engine/SystemEngineClock.h"
+#include "remote/WebDashboardServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int listenOnLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+quint16 freePort()
+{
+    quint16 port = 0;
+    const int fd = listenOnLoopback(port);
+    ::close(fd);
+    return port;
+}
+
+template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Reads until the bytes end in CR LF or the time runs out.
+bool readLine(int fd, int timeoutMs)
+{
+    std::vector<char> buffer;
+    char chunk[4096];
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) <= 0)
+            continue;
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count <= 0)
+            return false;
+        buffer.insert(buffer.end(), chunk, chunk + count);
+        if (buffer.size() >= 2 && buffer[buffer.size() - 2] == '\r' && buffer.back() == '\n')
+            return true;
+    }
+    return false;
+}
+
+// One request on a new connection; the reply is read to the end so the server's close is part of it.
+bool httpRequest(quint16 port, const char *target, bool waitForReply)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    char request[256];
+    const int length = std::snprintf(
+        request, sizeof request, "GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Remote-PIN: 7093\r\n\r\n", target);
+    const bool sent = ::write(fd, request, size_t(length)) == length;
+    if (sent && waitForReply) {
+        char chunk[4096];
+        while (::read(fd, chunk, sizeof chunk) > 0) {
+        }
+    }
+    ::close(fd);
+    return sent;
+}
+
+QList<Cue> showOf(int count, const QUuid &deviceID)
+{
+    QList<Cue> cues;
+    for (int i = 0; i < count; ++i) {
+        Cue cue;
+        cue.title = QStringLiteral("Cue %1 — \"opening\" titles").arg(i);
+        cue.notes = QStringLiteral("Camera 2 wide, presenter enters from the left");
+        cue.cueType = CueType::instart;
+        cue.targetDeviceID = deviceID;
+        cue.mediaName = QStringLiteral("SUB/CLIP_%1_720P50").arg(i);
+        cue.duration = 30;
+        cues.append(cue);
+    }
+    return cues;
+}
+
+struct WrkFigures {
+    double requestsPerSecond = 0;
+    double p99Ms = 0;
+    QString raw;
+};
+
+double toMs(const QString &value, const QString &unit)
+{
+    const double number = value.toDouble();
+    if (unit == QLatin1String("us"))
+        return number / 1000.0;
+    if (unit == QLatin1String("s"))
+        return number * 1000.0;
+    return number;
+}
+
+// wrk runs beside the event loop, which keeps serving while it waits.
+WrkFigures runWrk(const QString &url, int seconds)
+{
+    QProcess wrk;
+    wrk.setProcessChannelMode(QProcess::MergedChannels);
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("--latency"), QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    if (!wrk.waitForStarted(5000)) {
+        std::fprintf(stderr, "wrk did not start: install it (apt-get install wrk)\n");
+        std::exit(1);
+    }
+    waitFor([&] { return wrk.state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
+    WrkFigures figures;
+    figures.raw = QString::fromUtf8(wrk.readAll());
+    const QRegularExpressionMatch rps =
+        QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(figures.raw);
+    const QRegularExpressionMatch p99 =
+        QRegularExpression(QStringLiteral("99%\\s+([0-9.]+)(us|ms|s)")).match(figures.raw);
+    figures.requestsPerSecond = rps.captured(1).toDouble();
+    figures.p99Ms = toMs(p99.captured(1), p99.captured(2));
+    return figures;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5))];
+}
+
+// GO over HTTP on a new connection each time, timed from the request's write to the PLAY line at the peer.
+std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount)
+{
+    std::vector<double> micros;
+    static const char playReply[] = "202 PLAY OK\r\n";
+    static const char stopReply[] = "202 STOP OK\r\n";
+    // Whatever ran before, start from an idle show.
+    httpRequest(httpPort, "/api/stop", true);
+    if (readLine(peerFd, 1000))
+        (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
+    int onAir = -1;
+    for (int run = 0; run < samples + 50; ++run) {
+        if (onAir + 1 >= cueCount) {
+            // At the last cue GO only stops the clock: start the show over, untimed.
+            httpRequest(httpPort, "/api/stop", true);
+            if (!readLine(peerFd, 5000))
+                break;
+            (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
+            onAir = -1;
+        }
+        const Clock::time_point start = Clock::now();
+        if (!httpRequest(httpPort, "/api/go", false))
+            break;
+        const bool arrived = readLine(peerFd, 5000);
+        const Clock::time_point end = Clock::now();
+        if (!arrived)
+            break;
+        ++onAir;
+        (void)!::write(peerFd, playReply, sizeof playReply - 1);
+        if (run >= 50)
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    return micros;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int cueCount = 200;
+
+    QTemporaryDir work;
+    QSettings settings(work.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+
+    quint16 amcpPort = 0;
+    const int listenFd = listenOnLoopback(amcpPort);
+    ::fcntl(listenFd, F_SETFL, O_NONBLOCK);
+
+    // Diagnostics of the engine and the hub go to /dev/null while the runs last.
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    const auto say = [&](const QString &line) {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        (void)!::write(savedStdout, bytes.constData(), size_t(bytes.size()));
+    };
+
+    SystemEngineClock clock;
+    CueListViewModel model(&settings, &clock);
+    CasparCGClient &hub = *model.casparClient();
+    Device server;
+    server.name = QStringLiteral("Bench");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = amcpPort;
+    hub.setDevices({server});
+    hub.connectAll();
+    int peerFd = -1;
+    if (!waitFor(
+            [&] {
+                if (peerFd < 0)
+                    peerFd = ::accept(listenFd, nullptr, nullptr);
+                return peerFd >= 0 && hub.connectionStates().value(server.id);
+            },
+            5000)) {
+        say(QStringLiteral("the playout link did not come up"));
+        return 1;
+    }
+    ::fcntl(peerFd, F_SETFL, 0);
+    const int noDelay = 1;
+    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    model.setCues(showOf(cueCount, server.id));
+
+    WebDashboardServer web(&settings, &clock);
+    web.loadSettings();
+    web.setListenAddress(QHostAddress::LocalHost);
+    web.setPort(freePort());
+    web.start(&model);
+    if (!web.isRunning()) {
+        say(QStringLiteral("the HTTP server did not start"));
+        return 1;
+    }
+    const quint16 httpPort = web.listeningPort();
+
+    {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 1000; ++i)
+            (void)web.statusResponse();
+        say(QStringLiteral("building the status reply: %1 us each")
+                .arg(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 1000, 0, 'f',
+                     1));
+    }
+
+    // nginx serves the very same status body from a file, one worker, no keep-alive.
+    const QByteArray statusReply = web.statusResponse();
+    const QByteArray body = statusReply.mid(statusReply.indexOf("\r\n\r\n") + 4);
+    QDir(work.path()).mkpath(QStringLiteral("www/api"));
+    QFile bodyFile(work.filePath(QStringLiteral("www/api/status")));
+    bodyFile.open(QIODevice::WriteOnly);
+    bodyFile.write(body);
+    bodyFile.close();
+    const quint16 nginxPort = freePort();
+    QFile config(work.filePath(QStringLiteral("nginx.conf")));
+    config.open(QIODevice::WriteOnly);
+    config.write(
+        QStringLiteral("daemon off;\nmaster_process off;\nworker_processes 1;\npid %1/nginx.pid;\n"
+                       "error_log %1/error.log;\nevents { worker_connections 1024; }\n"
+                       "http { access_log off; keepalive_timeout 0; default_type application/json;\n"
+                       "  client_body_temp_path %1/tmp; proxy_temp_path %1/tmp; fastcgi_temp_path %1/tmp;\n"
+                       "  uwsgi_temp_path %1/tmp; scgi_temp_path %1/tmp;\n"
+                       "  server { listen 127.0.0.1:%2; root %1/www; } }\n")
+            .arg(work.path())
+            .arg(nginxPort)
+            .toUtf8());
+    config.close();
+    QProcess nginx;
+    nginx.setProcessChannelMode(QProcess::MergedChannels);
+    nginx.start(QStringLiteral("nginx"),
+                {QStringLiteral("-p"), work.path(), QStringLiteral("-c"), config.fileName()});
+    if (!nginx.waitForStarted(5000) ||
+        !waitFor([&] { return httpRequest(nginxPort, "/api/status", true); }, 5000)) {
+        say(QStringLiteral("nginx did not start: install it (apt-get install nginx-light)"));
+        return 1;
+    }
+
+    say(QStringLiteral(
+            "/api/status of a %1-cue show (%2 bytes), wrk -t2 -c16 -d%3s, one connection per request")
+            .arg(cueCount)
+            .arg(body.size())
+            .arg(seconds));
+    const WrkFigures ours = runWrk(QStringLiteral("http://127.0.0.1:%1/api/status").arg(httpPort), seconds);
+    const WrkFigures theirs =
+        runWrk(QStringLiteral("http://127.0.0.1:%1/api/status").arg(nginxPort), seconds);
+    say(QStringLiteral("  WebDashboardServer: %1 req/s, p99 %2 ms")
+            .arg(ours.requestsPerSecond, 0, 'f', 0)
+            .arg(ours.p99Ms, 0, 'f', 2));
+    say(QStringLiteral("  nginx (file):       %1 req/s, p99 %2 ms")
+            .arg(theirs.requestsPerSecond, 0, 'f', 0)
+            .arg(theirs.p99Ms, 0, 'f', 2));
+    say(QStringLiteral("  ratio: %1")
+            .arg(ours.requestsPerSecond / std::max(1.0, theirs.requestsPerSecond), 0, 'f', 2));
+    nginx.terminate();
+    nginx.waitForFinished(3000);
+
+    // GO timings: the worker thread is the client and the playout server; this thread serves.
+    const auto timeGo = [&](bool underLoad) {
+        std::vector<double> micros;
+        std::atomic<bool> done = false;
+        QProcess *load = nullptr;
+        WrkFigures loadFigures;
+        std::thread worker([&] {
+            micros = goSamples(httpPort, peerFd, samples, cueCount);
+            done = true;
+        });
+        if (underLoad) {
+            QProcess wrk;
+            wrk.setProcessChannelMode(QProcess::MergedChannels);
+            wrk.start(QStringLiteral("wrk"),
+                      {QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d%1s").arg(seconds),
+                       QStringLiteral("--latency"), QStringLiteral("-H"), QStringLiteral("Connection: close"),
+                       QStringLiteral("http://127.0.0.1:%1/api/status").arg(httpPort)});
+            load = &wrk;
+            waitFor([&] { return done.load(); }, 600000);
+            waitFor([&] { return load->state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
+        } else {
+            waitFor([&] { return done.load(); }, 600000);
+        }
+        worker.join();
+        say(QStringLiteral(
+                "GO over HTTP (new connection) -> PLAY bytes at the playout peer, %1%2: p50 %3 us, "
+                "p99 %4 us, max %5 us")
+                .arg(micros.size())
+                .arg(underLoad ? QStringLiteral(" GOs while wrk loads /api/status")
+                               : QStringLiteral(" GOs, idle"))
+                .arg(percentile(micros, 0.5), 0, 'f', 0)
+                .arg(percentile(micros, 0.99), 0, 'f', 0)
+                .arg(micros.empty() ? 0 : *std::max_element(micros.begin(), micros.end()), 0, 'f', 0));
+    };
+    timeGo(false);
+    timeGo(true);
+    web.stop();
+    return 0;
+}

@@ -1,0 +1,87 @@
+// A running HTTP server on a loopback port over a show model whose hub is linked to a loopback playout
+// server, and a raw HTTP client that sends exact bytes and reads the reply until the server closes.
+#pragma once
+
+#include "engine/EngineFixture.h"
+#include "remote/WebDashboardServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <iostream>
+
+struct HttpReply {
+    QByteArray raw;
+    bool closed = false;
+
+    QByteArray head() const { return raw.left(raw.indexOf("\r\n\r\n") + 4); }
+    QByteArray body() const { return raw.mid(raw.indexOf("\r\n\r\n") + 4); }
+    QString statusLine() const { return QString::fromUtf8(raw.left(raw.indexOf("\r\n"))); }
+    QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
+};
+
+class WebDashboardFixture : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        startServer(model.get());
+    }
+
+    // Failure messages go to the captured standard output; show them.
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << capture.text().toStdString();
+    }
+
+    void startServer(CueListViewModel *viewModel)
+    {
+        web = std::make_unique<WebDashboardServer>(settings.settings(), &clock);
+        web->setListenAddress(QHostAddress::LocalHost);
+        web->setPort(0);
+        web->loadSettings();
+        web->start(viewModel);
+        ASSERT_TRUE(web->isRunning());
+    }
+
+    // Sends each chunk as its own write (gapMs apart) and collects everything until the server closes.
+    HttpReply send(const QList<QByteArray> &chunks, int gapMs = 20, int timeoutMs = 5000)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, web->listeningPort());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(gapMs);
+            socket.write(chunks.at(i));
+            socket.flush();
+        }
+        HttpReply reply;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply.raw += socket.readAll(); });
+        reply.closed =
+            QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+        reply.raw += socket.readAll();
+        return reply;
+    }
+
+    HttpReply get(const QString &target, const QByteArray &extraHeaders = {})
+    {
+        return send({"GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n"});
+    }
+    // With the default PIN in its header, as a button controller sends it.
+    HttpReply control(const QString &target) { return get(target, "X-Remote-PIN: 7093\r\n"); }
+
+    void setCues(int count)
+    {
+        QList<Cue> cues;
+        for (int i = 0; i < count; ++i)
+            cues.append(
+                makeCue(QStringLiteral("Cue %1").arg(i), CueType::instart, QStringLiteral("clip%1").arg(i)));
+        model->setCues(cues);
+    }
+
+    // The socket side of the server needs the slower scale: a 5 s request limit becomes 500 ms.
+    TimerScaleGuard httpScale{0.1};
+    std::unique_ptr<WebDashboardServer> web;
+};

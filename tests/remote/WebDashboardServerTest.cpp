@@ -1,0 +1,157 @@
+// The connection layer, framing, settings and lifecycle of the HTTP server, over real loopback sockets.
+#include "WebDashboardFixture.h"
+
+#include <QElapsedTimer>
+
+using WebDashboardServerTest = WebDashboardFixture;
+
+TEST_F(WebDashboardServerTest, AnyMethodGetsTheSameExactlyFramedReply)
+{
+    model->setShowName(QStringLiteral("Gala – live")); // the en dash is three bytes
+    const HttpReply viaGet = send({"GET /api/status HTTP/1.1\r\nHost: x\r\n\r\n"});
+    const HttpReply viaPost = send({"POST /api/status HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"});
+    ASSERT_TRUE(viaGet.closed);
+    EXPECT_EQ(viaGet.raw, viaPost.raw);
+    const QByteArray body = viaGet.body();
+    EXPECT_EQ(viaGet.head(), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) +
+                                 "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(viaGet.json().value("showName").toString(), QStringLiteral("Gala – live"));
+    EXPECT_GT(body.size(), QString::fromUtf8(body).size());
+}
+
+TEST_F(WebDashboardServerTest, RequestsThatArriveInPiecesOrBrokenAreHandledAsAClientWouldExpect)
+{
+    struct Case {
+        const char *name;
+        QList<QByteArray> chunks;
+        bool answered;
+        QString statusLine;
+    };
+    const QList<Case> cases = {
+        {"request line split over two writes",
+         {"GET /api/sta", "tus HTTP/1.1\r\nHost: x\r\n\r\n"},
+         true,
+         "HTTP/1.1 200 OK"},
+        {"header block split after the request line",
+         {"GET /api/status HTTP/1.1\r\n", "Host: x\r\n\r\n"},
+         true,
+         "HTTP/1.1 200 OK"},
+        {"request line alone, header block never ends",
+         {"GET /api/status HTTP/1.1\r\n"},
+         true,
+         "HTTP/1.1 200 OK"},
+        {"no space in the request line is the landing page", {"HELLO\r\n\r\n"}, true, "HTTP/1.1 200 OK"},
+        {"invalid UTF-8 gets no reply", {"GET /\xff\xfe HTTP/1.1\r\n\r\n"}, false, ""},
+        {"no complete request line in time", {"GET /api/status"}, false, ""},
+        {"nothing sent at all", {}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply reply = send(c.chunks);
+        EXPECT_TRUE(reply.closed);
+        if (c.answered) {
+            EXPECT_EQ(reply.statusLine(), c.statusLine);
+        } else {
+            EXPECT_TRUE(reply.raw.isEmpty()) << reply.raw.constData();
+        }
+    }
+    EXPECT_TRUE(send({"HELLO\r\n\r\n"}).body().contains("<title>Lumastage</title>"));
+}
+
+TEST_F(WebDashboardServerTest, OneRequestPerConnection)
+{
+    setCues(3);
+    const HttpReply reply = send({"GET /api/go HTTP/1.1\r\nX-Remote-PIN: 7093\r\n\r\n"
+                                  "GET /api/go HTTP/1.1\r\nX-Remote-PIN: 7093\r\n\r\n"});
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.raw.count("HTTP/1.1"), 1);
+    EXPECT_EQ(model->currentCueIndex(), 0);
+}
+
+TEST_F(WebDashboardServerTest, OpenConnectionsAreBounded)
+{
+    // Silent clients are let go only after the full request-line limit, so they are all still open at once.
+    TimerScaleGuard unscaled{1.0};
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < WebDashboardServer::maxOpenConnections + 1; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, web->listeningPort());
+    }
+    const auto countIn = [&](QAbstractSocket::SocketState state) {
+        return std::count_if(clients.begin(), clients.end(),
+                             [&](const auto &s) { return s->state() == state; });
+    };
+    // One over the bound is closed by the server; the others stay open, waiting for their request line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countIn(QAbstractSocket::UnconnectedState) == 1; }, 10000));
+    EXPECT_EQ(countIn(QAbstractSocket::ConnectedState), WebDashboardServer::maxOpenConnections);
+    // Once the silent ones have gone, the server takes requests again.
+    clients.clear();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return get(QStringLiteral("/api/status")).statusLine() == "HTTP/1.1 200 OK"; }));
+}
+
+TEST_F(WebDashboardServerTest, StartStopAndASecondStart)
+{
+    EXPECT_TRUE(capture.contains(QStringLiteral("WebDashboard: Listening on port 0")));
+    EXPECT_NE(web->localIP(), QStringLiteral("\u2013"));
+    const quint16 first = web->listeningPort();
+    // A second start closes the first listener, so the port is free again for the new one.
+    web->setPort(first);
+    web->start(model.get());
+    EXPECT_TRUE(web->isRunning());
+    EXPECT_EQ(web->listeningPort(), first);
+    EXPECT_EQ(get(QStringLiteral("/api/status")).statusLine(), "HTTP/1.1 200 OK");
+
+    web->stop();
+    EXPECT_FALSE(web->isRunning());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+
+    // The port is taken by someone else: the server stays stopped and says why.
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    web->setPort(squatter.serverPort());
+    web->start(model.get());
+    EXPECT_FALSE(web->isRunning());
+    EXPECT_FALSE(logsStartingWith(QStringLiteral("WebDashboard: Failed to create listener: ")).isEmpty());
+}
+
+TEST(WebDashboardServerSettingsTest, RemotePinKeepsAtMostFourDigitsAndIsStored)
+{
+    TempSettings settings;
+    TestClock clock;
+    WebDashboardServer server(settings.settings(), &clock);
+    EXPECT_EQ(server.remotePin(), QStringLiteral("7093"));
+    server.loadSettings();
+    EXPECT_EQ(server.remotePin(), QStringLiteral("7093"));
+
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("1a 2b3 c4d5"), QStringLiteral("1234")},
+        {QStringLiteral("987654"), QStringLiteral("9876")},
+        {QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral("12"), QStringLiteral("12")},
+    };
+    for (const auto &[input, expected] : cases) {
+        server.setRemotePin(input);
+        EXPECT_EQ(server.remotePin(), expected) << input.toStdString();
+        EXPECT_EQ(settings.settings()->value(QStringLiteral("remotePIN")).toString(), expected);
+    }
+    settings.settings()->setValue(QStringLiteral("remotePIN"), QStringLiteral("55x66"));
+    WebDashboardServer reloaded(settings.settings(), &clock);
+    reloaded.loadSettings();
+    EXPECT_EQ(reloaded.remotePin(), QStringLiteral("5566"));
+}
+
+TEST(WebDashboardServerFramingTest, ParseAndFrame)
+{
+    EXPECT_EQ(WebDashboardServer::parseRequestPath(QStringLiteral("GET /a?b=1 HTTP/1.1\r\nHost: x")),
+              QStringLiteral("/a?b=1"));
+    EXPECT_EQ(WebDashboardServer::parseRequestPath(QStringLiteral("GET  /a HTTP/1.1")), QString());
+    EXPECT_EQ(WebDashboardServer::parseRequestPath(QStringLiteral("GET")), QStringLiteral("/"));
+    EXPECT_EQ(WebDashboardServer::httpResponse(QStringLiteral("200 OK"), QStringLiteral("text/plain"),
+                                               QStringLiteral("\u2013")),
+              QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n"
+                         "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n\xe2\x80\x93"));
+}
