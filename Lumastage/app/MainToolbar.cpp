@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -269,9 +270,17 @@ void MainToolbar::retranslate()
     m_verifyText->setText(language.localized(QStringLiteral("pb.verify")));
     m_syncText->setText(language.localized(QStringLiteral("pb.sync_media")));
     m_endWebinarText->setText(language.localized(QStringLiteral("pb.end_webinar")));
-    // A push button sizes itself from its own text; these are drawn by their layouts.
-    for (QPushButton *button : {m_verifyButton, m_mediaSyncButton, m_endWebinarButton})
+    // A push button sizes itself from its own text; these are drawn by their (nested) layouts, whose cached
+    // sizes predate the new texts.
+    for (QPushButton *button : {m_verifyButton, m_mediaSyncButton, m_endWebinarButton}) {
+        // Style sheets change the labels' fonts when they are polished: measure the polished labels.
+        for (QWidget *child : button->findChildren<QWidget *>())
+            child->ensurePolished();
+        for (QLayout *layout : button->findChildren<QLayout *>())
+            layout->invalidate();
+        button->layout()->invalidate();
         button->setFixedSize(button->layout()->sizeHint());
+    }
 }
 
 void MainToolbar::refreshVerify()

@@ -59,7 +59,7 @@ QLabel *dot(NamedColor color, int side)
     auto *label = new QLabel;
     label->setFixedSize(side, side);
     label->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(css(namedColor(color))).arg(side / 2.0));
+        QStringLiteral("background: %1; border-radius: %2px;").arg(css(namedColor(color))).arg(side / 2));
     return label;
 }
 
