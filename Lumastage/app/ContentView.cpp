@@ -3,7 +3,11 @@
 #include "AppActions.h"
 #include "DocumentOperations.h"
 #include "LanguagePickerView.h"
+#include "MainToolbar.h"
+#include "ScheduledStartPanel.h"
 #include "ShellStyle.h"
+#include "TabBarView.h"
+#include "TransportBar.h"
 #include "WebDashboardControl.h"
 #include "WelcomeView.h"
 #include "documents/CallsheetExport.h"
@@ -159,18 +163,11 @@ QWidget *ContentView::buildMainContent()
     auto *tabs = new QHBoxLayout(tabBand);
     tabs->setContentsMargins(8, 6, 8, 0);
     tabs->setSpacing(0);
-    for (MainTab tab : {MainTab::showOverzicht, MainTab::looping, MainTab::channelControl}) {
-        auto *button = new QPushButton;
-        button->setCheckable(true);
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: white; padding: 6px 14px; border: none; }"
-                                             " QPushButton:checked { background: %1; border-radius: 6px; }")
-                                  .arg(ShellStyle::css(Qt::white, 0.1)));
-        connect(button, &QPushButton::clicked, this, [this, tab] { setSelectedTab(tab); });
-        tabs->addWidget(button);
-        m_tabButtons.append(button);
-    }
-    tabs->addStretch();
+    m_tabBar = new TabBarView(m_viewModel, {[this] { m_timerWindowController->show(m_viewModel); },
+                                            [this] { m_timerWindowController->showFullScreen(m_viewModel); },
+                                            {}});
+    connect(m_tabBar, &TabBarView::tabClicked, this, [this](int tab) { setSelectedTab(MainTab(tab)); });
+    tabs->addWidget(m_tabBar);
     stack->addWidget(tabBand);
     stack->addWidget(divider(0.06));
 
@@ -186,13 +183,13 @@ QWidget *ContentView::buildMainContent()
     bottomStack->setContentsMargins(0, 0, 0, 0);
     bottomStack->setSpacing(0);
     // Slots of the toolbar strip and the transport row; their rows come with their own parts.
-    auto *toolbarSlot = new QWidget;
+    auto *toolbarSlot = new MainToolbar(m_viewModel, {m_webServer, m_streamDeckManager, m_mediaSyncManager});
     toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     toolbarSlot->setMinimumHeight(40);
     toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
     bottomStack->addWidget(toolbarSlot);
     bottomStack->addWidget(divider(0.04));
-    auto *transportSlot = new QWidget;
+    auto *transportSlot = new TransportBar(m_viewModel);
     transportSlot->setObjectName(QStringLiteral("transportSlot"));
     transportSlot->setMinimumHeight(56);
     bottomStack->addWidget(transportSlot);
@@ -208,13 +205,12 @@ void ContentView::setSelectedTab(MainTab tab)
     m_selectedTab = tab;
     if (!m_mainContent || !m_tabContent)
         return;
-    for (qsizetype i = 0; i < m_tabButtons.size(); ++i)
-        m_tabButtons[i]->setChecked(i == qsizetype(tab));
+    m_tabBar->setSelectedTab(int(tab));
     // A tab shown again starts from its initial state: its view is built anew.
     auto *fresh = new QWidget;
     fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
     auto *layout = new QVBoxLayout(fresh);
-    auto *label = new QLabel(m_tabButtons[qsizetype(tab)]->text());
+    auto *label = new QLabel(m_tabBar->tabTitle(int(tab))->text());
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
@@ -328,11 +324,8 @@ void ContentView::setShowingSchedulePopover(bool showing)
         m_schedulePopover = new QFrame(this, Qt::Popup);
         m_schedulePopover->setFixedWidth(300 + 40);
         auto *layout = new QVBoxLayout(m_schedulePopover);
-        layout->setContentsMargins(20, 20, 20, 20);
-        layout->setSpacing(16);
-        auto *label = new QLabel(QStringLiteral("Scheduled Start"));
-        label->setTextFormat(Qt::PlainText);
-        layout->addWidget(label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ScheduledStartPanel(m_viewModel));
         m_schedulePopover->installEventFilter(this);
         connect(m_schedulePopover, &QObject::destroyed, this, [this] { m_schedulePopover = nullptr; });
     }

@@ -22,6 +22,7 @@ class QPushButton;
 class QSettings;
 class QStackedWidget;
 class StreamDeckManager;
+class TabBarView;
 class TimerWindowController;
 class WebDashboardControl;
 class WelcomeView;
@@ -112,6 +113,7 @@ private:
     QWidget *m_mainContent = nullptr;
     QWidget *m_tabContent = nullptr;
     QList<QPushButton *> m_tabButtons;
+    TabBarView *m_tabBar = nullptr;
 
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;

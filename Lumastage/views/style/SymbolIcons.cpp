@@ -18,6 +18,21 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("clock.fill"), QStringLiteral("clock-fill.svg")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("circle-check.svg")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-fill.svg")},
+        {QStringLiteral("play.fill"), QStringLiteral("play-fill.svg")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop-fill.svg")},
+        {QStringLiteral("stop.circle"), QStringLiteral("stop-circle.svg")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("stop-circle-fill.svg")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("circle-arrow-down-fill.svg")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("circle-arrow-up-fill.svg")},
+        {QStringLiteral("arrow.counterclockwise.circle.fill"), QStringLiteral("circle-arrow-ccw-fill.svg")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("shield-check.svg")},
+        {QStringLiteral("externaldrive.connected.to.line.below"), QStringLiteral("drive-connected.svg")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("triangle-alert-fill.svg")},
+        {QStringLiteral("cloud"), QStringLiteral("cloud.svg")},
+        {QStringLiteral("cloud.fill"), QStringLiteral("cloud-fill.svg")},
+        {QStringLiteral("list.bullet.rectangle.portrait"), QStringLiteral("list-portrait.svg")},
+        {QStringLiteral("repeat"), QStringLiteral("repeat.svg")},
+        {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("rectangle-on-rectangle.svg")},
     };
     return table;
 }

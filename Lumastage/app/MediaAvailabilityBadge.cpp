@@ -1,0 +1,77 @@
+#include "MediaAvailabilityBadge.h"
+
+#include "SymbolLabel.h"
+#include "engine/CueListViewModel.h"
+#include "views/style/AppFont.h"
+#include "views/style/NamedColor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+} // namespace
+
+MediaAvailabilityBadge::MediaAvailabilityBadge(CueListViewModel *viewModel, QWidget *parent)
+    : QFrame(parent), m_viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("mediaAvailabilityBadge"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    m_symbol = new SymbolLabel(QString(), 10, Qt::white);
+    row->addWidget(m_symbol);
+    m_text = new QLabel;
+    m_text->setObjectName(QStringLiteral("mediaAvailabilityText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(appFont(10, QFont::Medium, FontDesign::monospaced));
+    row->addWidget(m_text);
+    connect(m_viewModel, &CueListViewModel::mediaVerificationStatusesChanged, this,
+            &MediaAvailabilityBadge::refresh);
+    connect(m_viewModel, &CueListViewModel::cuesChanged, this, &MediaAvailabilityBadge::refresh);
+    refresh();
+}
+
+QString MediaAvailabilityBadge::text() const
+{
+    return m_text->text();
+}
+
+void MediaAvailabilityBadge::refresh()
+{
+    bool anyDefinite = false;
+    for (const CueListViewModel::MediaVerificationStatus status : m_viewModel->mediaVerificationStatuses()) {
+        if (status == CueListViewModel::MediaVerificationStatus::verified ||
+            status == CueListViewModel::MediaVerificationStatus::missing) {
+            anyDefinite = true;
+            break;
+        }
+    }
+    const CueListViewModel::MediaVerificationSummary summary = m_viewModel->mediaVerificationSummary();
+    m_shown = anyDefinite && summary.checkable >= 1;
+    setVisible(m_shown);
+    if (!m_shown)
+        return;
+    m_showsMissing = summary.missing > 0;
+    const QColor color = namedColor(m_showsMissing ? NamedColor::red : NamedColor::green);
+    if (m_showsMissing) {
+        m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), color);
+        m_text->setText(QString::number(summary.missing) + QStringLiteral(" ontbreekt"));
+    } else {
+        m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"), color);
+        m_text->setText(QString::number(summary.verified) + QLatin1Char('/') +
+                        QString::number(summary.checkable));
+    }
+    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    setStyleSheet(QStringLiteral("#mediaAvailabilityBadge { background: %1; border-radius: 4px; }")
+                      .arg(css(namedColor(m_showsMissing ? NamedColor::red : NamedColor::green, 0.1))));
+}

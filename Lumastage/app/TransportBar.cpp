@@ -1,0 +1,465 @@
+#include "TransportBar.h"
+
+#include "RedPillLabel.h"
+#include "SymbolLabel.h"
+#include "TimeFormatters.h"
+#include "engine/CueListViewModel.h"
+#include "model/AppLanguage.h"
+#include "model/TimerScale.h"
+#include "views/style/AppFont.h"
+#include "views/style/NamedColor.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The platform text styles this row uses, in pixels.
+constexpr double captionSize = 12;
+constexpr double titleSize = 28;
+constexpr double title2Size = 22;
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, double letterSpacing = 0)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont spaced = font;
+    if (letterSpacing > 0)
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    label->setFont(spaced);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QLabel *dot(NamedColor color, int side)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(side, side);
+    label->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(css(namedColor(color))).arg(side / 2));
+    return label;
+}
+
+QHBoxLayout *row(QWidget *owner, int spacing)
+{
+    auto *layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// Text inputs keep Space and Escape: typing a space in a field must never start a cue.
+bool isTextInput(QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QAbstractSpinBox *>(widget))
+        return true;
+    if (auto *text = qobject_cast<QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+} // namespace
+
+TransportBar::TransportBar(CueListViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("transportBar"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(12);
+
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(4);
+    buildStandbyRow(column);
+    buildLiveRows(column);
+    layout->addWidget(column, 1);
+
+    m_stopButton = buildStopButton();
+    layout->addWidget(m_stopButton, 0, Qt::AlignVCenter);
+    m_goButton = buildGoButton();
+    layout->addWidget(m_goButton, 0, Qt::AlignVCenter);
+    installShortcuts();
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setInterval(scaledMs(500));
+    connect(m_blinkTimer, &QTimer::timeout, this, &TransportBar::blinkTick);
+    m_deviationTimer = new QTimer(this);
+    m_deviationTimer->setInterval(scaledMs(1000));
+    connect(m_deviationTimer, &QTimer::timeout, this, &TransportBar::refreshDeviation);
+
+    CueListViewModel *model = m_viewModel;
+    connect(model, &CueListViewModel::currentCueIndexChanged, this, &TransportBar::refresh);
+    connect(model, &CueListViewModel::cuesChanged, this, &TransportBar::refresh);
+    // The 0.1 s tick of a running cue moves only the time texts.
+    connect(model, &CueListViewModel::elapsedTimeChanged, this, &TransportBar::refreshRemaining);
+    connect(model, &CueListViewModel::plannedShowStartTimeChanged, this, &TransportBar::refresh);
+    connect(model, &CueListViewModel::showStartTimeChanged, this, &TransportBar::refreshDeviation);
+    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, [this] {
+        m_standbyLabel->setText(AppLanguage::shared().localized(QStringLiteral("pb.standby")));
+    });
+    refresh();
+}
+
+void TransportBar::buildStandbyRow(QWidget *column)
+{
+    m_standbyRow = new QWidget;
+    m_standbyRow->setObjectName(QStringLiteral("standbyRow"));
+    auto *layout = row(m_standbyRow, 6);
+    layout->addStretch();
+    layout->addWidget(dot(NamedColor::green, 7));
+    m_standbyLabel =
+        textLabel(AppLanguage::shared().localized(QStringLiteral("pb.standby")),
+                  appFont(9, QFont::Bold, FontDesign::monospaced), namedColor(NamedColor::green), 2);
+    m_standbyLabel->setObjectName(QStringLiteral("runStateLabel"));
+    layout->addWidget(m_standbyLabel);
+
+    m_startGroup = new QWidget;
+    auto *start = row(m_startGroup, 3);
+    const QColor startColor = namedColor(NamedColor::cyan, 0.6);
+    start->addWidget(new SymbolLabel(QStringLiteral("clock"), 9, startColor));
+    m_startLabel = textLabel(QString(), appFont(10, QFont::Medium, FontDesign::monospaced), startColor);
+    m_startLabel->setObjectName(QStringLiteral("plannedStartLabel"));
+    start->addWidget(m_startLabel);
+    layout->addWidget(m_startGroup);
+    layout->addStretch();
+    column->layout()->addWidget(m_standbyRow);
+}
+
+void TransportBar::buildLiveRows(QWidget *column)
+{
+    m_liveRows = new QWidget;
+    m_liveRows->setObjectName(QStringLiteral("liveRows"));
+    auto *rows = new QVBoxLayout(m_liveRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+
+    auto *first = new QWidget;
+    auto *firstLayout = row(first, 6);
+    firstLayout->addStretch();
+    firstLayout->addWidget(dot(NamedColor::red, 7));
+    auto *live = textLabel(QStringLiteral("LIVE"), appFont(9, QFont::Bold, FontDesign::monospaced),
+                           namedColor(NamedColor::red), 2);
+    live->setObjectName(QStringLiteral("liveLabel"));
+    firstLayout->addWidget(live);
+    // A cue title is the user's text: shown plain, on one line, cut when too long.
+    m_titleLabel =
+        textLabel(QString(), appFont(captionSize, QFont::Medium), namedColor(NamedColor::white, 0.85));
+    m_titleLabel->setObjectName(QStringLiteral("currentTitleLabel"));
+    m_titleLabel->setMinimumWidth(0);
+    m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    firstLayout->addWidget(m_titleLabel, 1);
+    firstLayout->addStretch();
+    rows->addWidget(first);
+
+    auto *second = new QWidget;
+    auto *secondLayout = row(second, 12);
+    secondLayout->addStretch();
+    m_remainingBadge = new QFrame;
+    m_remainingBadge->setObjectName(QStringLiteral("remainingBadge"));
+    auto *badge = row(m_remainingBadge, 6);
+    badge->setContentsMargins(20, 8, 20, 8);
+    m_plusLabel = textLabel(QStringLiteral("+"), appFont(title2Size, QFont::Bold, FontDesign::monospaced),
+                            namedColor(NamedColor::orange));
+    m_plusLabel->setObjectName(QStringLiteral("overtimeSign"));
+    badge->addWidget(m_plusLabel);
+    m_timeLabel = textLabel(QString(), appFont(titleSize, QFont::Bold, FontDesign::monospaced),
+                            namedColor(NamedColor::white));
+    m_timeLabel->setObjectName(QStringLiteral("remainingTimeLabel"));
+    badge->addWidget(m_timeLabel);
+    secondLayout->addWidget(m_remainingBadge);
+
+    m_deviationBadge = new QFrame;
+    m_deviationBadge->setObjectName(QStringLiteral("deviationBadge"));
+    auto *deviation = row(m_deviationBadge, 4);
+    deviation->setContentsMargins(10, 3, 10, 3);
+    m_deviationSymbol = new SymbolLabel(QString(), 9, Qt::white);
+    deviation->addWidget(m_deviationSymbol);
+    m_deviationTime = textLabel(QString(), appFont(9, QFont::Bold, FontDesign::monospaced), Qt::white);
+    m_deviationTime->setObjectName(QStringLiteral("deviationTime"));
+    deviation->addWidget(m_deviationTime);
+    m_deviationLabel = textLabel(QString(), appFont(8, QFont::DemiBold, FontDesign::monospaced), Qt::white);
+    m_deviationLabel->setObjectName(QStringLiteral("deviationLabel"));
+    deviation->addWidget(m_deviationLabel);
+    secondLayout->addWidget(m_deviationBadge);
+    secondLayout->addStretch();
+    rows->addWidget(second);
+    column->layout()->addWidget(m_liveRows);
+}
+
+QPushButton *TransportBar::buildStopButton()
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("stopButton"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QStringLiteral("Stop current cue (Esc)"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+    auto *label =
+        textLabel(QStringLiteral("STOP"), appFont(13, QFont::Bold, FontDesign::monospaced), Qt::white, 1);
+    QFrame *pill =
+        redPillLabel({new SymbolLabel(QStringLiteral("stop.fill"), 14, Qt::white), label}, 6, 16, 10);
+    auto *layout = row(button, 0);
+    layout->addWidget(pill);
+    button->setFixedSize(pill->sizeHint());
+    connect(button, &QPushButton::clicked, m_viewModel, &CueListViewModel::stop);
+    return button;
+}
+
+QPushButton *TransportBar::buildGoButton()
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("goButton"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QStringLiteral("Trigger next cue (Spacebar)"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#goButton { border: none; background: %1; border-radius: 3px; }")
+            .arg(css(namedColor(NamedColor::green))));
+    auto *layout = row(button, 8);
+    layout->setContentsMargins(20, 10, 20, 10);
+    auto *play = new SymbolLabel(QStringLiteral("play.fill"), 14, Qt::black);
+    play->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(play);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(
+        textLabel(QStringLiteral("GO"), appFont(16, QFont::Bold, FontDesign::monospaced), Qt::black, 2));
+    m_nextTitleLabel = textLabel(QString(), appFont(9), QColor(0, 0, 0, int(255 * 0.8)));
+    m_nextTitleLabel->setObjectName(QStringLiteral("nextTitleLabel"));
+    m_nextTitleLabel->setMaximumWidth(220);
+    texts->addWidget(m_nextTitleLabel);
+    layout->addLayout(texts);
+    connect(button, &QPushButton::clicked, m_viewModel, &CueListViewModel::go);
+    return button;
+}
+
+void TransportBar::installShortcuts()
+{
+    m_goShortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    m_goShortcut->setContext(Qt::WindowShortcut);
+    connect(m_goShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Space); });
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setContext(Qt::WindowShortcut);
+    connect(m_stopShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Escape); });
+}
+
+void TransportBar::triggerShortcut(int key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (isTextInput(focus)) {
+        // The shortcut took the key before the field saw it: hand it back.
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
+        // The shortcuts step aside meanwhile, or the key would come straight back to them.
+        const bool stopEnabled = m_stopShortcut->isEnabled();
+        m_goShortcut->setEnabled(false);
+        m_stopShortcut->setEnabled(false);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(focus, &release);
+        m_goShortcut->setEnabled(true);
+        m_stopShortcut->setEnabled(stopEnabled);
+        return;
+    }
+    if (key == Qt::Key_Space)
+        m_viewModel->go();
+    else if (isLive())
+        m_viewModel->stop();
+}
+
+bool TransportBar::isLive() const
+{
+    return m_viewModel->currentCue().has_value();
+}
+
+TransportBar::TimingState TransportBar::timingState(bool isOvertime, bool isWarning)
+{
+    if (isOvertime)
+        return TimingState::overtime;
+    return isWarning ? TimingState::warning : TimingState::normal;
+}
+
+TransportBar::DeviationClass TransportBar::deviationClass(double deviationSeconds)
+{
+    if (deviationSeconds > 5)
+        return DeviationClass::behind;
+    if (deviationSeconds < -5)
+        return DeviationClass::ahead;
+    return DeviationClass::onSchedule;
+}
+
+void TransportBar::refresh()
+{
+    const std::optional<Cue> current = m_viewModel->currentCue();
+    const bool live = current.has_value();
+    m_standbyRow->setVisible(!live);
+    m_liveRows->setVisible(live);
+    m_stopButton->setVisible(live);
+    m_stopShortcut->setEnabled(live);
+    if (live)
+        m_titleLabel->setText(current->title);
+    refreshStart();
+
+    const std::optional<qsizetype> next = m_viewModel->nextCueIndex();
+    const QList<Cue> &cues = m_viewModel->cues();
+    const bool hasNext = next && *next >= 0 && *next < cues.size();
+    m_nextTitleLabel->setText(hasNext ? cues[*next].title : QString());
+    m_nextTitleLabel->setVisible(hasNext);
+    // A push button sizes itself from its own text; this one is drawn by its layout.
+    m_goButton->setMinimumSize(m_goButton->layout()->sizeHint());
+
+    refreshRemaining();
+    refreshDeviation();
+    if (live && m_viewModel->plannedShowStartTime())
+        m_deviationTimer->start();
+    else
+        m_deviationTimer->stop();
+}
+
+void TransportBar::refreshStart()
+{
+    const std::optional<QDateTime> &planned = m_viewModel->plannedShowStartTime();
+    m_startGroup->setVisible(planned.has_value());
+    if (planned)
+        m_startLabel->setText(QStringLiteral("Start: ") +
+                              planned->toLocalTime().toString(QStringLiteral("HH:mm")));
+}
+
+void TransportBar::refreshRemaining()
+{
+    if (!isLive()) {
+        m_blinkTimer->stop();
+        return;
+    }
+    const TimingState state = timingState(m_viewModel->isOvertime(), m_viewModel->isWarning());
+    m_plusLabel->setVisible(state == TimingState::overtime);
+    m_timeLabel->setText(formatMinutesSeconds(std::fabs(m_viewModel->remainingTime())));
+    if (state != m_timingState || m_appliedStyle < 0) {
+        m_timingState = state;
+        if (state == TimingState::warning) {
+            m_blinkTimer->start();
+            blinkTick();
+        } else {
+            m_blinkTimer->stop();
+            m_timeOpacity = 1.0;
+        }
+        applyTimingStyle();
+    }
+}
+
+void TransportBar::blinkTick()
+{
+    if (m_timingState != TimingState::warning)
+        return;
+    const qint64 wallMs = m_viewModel->clock()->wallNow().toMSecsSinceEpoch();
+    // The integer part of twice the wall-clock seconds: odd half seconds dim the digits.
+    const qint64 halfSeconds = wallMs >= 0 ? wallMs / 500 : (wallMs - 499) / 500;
+    const double opacity = (halfSeconds % 2 != 0) ? 0.3 : 1.0;
+    if (opacity != m_timeOpacity) {
+        m_timeOpacity = opacity;
+        applyTimingStyle();
+    }
+}
+
+void TransportBar::applyTimingStyle()
+{
+    NamedColor color = NamedColor::white;
+    double fill = 0.06;
+    double border = 0.15;
+    if (m_timingState == TimingState::overtime) {
+        color = NamedColor::orange;
+        fill = 0.15;
+        border = 0.6;
+    } else if (m_timingState == TimingState::warning) {
+        color = NamedColor::yellow;
+        fill = 0.10;
+        border = 0.5;
+    }
+    m_appliedStyle = int(m_timingState);
+    m_remainingBadge->setStyleSheet(
+        QStringLiteral("#remainingBadge { background: %1; border: 1px solid %2; border-radius: 3px; }")
+            .arg(css(namedColor(color, fill)), css(namedColor(color, border))));
+    m_timeLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color, m_timeOpacity))));
+}
+
+void TransportBar::refreshDeviation()
+{
+    const std::optional<double> deviation = m_viewModel->scheduleDeviation();
+    const bool shown = isLive() && m_viewModel->plannedShowStartTime().has_value() && deviation.has_value();
+    m_deviationBadge->setVisible(shown);
+    if (!shown)
+        return;
+    const double d = *deviation;
+    const DeviationClass kind = deviationClass(d);
+    const QString magnitude = formatMinutesSeconds(std::fabs(d));
+    NamedColor color = NamedColor::green;
+    switch (kind) {
+    case DeviationClass::onSchedule:
+        m_deviationSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"), namedColor(NamedColor::green));
+        m_deviationTime->hide();
+        m_deviationLabel->setText(QStringLiteral("OP SCHEMA"));
+        m_deviationLabel->setFont(appFont(9, QFont::Bold, FontDesign::monospaced));
+        break;
+    case DeviationClass::behind:
+        color = NamedColor::orange;
+        m_deviationSymbol->setSymbol(QStringLiteral("arrow.down.circle.fill"), namedColor(color));
+        m_deviationTime->setText(QStringLiteral("+") + magnitude);
+        m_deviationTime->show();
+        m_deviationLabel->setText(QStringLiteral("ACHTER"));
+        m_deviationLabel->setFont(appFont(8, QFont::DemiBold, FontDesign::monospaced));
+        break;
+    case DeviationClass::ahead:
+        color = NamedColor::cyan;
+        m_deviationSymbol->setSymbol(QStringLiteral("arrow.up.circle.fill"), namedColor(color));
+        m_deviationTime->setText(QStringLiteral("-") + magnitude);
+        m_deviationTime->show();
+        m_deviationLabel->setText(QStringLiteral("VOOR"));
+        m_deviationLabel->setFont(appFont(8, QFont::DemiBold, FontDesign::monospaced));
+        break;
+    }
+    if (m_appliedDeviation == int(kind))
+        return;
+    m_appliedDeviation = int(kind);
+    m_deviationBadge->setStyleSheet(QStringLiteral("#deviationBadge { background: %1; border-radius: 3px; }")
+                                        .arg(css(namedColor(color, 0.1))));
+    m_deviationTime->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color))));
+    const double labelOpacity = kind == DeviationClass::onSchedule ? 1.0 : 0.7;
+    m_deviationLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color, labelOpacity))));
+}

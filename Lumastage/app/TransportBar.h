@@ -1,0 +1,83 @@
+// The bottom row of the main window: what is on air, the time left, the schedule deviation, STOP and GO.
+#pragma once
+
+#include <QWidget>
+
+class CueListViewModel;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QTimer;
+class SymbolLabel;
+
+// Built once and updated in place from the engine's figures; it keeps no show state of its own. GO and STOP
+// are window-level shortcuts on Space and Escape, except while a text input has the focus: then the key goes
+// to the input, so typing a space in a field never starts a cue.
+class TransportBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class TimingState { normal, warning, overtime };
+    enum class DeviationClass { onSchedule, behind, ahead };
+
+    explicit TransportBar(CueListViewModel *viewModel, QWidget *parent = nullptr);
+
+    static TimingState timingState(bool isOvertime, bool isWarning);
+    static DeviationClass deviationClass(double deviationSeconds);
+
+    // For the views' own tests and screenshots.
+    QPushButton *goButton() const { return m_goButton; }
+    QPushButton *stopButton() const { return m_stopButton; }
+    bool isLive() const;
+    TimingState shownTimingState() const { return m_timingState; }
+    // The time text's opacity at the last blink tick: 0.3 or 1.0.
+    double timeTextOpacity() const { return m_timeOpacity; }
+
+private:
+    void buildStandbyRow(QWidget *column);
+    void buildLiveRows(QWidget *column);
+    QPushButton *buildStopButton();
+    QPushButton *buildGoButton();
+    void installShortcuts();
+    void triggerShortcut(int key);
+
+    void refresh();
+    void refreshStart();
+    void refreshRemaining();
+    void refreshDeviation();
+    void blinkTick();
+    void applyTimingStyle();
+
+    CueListViewModel *m_viewModel = nullptr;
+
+    QWidget *m_standbyRow = nullptr;
+    QLabel *m_standbyLabel = nullptr;
+    QWidget *m_startGroup = nullptr;
+    QLabel *m_startLabel = nullptr;
+
+    QWidget *m_liveRows = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QFrame *m_remainingBadge = nullptr;
+    QLabel *m_plusLabel = nullptr;
+    QLabel *m_timeLabel = nullptr;
+    QFrame *m_deviationBadge = nullptr;
+    SymbolLabel *m_deviationSymbol = nullptr;
+    QLabel *m_deviationTime = nullptr;
+    QLabel *m_deviationLabel = nullptr;
+
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_goButton = nullptr;
+    QLabel *m_nextTitleLabel = nullptr;
+    QShortcut *m_goShortcut = nullptr;
+    QShortcut *m_stopShortcut = nullptr;
+
+    // Runs only in the Warning state; the digits dim on odd half seconds of the wall clock.
+    QTimer *m_blinkTimer = nullptr;
+    // Reads the deviation afresh every second, since it grows while a cue runs without a model change.
+    QTimer *m_deviationTimer = nullptr;
+    TimingState m_timingState = TimingState::normal;
+    double m_timeOpacity = 1.0;
+    // The style sheets last applied, so the 0.1 s elapsed tick does not restyle unchanged widgets.
+    int m_appliedStyle = -1;
+    int m_appliedDeviation = -1;
+};

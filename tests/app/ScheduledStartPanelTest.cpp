@@ -1,0 +1,107 @@
+// The scheduled start panel over the real engine: arming fires GO at the moment, cancel and a passed moment
+// start nothing.
+#include "app/ScheduledStartPanel.h"
+#include "RowsFixture.h"
+#include "app/TimeFormatters.h"
+
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+class ScheduledStartPanelTest : public RowsFixture {
+protected:
+    void SetUp() override
+    {
+        RowsFixture::SetUp();
+        model->setCues({rowsCue(QStringLiteral("Opening"), QStringLiteral("OPEN"), 90)});
+        panel = new ScheduledStartPanel(model.get());
+        windowLayout->addWidget(panel);
+        showWindow();
+    }
+
+    ScheduledStartPanel *panel = nullptr;
+};
+
+TEST_F(ScheduledStartPanelTest, ArmedStartPlaysTheFirstCueAndTheButtonReturns)
+{
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
+    EXPECT_FALSE(panel->cancelButton()->isVisible());
+    EXPECT_FALSE(panel->countdownRow()->isVisible());
+    // The field starts five minutes ahead and refuses earlier moments than the panel's drawing.
+    EXPECT_GE(panel->scheduleDate(), clock.wallNow().addSecs(240));
+    EXPECT_GE(panel->dateField()->minimumDateTime(), clock.wallNow().addSecs(-60));
+
+    panel->setScheduleDate(clock.wallNow().addSecs(120));
+    panel->mainButton()->click();
+    ASSERT_TRUE(model->isScheduleActive());
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Bijwerken"));
+    EXPECT_TRUE(panel->cancelButton()->isVisible());
+    EXPECT_TRUE(panel->countdownRow()->isVisible());
+    EXPECT_EQ(panel->countdownLabel()->text(),
+              QStringLiteral("Start over ") + formatCountdown(*model->timeUntilScheduledStart()));
+
+    clock.advanceSeconds(30);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return panel->countdownLabel()->text() ==
+                   QStringLiteral("Start over ") + formatCountdown(*model->timeUntilScheduledStart());
+        },
+        2000));
+    EXPECT_TRUE(sentLines().isEmpty());
+
+    clock.advanceSeconds(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScheduleActive(); }, 2000));
+    EXPECT_EQ(sentLines(), QStringList{R"(PLAY 1-10 "OPEN")"});
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
+    EXPECT_FALSE(panel->countdownRow()->isVisible());
+    EXPECT_FALSE(panel->cancelButton()->isVisible());
+}
+
+TEST_F(ScheduledStartPanelTest, CancelledStartSendsNothingAndKeepsTheDate)
+{
+    const QDateTime moment = clock.wallNow().addSecs(120);
+    panel->setScheduleDate(moment);
+    panel->mainButton()->click();
+    ASSERT_TRUE(model->isScheduleActive());
+    const QDateTime armed = *model->scheduledStartTime();
+
+    panel->cancelButton()->click();
+    EXPECT_FALSE(model->isScheduleActive());
+    EXPECT_EQ(model->scheduledStartTime(), armed);
+    EXPECT_EQ(panel->scheduleDate(), armed);
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
+
+    clock.advanceSeconds(300);
+    QTest::qWait(50); // several of the engine's scaled checks
+    EXPECT_TRUE(sentLines().isEmpty());
+    EXPECT_FALSE(model->currentCue().has_value());
+}
+
+TEST_F(ScheduledStartPanelTest, PassedMomentArmsNothingAndSaysSo)
+{
+    // The field's moment passes while the panel stays open.
+    clock.advanceSeconds(600);
+    panel->mainButton()->click();
+    EXPECT_FALSE(model->isScheduleActive());
+    EXPECT_TRUE(panel->notice()->isVisible());
+    EXPECT_FALSE(panel->notice()->text().isEmpty());
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
+    QTest::qWait(50);
+    EXPECT_TRUE(sentLines().isEmpty());
+
+    // A moment ahead arms again and clears the notice.
+    panel->setScheduleDate(clock.wallNow().addSecs(120));
+    panel->mainButton()->click();
+    EXPECT_TRUE(model->isScheduleActive());
+    EXPECT_FALSE(panel->notice()->isVisible());
+}
+
+TEST_F(ScheduledStartPanelTest, StartArmedElsewhereShowsInThePanel)
+{
+    const QDateTime moment = clock.wallNow().addSecs(3700);
+    model->scheduleShowStart(moment);
+    EXPECT_EQ(panel->scheduleDate().toSecsSinceEpoch() / 60, moment.toSecsSinceEpoch() / 60);
+    EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Bijwerken"));
+    EXPECT_EQ(panel->countdownLabel()->text(), QStringLiteral("Start over 1:01:40"));
+}
