@@ -2,7 +2,7 @@
 // A folder whose tests lay out text or draw (fonts need the GUI application) compiles this file itself with
 // LUMASTAGE_TEST_GUI_APPLICATION defined; it then runs on the offscreen platform unless told otherwise.
 // Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
-#if defined(LUMASTAGE_TEST_WIDGETS)
+#if defined(LUMASTAGE_TEST_WIDGETS) || defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
 #include <QApplication>
 using TestApplication = QApplication;
 #elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     // Qt 6.4's GStreamer backend now and then never draws the first file on a new window.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-#elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
+#elif defined(LUMASTAGE_TEST_GUI_APPLICATION) || defined(LUMASTAGE_TEST_WIDGETS_APPLICATION)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
