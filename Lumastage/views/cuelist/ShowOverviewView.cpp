@@ -7,12 +7,14 @@
 #include "views/style/NamedColor.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +103,7 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     m_listContent = new QWidget(m_scroll);
     m_listContent->setAcceptDrops(true);
     m_listContent->installEventFilter(this);
+    m_emptyState->installEventFilter(this);
     m_listLayout = new QVBoxLayout(m_listContent);
     m_listLayout->setContentsMargins(0, 8, 0, 8);
     m_listLayout->setSpacing(2);
@@ -412,6 +415,17 @@ bool ShowOverviewView::eventFilter(QObject *watched, QEvent *event)
         else if (!contentTakesClick)
             clearSelection();
         break;
+    }
+    case QEvent::ContextMenu: {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        Row *row = rowAt(watched);
+        // Presses reach the frame last; any other widget of the view that passes the event on gets the view
+        // menu.
+        if (row && watched != row->frame)
+            break;
+        std::unique_ptr<QMenu> menu(row ? buildCueContextMenu(row->cueID) : buildViewMenu());
+        menu->exec(menuEvent->globalPos());
+        return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -9,7 +9,9 @@
 #include <QWidget>
 #include <functional>
 
+class QDialog;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -40,6 +42,16 @@ public:
     void moveRunningCueUp();
     void moveRunningCueDown();
 
+    // The menus, built without being shown so they can be read and triggered; the caller owns the menu.
+    // Each action finds its cue by id when it runs, so a menu left open across an edit acts on its own cue.
+    QMenu *buildCueContextMenu(const QUuid &cueID, QWidget *parent = nullptr);
+    QMenu *buildMultiSelectionMenu(QWidget *parent = nullptr);
+    QMenu *buildSingleCueMenu(const QUuid &cueID, QWidget *parent = nullptr);
+    QMenu *buildViewMenu(QWidget *parent = nullptr);
+    // The group-name alert for the cues selected when it was opened; opened without blocking, null when shut.
+    void openGroupNameAlert();
+    QDialog *groupNameAlert() const { return m_groupNameAlert; }
+
     OverviewCueRow *cueRow(const QUuid &cueID) const;
     GroupHeaderLabel *groupHeader(const QUuid &cueID) const;
     QWidget *rowContainer(const QUuid &cueID) const;
@@ -59,6 +71,7 @@ private:
     void refreshTick();
     void centreOnCurrent();
     Row *rowAt(QObject *object) const;
+    std::optional<qsizetype> indexOfCue(const QUuid &cueID) const;
 
     CueListViewModel *m_model = nullptr;
     QSet<QUuid> m_selected;
@@ -70,6 +83,9 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QLabel *m_emptyState = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
+    // The cues the open alert will group, fixed when it opened.
+    QList<QUuid> m_pendingGroupCueIDs;
+    QDialog *m_groupNameAlert = nullptr;
     QPoint m_pressPos;
     std::optional<QUuid> m_pressCueID;
 };
