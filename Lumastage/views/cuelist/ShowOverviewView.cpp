@@ -2,9 +2,12 @@
 
 #include "GroupHeaderLabel.h"
 #include "OverviewCueRow.h"
+#include "OverviewHeader.h"
 #include "model/AppLanguage.h"
 #include "model/TimerScale.h"
+#include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -19,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -90,10 +94,42 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    m_header = new OverviewHeader(m_model, this);
+    m_header->installEventFilter(this);
+    layout->addWidget(m_header);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
-    m_emptyState = new QLabel(m_stack);
-    m_emptyState->setAlignment(Qt::AlignCenter);
+    m_emptyState = new QWidget(m_stack);
+    auto *empty = new QVBoxLayout(m_emptyState);
+    empty->setSpacing(20);
+    empty->addStretch(1);
+    auto *emptySymbol = new QLabel(m_emptyState);
+    emptySymbol->setPixmap(
+        QPixmap::fromImage(SymbolIcons::image(QStringLiteral("list.bullet.rectangle.portrait"), QSize(64, 64),
+                                              namedColor(NamedColor::white, 0.1))));
+    emptySymbol->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptySymbol);
+    auto *noCues = new QLabel(QStringLiteral("Geen cues"), m_emptyState);
+    noCues->setFont(appFont(20, QFont::DemiBold));
+    noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.5);"));
+    noCues->setAlignment(Qt::AlignCenter);
+    empty->addWidget(noCues);
+    auto *hint = new QLabel(QStringLiteral("Rechtermuisklik om een nieuwe cue toe te voegen"), m_emptyState);
+    hint->setFont(appFont(12));
+    hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.25);"));
+    hint->setAlignment(Qt::AlignCenter);
+    empty->addWidget(hint);
+    auto *newCue = new QPushButton(QStringLiteral("Nieuwe Cue"), m_emptyState);
+    newCue->setObjectName(QStringLiteral("newCue"));
+    newCue->setIcon(
+        QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("plus"), QSize(12, 12), Qt::white))));
+    newCue->setFont(appFont(12, QFont::DemiBold));
+    newCue->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; padding: 8px 16px; background: rgba(255,255,255,0.1);"
+                       " border: 1px solid rgba(255,255,255,0.15); border-radius: 3px; }"));
+    connect(newCue, &QPushButton::clicked, this, [this] { m_model->addCue(); });
+    empty->addWidget(newCue, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
     m_stack->addWidget(m_emptyState);
 
     m_scroll = new QScrollArea(m_stack);

@@ -17,6 +17,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class QPropertyAnimation;
 class OverviewCueRow;
+class OverviewHeader;
 class GroupHeaderLabel;
 
 class ShowOverviewView : public QWidget {
@@ -56,6 +57,7 @@ public:
     GroupHeaderLabel *groupHeader(const QUuid &cueID) const;
     QWidget *rowContainer(const QUuid &cueID) const;
     QScrollArea *scrollArea() const { return m_scroll; }
+    OverviewHeader *header() const { return m_header; }
     bool isShowingEmptyState() const;
     // Whether the row of the cue stands in a group: a bracket and the tinted background.
     bool rowInGroup(const QUuid &cueID) const;
@@ -81,7 +83,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_listContent = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
-    QLabel *m_emptyState = nullptr;
+    QWidget *m_emptyState = nullptr;
+    OverviewHeader *m_header = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     // The cues the open alert will group, fixed when it opened.
     QList<QUuid> m_pendingGroupCueIDs;
