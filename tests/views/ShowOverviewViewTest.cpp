@@ -3,6 +3,7 @@
 #include "OverviewFixture.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 class ShowOverviewViewTest : public OverviewFixture {
 protected:
@@ -185,4 +186,26 @@ TEST_F(ShowOverviewViewTest, AnEmptyShowShowsTheEmptyState)
     EXPECT_FALSE(view->isShowingEmptyState());
     model->setCues({});
     EXPECT_TRUE(view->isShowingEmptyState());
+}
+
+TEST_F(ShowOverviewViewTest, AnEditTouchesOneRowAndTheRunningCueIsCentred)
+{
+    model->setCues(talkCues(30));
+    const QList<Cue> cues = model->cues();
+    QList<int> before;
+    for (const Cue &cue : cues)
+        before.append(view->cueRow(cue.id)->updateCount());
+    QList<Cue> edited = cues;
+    edited[7].title = QStringLiteral("Seven");
+    model->setCues(edited);
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        EXPECT_EQ(view->cueRow(cues[i].id)->updateCount(), before[i] + (i == 7 ? 1 : 0)) << i;
+
+    model->playCue(20);
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    QWidget *row = view->rowContainer(cues[20].id);
+    const int middle = row->geometry().center().y() - view->scrollArea()->viewport()->height() / 2;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->value() == std::clamp(middle, bar->minimum(), bar->maximum()); }, 5000));
+    EXPECT_GT(bar->value(), 0);
 }

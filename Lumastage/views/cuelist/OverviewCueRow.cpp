@@ -232,8 +232,37 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     restyle();
 }
 
+namespace {
+// Only what a row shows: an edit elsewhere in the show leaves every other row untouched.
+bool sameItems(const QList<MediaItem> &a, const QList<MediaItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].mediaName != b[i].mediaName ||
+            a[i].channel != b[i].channel || a[i].layer != b[i].layer || a[i].duration != b[i].duration ||
+            a[i].targetDeviceID != b[i].targetDeviceID || a[i].localMediaPath != b[i].localMediaPath)
+            return false;
+    }
+    return true;
+}
+
+bool sameForRow(const Cue &a, const Cue &b)
+{
+    return a.id == b.id && a.title == b.title && a.duration == b.duration && a.notes == b.notes &&
+           a.cueType == b.cueType && a.autoAdvance == b.autoAdvance && sameItems(a.mediaItems, b.mediaItems);
+}
+} // namespace
+
 void OverviewCueRow::setCue(const Cue &cue)
 {
+    const bool first = m_updateCount == 0;
+    if (!first && sameForRow(cue, m_cue)) {
+        // The item lines act on the stored copy: keep it current for fields no row shows.
+        m_cue = cue;
+        return;
+    }
+    ++m_updateCount;
     m_cue = cue;
     rebuildItems();
     restyle();
@@ -350,6 +379,14 @@ bool OverviewCueRow::mediaItemsVisible() const
     return (m_isActive || m_isManuallyExpanded) && !m_cue.mediaItems.isEmpty();
 }
 
+std::optional<MediaItem> OverviewCueRow::itemByID(const QUuid &id) const
+{
+    for (const MediaItem &item : m_cue.mediaItems)
+        if (item.id == id)
+            return item;
+    return std::nullopt;
+}
+
 bool OverviewCueRow::takesClickAt(const QPoint &pos) const
 {
     return m_mainLine->geometry().contains(pos);
@@ -366,10 +403,14 @@ void OverviewCueRow::rebuildItems()
         MediaItemControlRow *row = old.take(item.id);
         if (!row) {
             row = new MediaItemControlRow(m_itemsBlock);
-            row->onPlay = [this, row] { return onPlayItem ? onPlayItem(row->item()) : false; };
+            // The item is read from the cue when pressed, so template data edited since is what goes out.
+            row->onPlay = [this, row] {
+                const std::optional<MediaItem> current = itemByID(row->item().id);
+                return current && onPlayItem ? onPlayItem(*current) : false;
+            };
             row->onStop = [this, row] {
-                if (onStopItem)
-                    onStopItem(row->item());
+                if (const std::optional<MediaItem> current = itemByID(row->item().id); current && onStopItem)
+                    onStopItem(*current);
             };
         }
         row->setItem(item);

@@ -54,6 +54,8 @@ public:
     // The cue's own line opens the editor; the media-item lines below take no click outside their buttons.
     bool takesClickAt(const QPoint &pos) const;
     QList<MediaItemControlRow *> mediaItemRows() const { return m_itemRows; }
+    // How often the row took a changed cue; the benchmark and tests check that edits touch one row.
+    int updateCount() const { return m_updateCount; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,7 +67,7 @@ private:
     void restyle();
     void rebuildItems();
     void refreshTiming();
-    QRectF barRect() const;
+    std::optional<MediaItem> itemByID(const QUuid &id) const;
 
     Cue m_cue;
     qsizetype m_index = 0;
@@ -77,6 +79,7 @@ private:
     bool m_isManuallyExpanded = false;
     bool m_isHovered = false;
     bool m_isPressed = false;
+    int m_updateCount = 0;
 
     QWidget *m_mainLine = nullptr;
     QLabel *m_number = nullptr;
