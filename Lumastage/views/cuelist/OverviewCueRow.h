@@ -1,0 +1,98 @@
+// One line of the show overview: number, type, title, planned start, timing, progress and start/stop button.
+#pragma once
+
+#include "model/Cue.h"
+#include "model/Enums.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class MediaItemControlRow;
+
+class OverviewCueRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverviewCueRow(QWidget *parent = nullptr);
+
+    std::function<void()> onPlay;
+    std::function<void()> onStop;
+    std::function<bool(const MediaItem &)> onPlayItem;
+    std::function<void(const MediaItem &)> onStopItem;
+    std::function<void()> onEdit;
+
+    // Whole seconds of the absolute value as "mm:ss" without an hour field; a value that is not finite is 0.
+    static QString formatTime(double seconds);
+
+    void setCue(const Cue &cue);
+    const Cue &cue() const { return m_cue; }
+    void setIndex(qsizetype index);
+    void setState(CueState state, bool isActive);
+    void setPlannedTime(const std::optional<QDateTime> &time);
+    // The only set the 0.1 s tick makes: it touches the timing text and the fill.
+    void setTiming(double elapsedSeconds, qsizetype currentPlaylistItemIndex);
+
+    CueState state() const { return m_state; }
+    bool isActive() const { return m_isActive; }
+    bool isOvertime() const;
+    double progressFraction() const;
+    // Widths of the playlist segments on a bar of the given width; empty for the single track.
+    QList<double> segmentWidths(double barWidth) const;
+    QString numberText() const;
+    QString timingText() const;
+    QColor timingColor() const;
+    QString plannedText() const;
+    QString clipText() const;
+    QToolButton *startStopButton() const { return m_button; }
+    QToolButton *expandButton() const { return m_expand; }
+    bool mediaItemsVisible() const;
+    // The cue's own line opens the editor; the media-item lines below take no click outside their buttons.
+    bool takesClickAt(const QPoint &pos) const;
+    QList<MediaItemControlRow *> mediaItemRows() const { return m_itemRows; }
+    // How often the row took a changed cue; the benchmark and tests check that edits touch one row.
+    int updateCount() const { return m_updateCount; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    void rebuildItems();
+    void refreshTiming();
+    std::optional<MediaItem> itemByID(const QUuid &id) const;
+
+    Cue m_cue;
+    qsizetype m_index = 0;
+    CueState m_state = CueState::done;
+    bool m_isActive = false;
+    double m_elapsedSeconds = 0;
+    qsizetype m_playlistIndex = 0;
+    std::optional<QDateTime> m_plannedTime;
+    bool m_isManuallyExpanded = false;
+    bool m_isHovered = false;
+    bool m_isPressed = false;
+    int m_updateCount = 0;
+
+    QWidget *m_mainLine = nullptr;
+    QLabel *m_number = nullptr;
+    QLabel *m_typeIcon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_clip = nullptr;
+    QLabel *m_planned = nullptr;
+    QLabel *m_timing = nullptr;
+    QWidget *m_bar = nullptr;
+    QToolButton *m_button = nullptr;
+    QToolButton *m_expand = nullptr;
+    QWidget *m_itemsBlock = nullptr;
+    QVBoxLayout *m_itemsLayout = nullptr;
+    QList<MediaItemControlRow *> m_itemRows;
+};

@@ -1,0 +1,130 @@
+// The overview's header fields, next-scheduled banner and statistics, over the real engine.
+#include "views/cuelist/OverviewHeader.h"
+#include "OverviewFixture.h"
+#include "views/cuelist/StatBadge.h"
+
+#include <QSpinBox>
+#include <QTimeEdit>
+
+class OverviewHeaderTest : public OverviewFixture {
+protected:
+    QStringList badgeValues() const
+    {
+        QStringList values;
+        for (StatBadge *badge : view->header()->badges())
+            values.append(badge->label() + QLatin1Char('=') + badge->value());
+        return values;
+    }
+};
+
+TEST(OverviewHeaderStaticTest, NextFullHourAndBannerTable)
+{
+    const QDateTime day(QDate(2026, 6, 1), QTime(14, 37, 12), Qt::UTC);
+    EXPECT_EQ(OverviewHeader::nextFullHour(day), QDateTime(QDate(2026, 6, 1), QTime(15, 0), Qt::UTC));
+    EXPECT_EQ(OverviewHeader::nextFullHour(QDateTime(QDate(2026, 6, 1), QTime(23, 20), Qt::UTC)),
+              QDateTime(QDate(2026, 6, 2), QTime(0, 0), Qt::UTC));
+
+    struct Case {
+        double t;
+        bool shown;
+        bool urgent;
+        QString countdown;
+        double progress;
+    };
+    const QList<Case> cases = {
+        {10, true, true, "00:10", 1 - 10.0 / 60},
+        {10.5, true, false, "00:10", 1 - 10.5 / 60},
+        {0, false, false, {}, 0},
+        {-3, false, false, {}, 0},
+        {60, true, false, "01:00", 0},
+        {42.7, true, false, "00:42", 1 - 42.7 / 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.t);
+        CueListViewModel::NextScheduledInfo info;
+        info.title = QStringLiteral("\"Opening\" start over");
+        info.scheduledTime = day.addMSecs(qint64(c.t * 1000));
+        const std::optional<BannerState> state = OverviewHeader::bannerState(info, day);
+        ASSERT_EQ(state.has_value(), c.shown);
+        if (!state)
+            continue;
+        EXPECT_EQ(state->urgent, c.urgent);
+        EXPECT_EQ(state->countdown, c.countdown);
+        EXPECT_NEAR(state->progress, c.progress, 1e-9);
+        EXPECT_EQ(state->title, info.title);
+        EXPECT_TRUE(state->scheduledText.startsWith(QStringLiteral("Gepland om ")));
+    }
+    EXPECT_FALSE(OverviewHeader::bannerState(std::nullopt, day));
+
+    // Red blinks every half second; orange never dims.
+    CueListViewModel::NextScheduledInfo info;
+    info.scheduledTime = day.addSecs(5);
+    const QDateTime onPhase = QDateTime::fromMSecsSinceEpoch(day.toMSecsSinceEpoch() / 1000 * 1000, Qt::UTC);
+    info.scheduledTime = onPhase.addSecs(5);
+    EXPECT_TRUE(OverviewHeader::bannerState(info, onPhase)->blinkOn);
+    EXPECT_FALSE(OverviewHeader::bannerState(info, onPhase.addMSecs(500))->blinkOn);
+    info.scheduledTime = onPhase.addSecs(30);
+    EXPECT_TRUE(OverviewHeader::bannerState(info, onPhase.addMSecs(500))->blinkOn);
+}
+
+TEST_F(OverviewHeaderTest, ShowingTheDefaultPlannedStartStoresNothing)
+{
+    model->setCues(talkCues(2));
+    model->setHasUnsavedChanges(false);
+    OverviewHeader *header = view->header();
+    header->refresh();
+    EXPECT_EQ(header->plannedStartField()->time(), QTime(20, 0)) << "the test clock stands at 19:30 UTC";
+    EXPECT_FALSE(model->plannedShowStartTime());
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_TRUE(header->clearPlannedStartButton()->isHidden());
+
+    header->plannedStartField()->setTime(QTime(20, 15));
+    ASSERT_TRUE(model->plannedShowStartTime());
+    EXPECT_EQ(model->plannedShowStartTime()->time(), QTime(20, 15));
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_FALSE(header->clearPlannedStartButton()->isHidden());
+
+    model->setHasUnsavedChanges(false);
+    header->clearPlannedStartButton()->click();
+    EXPECT_FALSE(model->plannedShowStartTime());
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_EQ(header->plannedStartField()->time(), QTime(20, 0));
+
+    QTest::keyClicks(header->nameField(), QStringLiteral("X"));
+    EXPECT_EQ(model->showName(), QStringLiteral("Untitled ShowX"));
+    header->versionField()->setValue(4);
+    EXPECT_EQ(model->callsheetVersion(), 4);
+}
+
+TEST_F(OverviewHeaderTest, StatisticsAndPosition)
+{
+    EXPECT_EQ(badgeValues(), (QStringList{"TOTAAL=00:00", "CUES=0", "INSTART=0", "SPREEKTIJD=0"}));
+    EXPECT_TRUE(view->header()->positionText().isEmpty());
+    QList<Cue> cues = talkCues(12);
+    for (Cue &cue : cues)
+        cue.duration = 300;
+    cues[0].cueType = CueType::instart;
+    cues[1].cueType = CueType::countdown;
+    cues[2].cueType = CueType::countdown;
+    cues[3].duration = 0;
+    model->setCues(cues);
+    EXPECT_EQ(badgeValues(), (QStringList{"TOTAAL=55:00", "CUES=12", "INSTART=1", "SPREEKTIJD=9"}));
+    model->playCue(2);
+    EXPECT_EQ(view->header()->positionText(), QStringLiteral("3 / 12"));
+    cues = talkCues(2);
+    cues[0].duration = 3599.9;
+    cues[1].duration = 0;
+    model->setCues(cues);
+    EXPECT_EQ(view->header()->badges()[0]->value(), QStringLiteral("59:59"));
+    cues[1].duration = 0.1;
+    model->setCues(cues);
+    EXPECT_EQ(view->header()->badges()[0]->value(), QStringLiteral("1:00:00"));
+}
+
+TEST_F(OverviewHeaderTest, EmptyStateButtonAddsACue)
+{
+    ASSERT_TRUE(view->isShowingEmptyState());
+    view->findChild<QPushButton *>(QStringLiteral("newCue"))->click();
+    EXPECT_EQ(model->cues().size(), 1);
+    EXPECT_FALSE(view->isShowingEmptyState());
+}

@@ -1,0 +1,211 @@
+// The overview list: group blocks, selection by cue, drops, the running-cue keys and rows kept across
+// updates.
+#include "OverviewFixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+class ShowOverviewViewTest : public OverviewFixture {
+protected:
+    QWidget *content() const { return view->scrollArea()->widget(); }
+};
+
+TEST_F(ShowOverviewViewTest, GroupBlocksFollowRunsOfTheRunningOrder)
+{
+    struct Case {
+        const char *name;
+        QList<int> groupOf; // per cue: group number, 0 for none
+        QList<bool> headers;
+        QList<int> counts; // member count shown on each header row, -1 elsewhere
+    };
+    const QList<Case> cases = {
+        {"apart members", {1, 1, 0, 1}, {true, false, false, true}, {3, -1, -1, 3}},
+        {"grouped first cue", {1, 1, 0}, {true, false, false}, {2, -1, -1}},
+        {"lone member", {0, 1, 0}, {false, true, false}, {-1, 1, -1}},
+        {"two adjacent groups", {1, 1, 2, 2}, {true, false, true, false}, {2, -1, 2, -1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid groups[3] = {{}, QUuid::createUuid(), QUuid::createUuid()};
+        QList<Cue> cues = talkCues(int(c.groupOf.size()));
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            if (c.groupOf[i] != 0) {
+                cues[i].groupID = groups[c.groupOf[i]];
+                cues[i].groupName = QStringLiteral("G%1").arg(c.groupOf[i]);
+            }
+        }
+        model->setCues(cues);
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            GroupHeaderLabel *header = view->groupHeader(cues[i].id);
+            EXPECT_EQ(header != nullptr, c.headers[i]) << i;
+            EXPECT_EQ(view->rowInGroup(cues[i].id), c.groupOf[i] != 0) << i;
+            if (header) {
+                EXPECT_EQ(header->text(),
+                          QStringLiteral("G%1 \u2014 %2 cues tegelijk").arg(c.groupOf[i]).arg(c.counts[i]))
+                    << i;
+            }
+        }
+    }
+}
+
+TEST_F(ShowOverviewViewTest, SelectionFollowsCuesNotPositions)
+{
+    model->setCues(talkCues(5));
+    const QList<Cue> cues = model->cues();
+    for (int i : {1, 3}) {
+        QWidget *row = view->cueRow(cues[i].id);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, QPoint(row->width() / 2, 10));
+    }
+    EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{1, 3}));
+    EXPECT_TRUE(view->rowIsSelected(cues[3].id));
+
+    model->moveCues({3}, 0);
+    EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{0, 2})) << "the moved cue stays selected";
+    EXPECT_TRUE(view->rowIsSelected(cues[3].id));
+
+    model->deleteCues({2}); // cue 1 now stands at 2
+    EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{0}));
+    EXPECT_FALSE(view->selectedCueIDs().contains(cues[1].id)) << "a deleted cue leaves the selection";
+
+    QWidget *row = view->cueRow(cues[3].id);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, QPoint(row->width() / 2, 10));
+    EXPECT_TRUE(view->selectedIndices().isEmpty()) << "a second Ctrl-click toggles off";
+}
+
+TEST_F(ShowOverviewViewTest, PlainClickOpensTheEditorAndKeepsTheSelection)
+{
+    model->setCues(talkCues(3));
+    const QList<Cue> cues = model->cues();
+    std::optional<QUuid> edited;
+    view->onEditCue = [&](const Cue &cue) { edited = cue.id; };
+    view->toggleSelection(cues[0].id);
+    QWidget *row = view->cueRow(cues[2].id);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    EXPECT_EQ(edited, cues[2].id);
+    EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{0}));
+}
+
+TEST_F(ShowOverviewViewTest, DropsMoveTheDraggedCueOntoTheTargetsPlace)
+{
+    struct Case {
+        const char *name;
+        int from; // -1: the text below
+        QString text;
+        int onto;
+        QStringList expected;
+    };
+    const QStringList unchanged = {"C0", "C1", "C2", "C3", "C4"};
+    const QList<Case> cases = {
+        {"down 1 to 3", 1, {}, 3, {"C0", "C2", "C3", "C1", "C4"}},
+        {"up 3 to 1", 3, {}, 1, {"C0", "C3", "C1", "C2", "C4"}},
+        {"self", 2, {}, 2, unchanged},
+        {"not a uuid", -1, QStringLiteral("foo"), 2, unchanged},
+        {"unknown uuid", -1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), 2, unchanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setCues(talkCues(5));
+        const QList<Cue> cues = model->cues();
+        const QString text = c.from >= 0 ? cues[c.from].id.toString(QUuid::WithoutBraces).toUpper() : c.text;
+        content()->layout()->activate();
+        // A synthetic drop on the target row, as a drag from the list would deliver it.
+        QWidget *target = view->rowContainer(cues[c.onto].id);
+        QWidget *content = this->content();
+        QMimeData mime;
+        mime.setText(text);
+        const QPointF at = target->mapTo(content, QPointF(target->width() / 2.0, target->height() / 2.0));
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(content, &enter);
+        QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(content, &drop);
+        EXPECT_EQ(titles(), c.expected);
+    }
+}
+
+TEST_F(ShowOverviewViewTest, AltArrowsMoveTheRunningCueWithinTheList)
+{
+    model->setCues(talkCues(3));
+    view->moveRunningCueUp();
+    view->moveRunningCueDown();
+    EXPECT_EQ(titles(), (QStringList{"C0", "C1", "C2"})) << "no running cue";
+    model->playCue(0);
+    view->scrollArea()->setFocus();
+    QTest::keyClick(view->scrollArea(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C0", "C1", "C2"}));
+    QTest::keyClick(view->scrollArea(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C1", "C0", "C2"}));
+    EXPECT_EQ(model->currentCueIndex(), 1);
+    QTest::keyClick(view->scrollArea(), Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(view->scrollArea(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C1", "C2", "C0"}));
+    QTest::keyClick(view->scrollArea(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C1", "C0", "C2"}));
+}
+
+TEST_F(ShowOverviewViewTest, RowsAndAFocusedRenameEditorOutliveTicksAndEdits)
+{
+    QList<Cue> cues = talkCues(4);
+    const QUuid group = QUuid::createUuid();
+    cues[0].groupID = group;
+    cues[1].groupID = group;
+    model->setCues(cues);
+    model->playCue(2);
+    OverviewCueRow *live = view->cueRow(cues[2].id);
+    GroupHeaderLabel *header = view->groupHeader(cues[0].id);
+    ASSERT_TRUE(header);
+    QTest::mouseDClick(header, Qt::LeftButton);
+    ASSERT_TRUE(header->isEditing());
+    QTest::keyClicks(header->editor(), QStringLiteral("Opening"));
+    for (int i = 0; i < 20; ++i)
+        advanceSeconds(0.1);
+    Cue edited = model->cues()[3];
+    edited.title = QStringLiteral("Changed");
+    QList<Cue> now = model->cues();
+    now[3] = edited;
+    model->setCues(now);
+    EXPECT_EQ(view->cueRow(cues[2].id), live);
+    EXPECT_TRUE(header->isEditing());
+    EXPECT_EQ(header->editor()->text(), QStringLiteral("Opening"));
+    EXPECT_EQ(live->timingText(), QStringLiteral("00:58"));
+    QTest::keyClick(header->editor(), Qt::Key_Return);
+    EXPECT_FALSE(header->isEditing());
+    EXPECT_EQ(model->cues()[1].groupName, QStringLiteral("Opening"));
+    EXPECT_EQ(header->text(), QStringLiteral("Opening \u2014 2 cues tegelijk"));
+
+    QTest::mouseDClick(header, Qt::LeftButton);
+    QTest::keyClicks(header->editor(), QStringLiteral("X"));
+    QTest::keyClick(header->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(header->isEditing());
+    EXPECT_EQ(model->cues()[0].groupName, QStringLiteral("Opening")) << "Escape renames nothing";
+}
+
+TEST_F(ShowOverviewViewTest, AnEmptyShowShowsTheEmptyState)
+{
+    EXPECT_TRUE(view->isShowingEmptyState());
+    model->setCues(talkCues(1));
+    EXPECT_FALSE(view->isShowingEmptyState());
+    model->setCues({});
+    EXPECT_TRUE(view->isShowingEmptyState());
+}
+
+TEST_F(ShowOverviewViewTest, AnEditTouchesOneRowAndTheRunningCueIsCentred)
+{
+    model->setCues(talkCues(30));
+    const QList<Cue> cues = model->cues();
+    QList<int> before;
+    for (const Cue &cue : cues)
+        before.append(view->cueRow(cue.id)->updateCount());
+    QList<Cue> edited = cues;
+    edited[7].title = QStringLiteral("Seven");
+    model->setCues(edited);
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        EXPECT_EQ(view->cueRow(cues[i].id)->updateCount(), before[i] + (i == 7 ? 1 : 0)) << i;
+
+    model->playCue(20);
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    QWidget *row = view->rowContainer(cues[20].id);
+    const int middle = row->geometry().center().y() - view->scrollArea()->viewport()->height() / 2;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->value() == std::clamp(middle, bar->minimum(), bar->maximum()); }, 5000));
+    EXPECT_GT(bar->value(), 0);
+}
