@@ -11,6 +11,8 @@
 #include "WebDashboardControl.h"
 #include "WelcomeView.h"
 #include "documents/CallsheetExport.h"
+#include "documents/DraaiboekImport.h"
+#include "documents/DraaiboekTemplate.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
 #include "model/Log.h"
@@ -33,6 +35,37 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A window-modal save panel that answers exactly once: the chosen path, or none once it closes without one
+// (also when the window is gone before it could open).
+void showSavePanel(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
+                   const QString &proposedFileName,
+                   std::function<void(const std::optional<QString> &)> chosen)
+{
+    if (!parent) {
+        chosen(std::nullopt);
+        return;
+    }
+    auto *panel = new QFileDialog(parent, title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setNameFilter(filter);
+    panel->setDefaultSuffix(suffix);
+    panel->selectFile(proposedFileName);
+    panel->setWindowModality(Qt::WindowModal);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
+        *answered = true;
+        chosen(path);
+    });
+    QObject::connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
+        if (!*answered) {
+            *answered = true;
+            chosen(std::nullopt);
+        }
+    });
+    panel->open();
+}
 QFrame *divider(double opacity)
 {
     auto *line = new QFrame;
@@ -253,8 +286,14 @@ void ContentView::setupAppActions()
         if (self)
             self->exportCallsheet();
     });
-    // The rundown template's export and import come with the rundown exchange; until then their menu items
-    // stay disabled.
+    actions.store(&AppActions::exportDraaiboek, [self] {
+        if (self)
+            self->exportDraaiboek();
+    });
+    actions.store(&AppActions::importDraaiboek, [self] {
+        if (self)
+            self->importDraaiboek();
+    });
     actions.store(&AppActions::timerWindow, [self] {
         if (!self)
             return;
@@ -435,30 +474,8 @@ void ContentView::exportCallsheet()
     CallsheetExportHooks hooks;
     const QPointer<ContentView> self(this);
     hooks.chooseSavePath = [self](const QString &proposedFileName, CallsheetExportHooks::PathChosen chosen) {
-        if (!self) {
-            chosen(std::nullopt);
-            return;
-        }
-        auto *panel = new QFileDialog(self, QStringLiteral("Export Callsheet PDF"));
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setAcceptMode(QFileDialog::AcceptSave);
-        panel->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-        panel->setDefaultSuffix(QStringLiteral("pdf"));
-        panel->selectFile(proposedFileName);
-        panel->setWindowModality(Qt::WindowModal);
-        // Exactly one answer: the chosen path, or none once the panel closes without one.
-        auto answered = std::make_shared<bool>(false);
-        connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
-            *answered = true;
-            chosen(path);
-        });
-        connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
-            if (!*answered) {
-                *answered = true;
-                chosen(std::nullopt);
-            }
-        });
-        panel->open();
+        showSavePanel(self, QStringLiteral("Export Callsheet PDF"), QStringLiteral("PDF (*.pdf)"),
+                      QStringLiteral("pdf"), proposedFileName, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
         QMessageBox::warning(self, QStringLiteral("Callsheet"), path + QStringLiteral(": ") + errorText);
@@ -467,4 +484,32 @@ void ContentView::exportCallsheet()
         ::exportCallsheet(m_viewModel->showName(), m_viewModel->callsheetVersion(), m_viewModel->cues(),
                           m_viewModel->casparClient()->devices(), m_viewModel->plannedShowStartTime(), hooks);
     m_viewModel->setCallsheetVersion(int(next));
+}
+
+void ContentView::exportDraaiboek()
+{
+    DraaiboekExportHooks hooks;
+    const QPointer<ContentView> self(this);
+    hooks.chooseSavePath = [self](const QString &proposedFileName, DraaiboekExportHooks::PathChosen chosen) {
+        showSavePanel(self, QStringLiteral("Export Draaiboek Template"), QStringLiteral("HTML (*.html)"),
+                      QStringLiteral("html"), proposedFileName, std::move(chosen));
+    };
+    hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
+        QMessageBox::warning(self, QStringLiteral("Draaiboek"), path + QStringLiteral(": ") + errorText);
+    };
+    exportDraaiboekTemplate(m_viewModel->showName(), m_viewModel->cues(), hooks);
+}
+
+void ContentView::importDraaiboek()
+{
+    DraaiboekImportHooks hooks;
+    const QPointer<ContentView> self(this);
+    hooks.chooseOpenPath = [self]() -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Importeer Draaiboek"),
+                                                          QString(), QStringLiteral("HTML (*.html *.htm)"));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    importDraaiboekHTML(*m_viewModel, hooks);
 }

@@ -95,6 +95,8 @@ private:
     void setShowingOnboarding(bool showing);
     void showDraaiboekSyncAlert(const QString &message, bool success);
     void exportCallsheet();
+    void exportDraaiboek();
+    void importDraaiboek();
     void importDraaiboekFromServer();
     void pushDraaiboekToServer();
 

@@ -47,11 +47,13 @@ TEST_F(ContentViewTest, LeadsFromLanguageThroughStartScreenToMainContentAndInsta
     EXPECT_EQ(view.stage(), ContentView::Stage::main);
     EXPECT_EQ(web->loadCount, 1);
     AppActions &actions = AppActions::shared();
-    for (bool present : {bool(actions.quickSave), bool(actions.hasUnsavedChanges), bool(actions.exportShow),
-                         bool(actions.importShow), bool(actions.exportCallsheet), bool(actions.webDashboard),
-                         bool(actions.scheduledStart), bool(actions.serverSettings), bool(actions.addCue),
-                         bool(actions.verifyAllMedia), bool(actions.showOnboarding),
-                         bool(actions.importDraaiboekFromServer), bool(actions.pushDraaiboekToServer)})
+    for (bool present :
+         {bool(actions.quickSave), bool(actions.hasUnsavedChanges), bool(actions.exportShow),
+          bool(actions.importShow), bool(actions.exportCallsheet), bool(actions.exportDraaiboek),
+          bool(actions.importDraaiboek), bool(actions.webDashboard), bool(actions.scheduledStart),
+          bool(actions.serverSettings), bool(actions.addCue), bool(actions.verifyAllMedia),
+          bool(actions.showOnboarding), bool(actions.importDraaiboekFromServer),
+          bool(actions.pushDraaiboekToServer)})
         EXPECT_TRUE(present);
 }
 
