@@ -22,22 +22,13 @@
 
 namespace {
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
 QLabel *plainLabel(const QFont &font, const QColor &color)
 {
     auto *label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
 }
 
@@ -137,7 +128,7 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     m_mediaSyncButton->setStyleSheet(
         QStringLiteral("QPushButton#mediaSyncButton { border: none; background: %1;"
                        " border-radius: 3px; padding: 0; }")
-            .arg(css(namedColor(NamedColor::purple))));
+            .arg(cssColor(namedColor(NamedColor::purple))));
     connect(m_mediaSyncButton, &QPushButton::clicked, this, &MainToolbar::mediaSyncRequested);
     row->addWidget(m_mediaSyncButton);
 
@@ -233,14 +224,14 @@ QWidget *MainToolbar::statusPill(const QString &objectName, const QString &label
     pill->setObjectName(objectName);
     pill->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 3px; }")
                             .arg(objectName,
-                                 css(QColor(color.red(), color.green(), color.blue(), int(255 * 0.08))),
-                                 css(QColor(color.red(), color.green(), color.blue(), int(255 * 0.2)))));
+                                 cssColor(QColor(color.red(), color.green(), color.blue(), int(255 * 0.08))),
+                                 cssColor(QColor(color.red(), color.green(), color.blue(), int(255 * 0.2)))));
     auto *layout = new QHBoxLayout(pill);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
     auto *dot = new QLabel;
     dot->setFixedSize(5, 5);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(color)));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(color)));
     layout->addWidget(dot);
     QColor text = color;
     text.setAlphaF(0.8);
@@ -297,7 +288,7 @@ void MainToolbar::refreshVerify()
     m_verifyButton->setStyleSheet(
         QStringLiteral(
             "QPushButton#verifyButton { border: none; background: %1; border-radius: 3px; padding: 0; }")
-            .arg(css(color)));
+            .arg(cssColor(color)));
 }
 
 void MainToolbar::refreshMediaSync()
@@ -370,5 +361,6 @@ void MainToolbar::refreshIndicators()
     m_cloudButton->setStyleSheet(
         QStringLiteral(
             "QPushButton#cloudButton { border: none; background: %1; border-radius: 3px; padding: 0; }")
-            .arg(css(cloud ? namedColor(NamedColor::green, 0.08) : namedColor(NamedColor::white, 0.03))));
+            .arg(
+                cssColor(cloud ? namedColor(NamedColor::green, 0.08) : namedColor(NamedColor::white, 0.03))));
 }

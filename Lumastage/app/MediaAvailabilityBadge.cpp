@@ -8,19 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace {
-
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
-} // namespace
-
 MediaAvailabilityBadge::MediaAvailabilityBadge(CueListViewModel *viewModel, QWidget *parent)
     : QFrame(parent), m_viewModel(viewModel)
 {
@@ -71,7 +58,7 @@ void MediaAvailabilityBadge::refresh()
         m_text->setText(QString::number(summary.verified) + QLatin1Char('/') +
                         QString::number(summary.checkable));
     }
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     setStyleSheet(QStringLiteral("#mediaAvailabilityBadge { background: %1; border-radius: 4px; }")
-                      .arg(css(namedColor(m_showsMissing ? NamedColor::red : NamedColor::green, 0.1))));
+                      .arg(cssColor(namedColor(m_showsMissing ? NamedColor::red : NamedColor::green, 0.1))));
 }

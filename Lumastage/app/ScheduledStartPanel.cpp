@@ -17,21 +17,12 @@
 
 namespace {
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
 }
 
@@ -69,14 +60,14 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
     m_countdownRow = new QFrame;
     m_countdownRow->setObjectName(QStringLiteral("countdownRow"));
     m_countdownRow->setStyleSheet(QStringLiteral("#countdownRow { background: %1; border-radius: 8px; }")
-                                      .arg(css(namedColor(NamedColor::green, 0.1))));
+                                      .arg(cssColor(namedColor(NamedColor::green, 0.1))));
     auto *countdown = new QHBoxLayout(m_countdownRow);
     countdown->setContentsMargins(10, 10, 10, 10);
     countdown->setSpacing(8);
     auto *dot = new QLabel;
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 4px;").arg(css(namedColor(NamedColor::green))));
+        QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(namedColor(NamedColor::green))));
     auto *glow = new QGraphicsDropShadowEffect(dot);
     glow->setBlurRadius(8);
     glow->setOffset(0, 0);
@@ -100,7 +91,7 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
     m_cancelButton->setFlat(true);
     m_cancelButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-            .arg(css(namedColor(NamedColor::red))));
+            .arg(cssColor(namedColor(NamedColor::red))));
     buttons->addWidget(m_cancelButton);
     buttons->addStretch();
     m_mainButton = new QPushButton;
@@ -108,7 +99,7 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
     m_mainButton->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 5px;"
                        " padding: 4px 12px; font-weight: 600; }")
-            .arg(css(namedColor(NamedColor::green, 0.85))));
+            .arg(cssColor(namedColor(NamedColor::green, 0.85))));
     buttons->addWidget(m_mainButton);
     column->addLayout(buttons);
 

@@ -21,22 +21,13 @@ namespace {
 
 constexpr double captionSize = 12;
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
 }
 
@@ -61,14 +52,15 @@ TabBarView::TabBarView(CueListViewModel *viewModel, Actions actions, QWidget *pa
     m_elapsedBadge->setToolTip(QStringLiteral("Total show elapsed time"));
     m_elapsedBadge->setStyleSheet(
         QStringLiteral("#elapsedBadge { background: %1; border: 1px solid %2; border-radius: 3px; }")
-            .arg(css(namedColor(NamedColor::white, 0.06)), css(namedColor(NamedColor::white, 0.1))));
+            .arg(cssColor(namedColor(NamedColor::white, 0.06)),
+                 cssColor(namedColor(NamedColor::white, 0.1))));
     auto *badge = new QHBoxLayout(m_elapsedBadge);
     badge->setContentsMargins(10, 5, 10, 5);
     badge->setSpacing(5);
     auto *dot = new QLabel;
     dot->setFixedSize(6, 6);
     dot->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 3px;").arg(css(namedColor(NamedColor::red))));
+        QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(namedColor(NamedColor::red))));
     badge->addWidget(dot);
     m_elapsedLabel = plainLabel(QString(), appFont(captionSize, QFont::DemiBold, FontDesign::monospaced),
                                 namedColor(NamedColor::white, 0.8));
@@ -82,7 +74,7 @@ TabBarView::TabBarView(CueListViewModel *viewModel, Actions actions, QWidget *pa
     m_timerButton =
         makeTimerButton(QStringLiteral("timerButton"), QStringLiteral("timer"), QStringLiteral("Timer"),
                         namedColor(NamedColor::white, 0.6),
-                        QStringLiteral("background: %1;").arg(css(namedColor(NamedColor::white, 0.06))));
+                        QStringLiteral("background: %1;").arg(cssColor(namedColor(NamedColor::white, 0.06))));
     // The window's own shortcut for the timer window, written as this platform writes it.
     m_timerButton->setToolTip(QStringLiteral("Open Timer venster (Ctrl+Shift+T)"));
     connect(m_timerButton, &QPushButton::clicked, this, [this] {
@@ -94,7 +86,7 @@ TabBarView::TabBarView(CueListViewModel *viewModel, Actions actions, QWidget *pa
         QStringLiteral("secondMonitorButton"), QStringLiteral("rectangle.on.rectangle"),
         QStringLiteral("2e Monitor"), namedColor(NamedColor::cyan, 0.8),
         QStringLiteral("background: %1; border: 1px solid %2;")
-            .arg(css(namedColor(NamedColor::cyan, 0.08)), css(namedColor(NamedColor::cyan, 0.2))));
+            .arg(cssColor(namedColor(NamedColor::cyan, 0.08)), cssColor(namedColor(NamedColor::cyan, 0.2))));
     m_secondMonitorButton->setToolTip(QStringLiteral("Timer fullscreen op 2e monitor"));
     connect(m_secondMonitorButton, &QPushButton::clicked, this, [this] {
         if (m_actions.showTimerFullScreen)
@@ -190,12 +182,12 @@ void TabBarView::refreshSelection()
         const bool selected = i == m_selectedTab;
         const QColor color = namedColor(NamedColor::white, selected ? 1.0 : 0.35);
         Tab &tab = m_tabs[i];
-        tab.title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+        tab.title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
         tab.button->findChild<SymbolLabel *>()->setSymbol(
             tab.button->findChild<SymbolLabel *>()->symbolName(), color);
         tab.bar->setStyleSheet(
             QStringLiteral("background: %1;")
-                .arg(selected ? css(namedColor(NamedColor::orange)) : QStringLiteral("transparent")));
+                .arg(selected ? cssColor(namedColor(NamedColor::orange)) : QStringLiteral("transparent")));
     }
 }
 

@@ -32,15 +32,6 @@ constexpr double captionSize = 12;
 constexpr double titleSize = 28;
 constexpr double title2Size = 22;
 
-QString css(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, double letterSpacing = 0)
 {
     auto *label = new QLabel(text);
@@ -49,7 +40,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, d
     if (letterSpacing > 0)
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     label->setFont(spaced);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -58,8 +49,9 @@ QLabel *dot(NamedColor color, int side)
 {
     auto *label = new QLabel;
     label->setFixedSize(side, side);
-    label->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(css(namedColor(color))).arg(side / 2));
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(cssColor(namedColor(color)))
+                             .arg(side / 2));
     return label;
 }
 
@@ -248,7 +240,7 @@ QPushButton *TransportBar::buildGoButton()
     button->setToolTip(QStringLiteral("Trigger next cue (Spacebar)"));
     button->setStyleSheet(
         QStringLiteral("QPushButton#goButton { border: none; background: %1; border-radius: 3px; }")
-            .arg(css(namedColor(NamedColor::green))));
+            .arg(cssColor(namedColor(NamedColor::green))));
     auto *layout = row(button, 8);
     layout->setContentsMargins(20, 10, 20, 10);
     auto *play = new SymbolLabel(QStringLiteral("play.fill"), 14, Qt::black);
@@ -412,9 +404,9 @@ void TransportBar::applyTimingStyle()
     m_appliedStyle = int(m_timingState);
     m_remainingBadge->setStyleSheet(
         QStringLiteral("#remainingBadge { background: %1; border: 1px solid %2; border-radius: 3px; }")
-            .arg(css(namedColor(color, fill)), css(namedColor(color, border))));
-    m_timeLabel->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color, m_timeOpacity))));
+            .arg(cssColor(namedColor(color, fill)), cssColor(namedColor(color, border))));
+    m_timeLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                   .arg(cssColor(namedColor(color, m_timeOpacity))));
 }
 
 void TransportBar::refreshDeviation()
@@ -456,10 +448,10 @@ void TransportBar::refreshDeviation()
         return;
     m_appliedDeviation = int(kind);
     m_deviationBadge->setStyleSheet(QStringLiteral("#deviationBadge { background: %1; border-radius: 3px; }")
-                                        .arg(css(namedColor(color, 0.1))));
+                                        .arg(cssColor(namedColor(color, 0.1))));
     m_deviationTime->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color))));
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(namedColor(color))));
     const double labelOpacity = kind == DeviationClass::onSchedule ? 1.0 : 0.7;
     m_deviationLabel->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(css(namedColor(color, labelOpacity))));
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(namedColor(color, labelOpacity))));
 }

@@ -24,11 +24,7 @@ GroupHeaderLabel::GroupHeaderLabel(QWidget *parent) : QWidget(parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(appFont(11, QFont::Medium, FontDesign::rounded));
     const QColor purple = namedColor(NamedColor::purple, 0.6);
-    m_label->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4);")
-                               .arg(purple.red())
-                               .arg(purple.green())
-                               .arg(purple.blue())
-                               .arg(purple.alphaF()));
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(purple)));
     layout->addWidget(m_label);
     m_editor = new QLineEdit(this);
     m_editor->setFrame(false);

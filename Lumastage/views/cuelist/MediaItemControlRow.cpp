@@ -21,11 +21,7 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidge
 
 QString colorCss(const QColor &c)
 {
-    return QStringLiteral("color: rgba(%1,%2,%3,%4);")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
+    return QStringLiteral("color: %1;").arg(cssColor(c));
 }
 } // namespace
 

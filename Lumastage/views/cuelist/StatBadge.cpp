@@ -11,11 +11,7 @@
 namespace {
 QString css(const QColor &c)
 {
-    return QStringLiteral("color: rgba(%1,%2,%3,%4);")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
+    return QStringLiteral("color: %1;").arg(cssColor(c));
 }
 } // namespace
 

@@ -57,3 +57,12 @@ QColor namedColor(NamedColor name, double opacity)
     color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return color;
 }
+
+QString cssColor(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 enum class NamedColor {
     black,
@@ -24,3 +25,5 @@ enum class NamedColor {
 
 // The colour with the given opacity (0 to 1) on top of its own alpha; clear stays fully transparent.
 QColor namedColor(NamedColor name, double opacity = 1.0);
+// The colour as a style-sheet value: "rgba(r, g, b, a)" with the opacity as a fraction.
+QString cssColor(const QColor &color);
