@@ -19,6 +19,7 @@
 #include "remote/StreamDeckManager.h"
 #include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
+#include "views/cuelist/ShowOverviewView.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -240,14 +241,31 @@ void ContentView::setSelectedTab(MainTab tab)
         return;
     m_tabBar->setSelectedTab(int(tab));
     // A tab shown again starts from its initial state: its view is built anew.
-    auto *fresh = new QWidget;
+    QWidget *fresh = nullptr;
+    if (tab == MainTab::showOverzicht) {
+        auto *overview = new ShowOverviewView(m_viewModel);
+        const QPointer<ContentView> self(this);
+        overview->onEditCue = [self](const Cue &cue) {
+            if (self)
+                self->editCueAction(cue);
+        };
+        overview->onInsertCue = [self](qsizetype index) {
+            if (self)
+                self->m_viewModel->insertCue(index);
+        };
+        fresh = overview;
+    } else {
+        // The looping list and channel control come with their own views.
+        fresh = new QWidget;
+        auto *layout = new QVBoxLayout(fresh);
+        auto *label = new QLabel(m_tabBar->tabTitle(int(tab))->text());
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
+        layout->addWidget(label);
+    }
     fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
-    auto *layout = new QVBoxLayout(fresh);
-    auto *label = new QLabel(m_tabBar->tabTitle(int(tab))->text());
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
-    layout->addWidget(label);
     auto *stack = static_cast<QVBoxLayout *>(m_mainContent->layout());
     stack->replaceWidget(m_tabContent, fresh);
     delete m_tabContent;
