@@ -261,17 +261,21 @@ void MainToolbar::retranslate()
     m_verifyText->setText(language.localized(QStringLiteral("pb.verify")));
     m_syncText->setText(language.localized(QStringLiteral("pb.sync_media")));
     m_endWebinarText->setText(language.localized(QStringLiteral("pb.end_webinar")));
-    // A push button sizes itself from its own text; these are drawn by their (nested) layouts, whose cached
-    // sizes predate the new texts.
-    for (QPushButton *button : {m_verifyButton, m_mediaSyncButton, m_endWebinarButton}) {
-        // Style sheets change the labels' fonts when they are polished: measure the polished labels.
-        for (QWidget *child : button->findChildren<QWidget *>())
-            child->ensurePolished();
-        for (QLayout *layout : button->findChildren<QLayout *>())
-            layout->invalidate();
-        button->layout()->invalidate();
-        button->setFixedSize(button->layout()->sizeHint());
-    }
+    for (QPushButton *button : {m_verifyButton, m_mediaSyncButton, m_endWebinarButton})
+        fitToContents(button);
+}
+
+// A push button sizes itself from its own text; these are drawn by their (nested) layouts, whose cached sizes
+// predate new texts, and a hidden button's labels are measured before they are polished.
+void MainToolbar::fitToContents(QPushButton *button)
+{
+    // Style sheets change the labels' fonts when they are polished: measure the polished labels.
+    for (QWidget *child : button->findChildren<QWidget *>())
+        child->ensurePolished();
+    for (QLayout *layout : button->findChildren<QLayout *>())
+        layout->invalidate();
+    button->layout()->invalidate();
+    button->setFixedSize(button->layout()->sizeHint());
 }
 
 void MainToolbar::refreshVerify()
@@ -311,6 +315,8 @@ void MainToolbar::refreshEndWebinar()
 {
     const bool running = m_viewModel->showStartTime().has_value() && !m_viewModel->showEndTime().has_value();
     m_endWebinarButton->setVisible(running);
+    if (running)
+        fitToContents(m_endWebinarButton);
     if (!running && m_confirmation)
         m_confirmation->reject();
 }

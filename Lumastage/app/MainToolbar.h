@@ -65,6 +65,7 @@ private:
     void refreshVerify();
     void refreshMediaSync();
     void refreshEndWebinar();
+    void fitToContents(QPushButton *button);
     void refreshIndicators();
 
     CueListViewModel *m_viewModel = nullptr;

@@ -7,6 +7,7 @@
 #include "views/style/NamedColor.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -150,6 +151,9 @@ TEST_F(MainToolbarTest, EndWebinarAfterConfirmation)
     model->go();
     EXPECT_EQ(sentLines(), QStringList{R"(PLAY 1-10 "OPEN")"});
     ASSERT_TRUE(toolbar->endWebinarButton()->isVisible());
+    // Shown only now, the button still fits its whole label.
+    EXPECT_GE(toolbar->endWebinarButton()->width(),
+              toolbar->endWebinarButton()->layout()->sizeHint().width());
 
     const auto answer = [&](int buttonIndex) {
         toolbar->endWebinarButton()->click();
