@@ -87,18 +87,9 @@ int main(int argc, char **argv)
     hub.setDevices({server});
     hub.connectAll();
 
-    int peerFd = -1;
-    const bool connected = waitFor(
-        [&] {
-            if (peerFd < 0)
-                peerFd = ::accept(listenFd, nullptr, nullptr);
-            return peerFd >= 0 && hub.connectionStates().value(server.id);
-        },
-        5000);
-    if (!connected)
+    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    if (peerFd < 0)
         return restoreStdoutAndFail(savedStdout, "the link did not come up (%d)\n", 0);
-    const int noDelay = 1;
-    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     static const char playReply[] = "202 PLAY OK\r\n";
     static const char stopReply[] = "202 STOP OK\r\n";

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +78,25 @@ inline double percentile(const std::vector<double> &sorted, double fraction)
 {
     const size_t index = std::min(sorted.size() - 1, size_t(fraction * double(sorted.size() - 1) + 0.5));
     return sorted[index];
+}
+
+// The playout link's connection on the listening socket, once the hub reports the link up; -1 when that does
+// not happen in time. Small lines go out at once (no Nagle delay), as the link's own end sends them.
+inline int acceptWhenLinked(int listenFd, const std::function<bool()> &linkUp, int timeoutMs = 5000)
+{
+    int peerFd = -1;
+    const bool connected = waitFor(
+        [&] {
+            if (peerFd < 0)
+                peerFd = ::accept(listenFd, nullptr, nullptr);
+            return peerFd >= 0 && linkUp();
+        },
+        timeoutMs);
+    if (!connected)
+        return -1;
+    const int noDelay = 1;
+    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    return peerFd;
 }
 
 } // namespace bench

@@ -51,21 +51,12 @@ int main(int argc, char **argv)
     hub.setDevices({server});
     hub.connectAll();
 
-    int peerFd = -1;
-    const bool connected = waitFor(
-        [&] {
-            if (peerFd < 0)
-                peerFd = ::accept(listenFd, nullptr, nullptr);
-            return peerFd >= 0 && hub.connectionStates().value(server.id);
-        },
-        5000);
-    if (!connected) {
+    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    if (peerFd < 0) {
         ::dup2(savedStdout, STDOUT_FILENO);
         std::fprintf(stderr, "the link did not come up\n");
         return 1;
     }
-    const int noDelay = 1;
-    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     Cue cue;
     cue.targetDeviceID = server.id;

@@ -10,6 +10,8 @@
 #include "engine/SystemEngineClock.h"
 #include "remote/WebDashboardServer.h"
 
+#include "LoopbackServerSocket.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,23 +38,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int listenOnLoopback(quint16 &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
+using namespace bench;
 
 quint16 freePort()
 {
@@ -60,18 +46,6 @@ quint16 freePort()
     const int fd = listenOnLoopback(port);
     ::close(fd);
     return port;
-}
-
-template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Reads until the bytes end in CR LF or the time runs out.
@@ -175,14 +149,6 @@ WrkFigures runWrk(const QString &url, int seconds)
     return figures;
 }
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5))];
-}
-
 // GO over HTTP on a new connection each time, timed from the request's write to the PLAY line at the peer.
 std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount)
 {
@@ -253,20 +219,11 @@ int main(int argc, char **argv)
     server.port = amcpPort;
     hub.setDevices({server});
     hub.connectAll();
-    int peerFd = -1;
-    if (!waitFor(
-            [&] {
-                if (peerFd < 0)
-                    peerFd = ::accept(listenFd, nullptr, nullptr);
-                return peerFd >= 0 && hub.connectionStates().value(server.id);
-            },
-            5000)) {
+    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    if (peerFd < 0) {
         say(QStringLiteral("the playout link did not come up"));
         return 1;
     }
-    ::fcntl(peerFd, F_SETFL, 0);
-    const int noDelay = 1;
-    ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     model.setCues(showOf(cueCount, server.id));
 
     WebDashboardServer web(&settings, &clock);
@@ -364,6 +321,7 @@ int main(int argc, char **argv)
             waitFor([&] { return done.load(); }, 600000);
         }
         worker.join();
+        std::sort(micros.begin(), micros.end());
         say(QStringLiteral(
                 "GO over HTTP (new connection) -> PLAY bytes at the playout peer, %1%2: p50 %3 us, "
                 "p99 %4 us, max %5 us")
