@@ -197,9 +197,9 @@ QWidget *ContentView::buildMainContent()
     auto *tabs = new QHBoxLayout(tabBand);
     tabs->setContentsMargins(8, 6, 8, 0);
     tabs->setSpacing(0);
-    m_tabBar = new TabBarView(m_viewModel, {[this] { m_timerWindowController->show(m_viewModel); },
-                                            [this] { m_timerWindowController->showFullScreen(m_viewModel); },
-                                            {}});
+    m_tabBar =
+        new TabBarView(m_viewModel, {[this] { m_timerWindowController->show(m_viewModel); },
+                                     [this] { m_timerWindowController->showFullScreen(m_viewModel); }});
     connect(m_tabBar, &TabBarView::tabClicked, this, [this](int tab) { setSelectedTab(MainTab(tab)); });
     tabs->addWidget(m_tabBar);
     stack->addWidget(tabBand);

@@ -73,7 +73,6 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setStyleSheet(QStringLiteral("#mainToolbar, #toolbarStrip { background: transparent; }"));
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("toolbarStrip"));
     auto *row = new QHBoxLayout(strip);
@@ -176,6 +175,11 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     row->addWidget(m_cloudButton);
     row->addStretch(1);
     setWidget(strip);
+    // The strip lies on the background of whatever holds it (the main window gives the scroll area its
+    // colour): neither the viewport nor the strip may fill in the palette's grey over it. The scroll area
+    // fills the strip in as it takes it, so this comes after.
+    viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
     setFixedHeight(strip->sizeHint().height());
 
     connect(m_viewModel, &CueListViewModel::isVerifyingAllChanged, this, &MainToolbar::refreshVerify);
@@ -189,9 +193,14 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     if (m_sources.mediaSync)
         connect(m_sources.mediaSync, &MediaSyncManager::isSyncingChanged, this,
                 &MainToolbar::refreshMediaSync);
-    if (m_sources.webServer)
+    if (m_sources.webServer) {
         connect(m_sources.webServer, &WebDashboardControl::isRunningChanged, this,
                 &MainToolbar::refreshIndicators);
+        connect(m_sources.webServer, &WebDashboardControl::addressChanged, this,
+                &MainToolbar::refreshIndicators);
+        connect(m_sources.webServer, &WebDashboardControl::isCloudPushEnabledChanged, this,
+                &MainToolbar::refreshIndicators);
+    }
     if (m_sources.streamDeck)
         connect(m_sources.streamDeck, &StreamDeckManager::isConnectedChanged, this,
                 &MainToolbar::refreshIndicators);
@@ -274,6 +283,10 @@ void MainToolbar::fitToContents(QPushButton *button)
         child->ensurePolished();
     for (QLayout *layout : button->findChildren<QLayout *>())
         layout->invalidate();
+    // A layout also keeps each child widget's size until that widget says it changed; a box whose spinner
+    // was just hidden has not said so yet.
+    for (QWidget *child : button->findChildren<QWidget *>())
+        child->updateGeometry();
     button->layout()->invalidate();
     button->setFixedSize(button->layout()->sizeHint());
 }
@@ -283,6 +296,8 @@ void MainToolbar::refreshVerify()
     const bool verifying = m_viewModel->isVerifyingAll();
     m_verifyIcon->setHidden(verifying);
     m_verifySpinner->setHidden(!verifying);
+    // Measured with the one of icon and spinner that shows, or the button keeps room for both.
+    fitToContents(m_verifyButton);
     m_verifyButton->setEnabled(!verifying);
     const CueListViewModel::MediaVerificationSummary summary = m_viewModel->mediaVerificationSummary();
     const QColor color = verifyColor(summary.verified, summary.missing);
@@ -309,6 +324,7 @@ void MainToolbar::refreshMediaSync()
     const bool syncing = m_sources.mediaSync && m_sources.mediaSync->isSyncing();
     m_syncIcon->setHidden(syncing);
     m_syncSpinner->setHidden(!syncing);
+    fitToContents(m_mediaSyncButton);
 }
 
 void MainToolbar::refreshEndWebinar()
@@ -354,14 +370,12 @@ void MainToolbar::refreshIndicators()
     const bool webRunning = m_sources.webServer && m_sources.webServer->isRunning();
     m_webIndicator->setVisible(webRunning);
     if (webRunning) {
-        const QString address = m_sources.localIP ? m_sources.localIP() : QStringLiteral("–");
-        const quint16 port = m_sources.port ? m_sources.port() : quint16(8080);
-        m_webIndicator->setToolTip(QStringLiteral("http://") + address + QLatin1Char(':') +
-                                   QString::number(port));
+        m_webIndicator->setToolTip(QStringLiteral("http://") + m_sources.webServer->localIP() +
+                                   QLatin1Char(':') + QString::number(m_sources.webServer->port()));
     }
     m_streamDeckIndicator->setVisible(m_sources.streamDeck && m_sources.streamDeck->isConnected());
 
-    const bool cloud = m_sources.isCloudPushEnabled && m_sources.isCloudPushEnabled();
+    const bool cloud = m_sources.webServer && m_sources.webServer->isCloudPushEnabled();
     m_cloudIcon->setSymbol(cloud ? QStringLiteral("cloud.fill") : QStringLiteral("cloud"),
                            cloud ? namedColor(NamedColor::green) : namedColor(NamedColor::white, 0.4));
     m_cloudButton->setStyleSheet(

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QScrollArea>
-#include <functional>
 
 class CueListViewModel;
 class MediaAvailabilityBadge;
@@ -25,11 +24,6 @@ public:
         WebDashboardControl *webServer = nullptr;
         StreamDeckManager *streamDeck = nullptr;
         MediaSyncManager *mediaSync = nullptr;
-        // The web server's address and port for the indicator's tooltip; null: "–" and 8080.
-        std::function<QString()> localIP;
-        std::function<quint16()> port;
-        // Whether the cloud push runs; null: it does not.
-        std::function<bool()> isCloudPushEnabled;
     };
 
     MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *parent = nullptr);

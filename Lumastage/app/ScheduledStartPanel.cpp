@@ -53,7 +53,11 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
     m_dateField->setObjectName(QStringLiteral("scheduleDateField"));
     m_dateField->setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
     m_dateField->setCalendarPopup(true);
-    m_dateField->setDateTime(m_viewModel->clock()->wallNow().toLocalTime().addSecs(300));
+    // Five minutes ahead, unless a start armed before the panel was first opened (by a rundown import) is
+    // still ahead: the field then holds that moment, as it would have followed it had the panel existed.
+    const QDateTime now = m_viewModel->clock()->wallNow();
+    const std::optional<QDateTime> &armed = m_viewModel->scheduledStartTime();
+    m_dateField->setDateTime((armed && *armed > now ? *armed : now.addSecs(300)).toLocalTime());
     dateRow->addWidget(m_dateField, 1);
     column->addLayout(dateRow);
 
@@ -144,6 +148,20 @@ void ScheduledStartPanel::arm()
     m_notice->setText(armed ? QString()
                             : QStringLiteral("Dit tijdstip is al voorbij; er is niets ingepland."));
     m_notice->setVisible(!armed);
+    fitWindow();
+}
+
+void ScheduledStartPanel::fitWindow()
+{
+    // The popover holding the panel was sized for the rows shown when it opened; a row shown later (the
+    // countdown, the notice) would otherwise be squeezed to a sliver and its text cut through.
+    QWidget *holder = window();
+    if (holder == this || !holder->isVisible())
+        return;
+    const QRect before = holder->geometry();
+    holder->adjustSize();
+    // The popover hangs above the rows it was opened from: it grows and shrinks at its top edge.
+    holder->move(before.left(), before.bottom() + 1 - holder->height());
 }
 
 void ScheduledStartPanel::engineDateChanged()
@@ -168,6 +186,7 @@ void ScheduledStartPanel::refresh()
     } else {
         m_countdownTimer->stop();
     }
+    fitWindow();
 }
 
 void ScheduledStartPanel::refreshCountdown()

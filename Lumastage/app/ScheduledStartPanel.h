@@ -37,6 +37,7 @@ private:
     void refresh();
     void refreshCountdown();
     void engineDateChanged();
+    void fitWindow();
 
     CueListViewModel *m_viewModel = nullptr;
     QDateTimeEdit *m_dateField = nullptr;

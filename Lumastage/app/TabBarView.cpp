@@ -206,9 +206,7 @@ void TabBarView::refreshElapsed()
 
 void TabBarView::refreshScreens()
 {
-    const int screens =
-        m_actions.screenCount ? m_actions.screenCount() : int(QGuiApplication::screens().size());
-    m_secondMonitorButton->setVisible(screens >= 2);
+    m_secondMonitorButton->setVisible(QGuiApplication::screens().size() >= 2);
 }
 
 void TabBarView::showEvent(QShowEvent *event)

@@ -19,8 +19,6 @@ public:
     struct Actions {
         std::function<void()> showTimer;
         std::function<void()> showTimerFullScreen;
-        // The number of attached screens, asked whenever the row is shown; null: the platform's screen list.
-        std::function<int()> screenCount;
     };
 
     TabBarView(CueListViewModel *viewModel, Actions actions, QWidget *parent = nullptr);
@@ -28,7 +26,7 @@ public:
     // In the main window's tab order: show overview, looping, channel control.
     void setSelectedTab(int tab);
     int selectedTab() const { return m_selectedTab; }
-    // Reads the screen count again, as a rebuild of the row would.
+    // Reads the platform's screen list again, as a rebuild of the row would.
     void refreshScreens();
 
     // For the views' own tests and screenshots.

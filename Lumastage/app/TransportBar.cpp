@@ -17,9 +17,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,9 +34,8 @@ constexpr double captionSize = 12;
 constexpr double titleSize = 28;
 constexpr double title2Size = 22;
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, double letterSpacing = 0)
+QLabel *styledLabel(QLabel *label, const QFont &font, const QColor &color, double letterSpacing = 0)
 {
-    auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont spaced = font;
     if (letterSpacing > 0)
@@ -44,6 +45,28 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, d
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, double letterSpacing = 0)
+{
+    return styledLabel(new QLabel(text), font, color, letterSpacing);
+}
+
+// A cue title on one line: as wide as its text while there is room, cut with an ellipsis when there is not.
+class TruncatingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
 
 QLabel *dot(NamedColor color, int side)
 {
@@ -165,12 +188,10 @@ void TransportBar::buildLiveRows(QWidget *column)
     live->setObjectName(QStringLiteral("liveLabel"));
     firstLayout->addWidget(live);
     // A cue title is the user's text: shown plain, on one line, cut when too long.
-    m_titleLabel =
-        textLabel(QString(), appFont(captionSize, QFont::Medium), namedColor(NamedColor::white, 0.85));
+    m_titleLabel = styledLabel(new TruncatingLabel, appFont(captionSize, QFont::Medium),
+                               namedColor(NamedColor::white, 0.85));
     m_titleLabel->setObjectName(QStringLiteral("currentTitleLabel"));
-    m_titleLabel->setMinimumWidth(0);
-    m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    firstLayout->addWidget(m_titleLabel, 1);
+    firstLayout->addWidget(m_titleLabel);
     firstLayout->addStretch();
     rows->addWidget(first);
 
@@ -250,7 +271,7 @@ QPushButton *TransportBar::buildGoButton()
     texts->setSpacing(1);
     texts->addWidget(
         textLabel(QStringLiteral("GO"), appFont(16, QFont::Bold, FontDesign::monospaced), Qt::black, 2));
-    m_nextTitleLabel = textLabel(QString(), appFont(9), QColor(0, 0, 0, int(255 * 0.8)));
+    m_nextTitleLabel = styledLabel(new TruncatingLabel, appFont(9), QColor(0, 0, 0, int(255 * 0.8)));
     m_nextTitleLabel->setObjectName(QStringLiteral("nextTitleLabel"));
     m_nextTitleLabel->setMaximumWidth(220);
     texts->addWidget(m_nextTitleLabel);

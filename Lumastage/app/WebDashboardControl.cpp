@@ -10,6 +10,27 @@ DashboardServerControl::DashboardServerControl(QSettings *settings, EngineClock 
 {
     connect(m_server, &WebDashboardServer::isRunningChanged, this,
             [this] { emit isRunningChanged(m_server->isRunning()); });
+    // The address is set just after the running flag when the server starts.
+    connect(m_server, &WebDashboardServer::localIPChanged, this, &WebDashboardControl::addressChanged);
+    connect(m_server, &WebDashboardServer::portChanged, this, &WebDashboardControl::addressChanged);
+    connect(m_server, &WebDashboardServer::isCloudPushEnabledChanged, this,
+            &WebDashboardControl::isCloudPushEnabledChanged);
+}
+
+QString DashboardServerControl::localIP() const
+{
+    return m_server->localIP();
+}
+
+quint16 DashboardServerControl::port() const
+{
+    const quint16 listening = m_server->listeningPort();
+    return listening ? listening : m_server->port();
+}
+
+bool DashboardServerControl::isCloudPushEnabled() const
+{
+    return m_server->isCloudPushEnabled();
 }
 
 bool DashboardServerControl::isRunning() const

@@ -21,9 +21,15 @@ public:
     // Reads the cloud address, secret and remote PIN from the settings; starts nothing.
     virtual void loadSettings() = 0;
     virtual QString cloudPushURL() const = 0;
+    // The address and port the dashboard is reached at, for the toolbar's indicator.
+    virtual QString localIP() const { return {}; }
+    virtual quint16 port() const { return 0; }
+    virtual bool isCloudPushEnabled() const { return false; }
 
 signals:
     void isRunningChanged(bool running);
+    void addressChanged();
+    void isCloudPushEnabledChanged();
 };
 
 // The program's HTTP dashboard server behind the main window's controls.
@@ -36,6 +42,10 @@ public:
     void stop() override;
     void loadSettings() override;
     QString cloudPushURL() const override { return m_cloudPushURL; }
+    QString localIP() const override;
+    // The port actually listened on while running (the configured one may be 0: any free port).
+    quint16 port() const override;
+    bool isCloudPushEnabled() const override;
     WebDashboardServer *server() const { return m_server; }
 
 private:

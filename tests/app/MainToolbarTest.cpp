@@ -3,13 +3,17 @@
 #include "app/MainToolbar.h"
 #include "RowsFixture.h"
 #include "app/MediaAvailabilityBadge.h"
+#include "app/SymbolLabel.h"
 #include "app/WebDashboardControl.h"
+#include "remote/WebDashboardServer.h"
 #include "views/style/NamedColor.h"
 
 #include <QAbstractButton>
+#include <QHostAddress>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpSocket>
 
 namespace {
 
@@ -21,27 +25,6 @@ QList<QByteArray> clsReply(const QStringList &names)
         reply += '"' + name.toUtf8() + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
     return {reply + "\r\n"};
 }
-
-class SwitchableWebDashboard : public WebDashboardControl {
-public:
-    using WebDashboardControl::WebDashboardControl;
-    bool isRunning() const override { return m_running; }
-    void start(CueListViewModel *) override
-    {
-        m_running = true;
-        emit isRunningChanged(true);
-    }
-    void stop() override
-    {
-        m_running = false;
-        emit isRunningChanged(false);
-    }
-    void loadSettings() override {}
-    QString cloudPushURL() const override { return {}; }
-
-private:
-    bool m_running = false;
-};
 
 } // namespace
 
@@ -89,6 +72,11 @@ TEST_F(MainToolbarTest, VerifyColoursTheButtonAndBadgeFromTheServersListing)
 
     verifyAndWait();
     EXPECT_EQ(toolbar->shownVerifyColor(), namedColor(NamedColor::red, 0.6));
+    // The pill keeps no room for the hidden spinner beside its icon.
+    const auto *icon = toolbar->verifyButton()->findChild<SymbolLabel *>();
+    ASSERT_NE(icon, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(icon->parentWidget()->width(), icon->width());
     EXPECT_TRUE(toolbar->mediaBadge()->isVisible());
     EXPECT_EQ(toolbar->mediaBadge()->text(), QStringLiteral("1 ontbreekt"));
 
@@ -195,18 +183,32 @@ TEST_F(MainToolbarTest, EndWebinarAfterConfirmation)
 
 TEST_F(MainToolbarTest, WebIndicatorFollowsTheServerAndNamesItsAddress)
 {
-    SwitchableWebDashboard web;
+    DashboardServerControl web(settings.settings(), &clock);
+    web.server()->setListenAddress(QHostAddress::LocalHost);
+    web.server()->setPort(0);
     MainToolbar::Sources sources;
     sources.webServer = &web;
-    sources.localIP = [] { return QStringLiteral("192.0.2.7"); };
-    sources.port = [] { return quint16(8080); };
     makeToolbar(sources);
     EXPECT_FALSE(toolbar->webIndicator()->isVisible());
     EXPECT_FALSE(toolbar->streamDeckIndicator()->isVisible());
+
     web.start(model.get());
+    ASSERT_TRUE(web.isRunning());
     EXPECT_TRUE(toolbar->webIndicator()->isVisible());
-    EXPECT_EQ(toolbar->webIndicator()->toolTip(), QStringLiteral("http://192.0.2.7:8080"));
+    const quint16 port = web.server()->listeningPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(toolbar->webIndicator()->toolTip(),
+              QStringLiteral("http://") + web.server()->localIP() + QLatin1Char(':') + QString::number(port));
+    // The port named there is the one the dashboard answers on.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() >= 12; }, 5000));
+    EXPECT_TRUE(client.readAll().startsWith("HTTP/1.1 200"));
+
     web.stop();
+    EXPECT_FALSE(web.isRunning());
     EXPECT_FALSE(toolbar->webIndicator()->isVisible());
 
     QSignalSpy toggles(toolbar, &MainToolbar::cloudPopoverToggled);

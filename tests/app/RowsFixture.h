@@ -1,5 +1,5 @@
-// The main window's rows in a window of their own, over the engine fixture: the real engine on a test clock, its
-// hub linked to a loopback playout server.
+// The main window's rows in a window of their own, over the engine fixture: the real engine on a test clock,
+// its hub linked to a loopback playout server.
 #pragma once
 
 #include "../engine/EngineFixture.h"

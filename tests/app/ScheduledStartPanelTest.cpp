@@ -20,6 +20,25 @@ protected:
         showWindow();
     }
 
+    // Proof that a check of the show start, had one been armed, has come and gone: a second cue with a
+    // start of its own plays at the engine's next cue check, and its PLAY must be the first line the server
+    // sees. The cue check's timer is restarted only after the clock has moved past both moments, so an armed
+    // show start check (same interval, started earlier) would run before it and play the first cue first.
+    void expectOnlyTheMarkerPlays()
+    {
+        model->startCueScheduleTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->currentCueIndex() == 1; }, 5000));
+        EXPECT_EQ(sentLines(), QStringList{R"(PLAY 1-10 "MARKER")"});
+    }
+    // The marker is armed while its moment is still ahead and comes due once the clock has moved on.
+    void addMarker(const QDateTime &due)
+    {
+        Cue marker = rowsCue(QStringLiteral("Marker"), QStringLiteral("MARKER"), 30);
+        marker.scheduledStartTime = due;
+        model->setCues({model->cues().first(), marker});
+        model->startCueScheduleTimer();
+    }
+
     ScheduledStartPanel *panel = nullptr;
 };
 
@@ -61,6 +80,7 @@ TEST_F(ScheduledStartPanelTest, ArmedStartPlaysTheFirstCueAndTheButtonReturns)
 TEST_F(ScheduledStartPanelTest, CancelledStartSendsNothingAndKeepsTheDate)
 {
     const QDateTime moment = clock.wallNow().addSecs(120);
+    addMarker(moment.addSecs(60));
     panel->setScheduleDate(moment);
     panel->mainButton()->click();
     ASSERT_TRUE(model->isScheduleActive());
@@ -73,22 +93,21 @@ TEST_F(ScheduledStartPanelTest, CancelledStartSendsNothingAndKeepsTheDate)
     EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
 
     clock.advanceSeconds(300);
-    QTest::qWait(50); // several of the engine's scaled checks
-    EXPECT_TRUE(sentLines().isEmpty());
-    EXPECT_FALSE(model->currentCue().has_value());
+    expectOnlyTheMarkerPlays();
 }
 
 TEST_F(ScheduledStartPanelTest, PassedMomentArmsNothingAndSaysSo)
 {
+    addMarker(clock.wallNow().addSecs(10));
     // The field's moment passes while the panel stays open.
     clock.advanceSeconds(600);
     panel->mainButton()->click();
     EXPECT_FALSE(model->isScheduleActive());
     EXPECT_TRUE(panel->notice()->isVisible());
-    EXPECT_FALSE(panel->notice()->text().isEmpty());
+    EXPECT_EQ(panel->notice()->text(), QStringLiteral("Dit tijdstip is al voorbij; er is niets ingepland."));
     EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Inplannen"));
-    QTest::qWait(50);
-    EXPECT_TRUE(sentLines().isEmpty());
+    expectOnlyTheMarkerPlays();
+    model->stop();
 
     // A moment ahead arms again and clears the notice.
     panel->setScheduleDate(clock.wallNow().addSecs(120));
@@ -104,4 +123,9 @@ TEST_F(ScheduledStartPanelTest, StartArmedElsewhereShowsInThePanel)
     EXPECT_EQ(panel->scheduleDate().toSecsSinceEpoch() / 60, moment.toSecsSinceEpoch() / 60);
     EXPECT_EQ(panel->mainButton()->text(), QStringLiteral("Bijwerken"));
     EXPECT_EQ(panel->countdownLabel()->text(), QStringLiteral("Start over 1:01:40"));
+
+    // A panel first opened after the start was armed elsewhere starts its field at that moment.
+    ScheduledStartPanel later(model.get());
+    EXPECT_EQ(later.scheduleDate().toSecsSinceEpoch() / 60, moment.toSecsSinceEpoch() / 60);
+    EXPECT_EQ(later.mainButton()->text(), QStringLiteral("Bijwerken"));
 }

@@ -1,27 +1,29 @@
 // The tab row over the real engine: selection look, titles on a language change, the elapsed badge from the
-// first GO, and the timer buttons on the real timer-window controller.
+// first GO, and the timer buttons on the real timer-window controller and the real screens.
 #include "app/TabBarView.h"
 #include "RowsFixture.h"
 #include "remote/TimerWindowController.h"
 #include "remote/TimerWindowView.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <iostream>
 
 class TabBarViewTest : public RowsFixture {
 protected:
-    TabBarView &makeRow(int screens)
+    TabBarView &makeRow()
     {
         controller = std::make_unique<TimerWindowController>(&clock);
         TabBarView::Actions actions;
         actions.showTimer = [this] { controller->show(model.get()); };
         actions.showTimerFullScreen = [this] { controller->showFullScreen(model.get()); };
-        actions.screenCount = [screens] { return screens; };
         row = new TabBarView(model.get(), actions);
         windowLayout->addWidget(row);
         showWindow();
-        row->show();
         return *row;
     }
 
@@ -31,7 +33,7 @@ protected:
 
 TEST_F(TabBarViewTest, SelectedTabIsWhiteWithTheOrangeBarAndTitlesFollowTheLanguage)
 {
-    makeRow(1);
+    makeRow();
     QSignalSpy clicks(row, &TabBarView::tabClicked);
     EXPECT_EQ(row->selectedTab(), 0);
     EXPECT_TRUE(row->tabBar(0)->styleSheet().contains(QStringLiteral("rgba(")));
@@ -54,7 +56,7 @@ TEST_F(TabBarViewTest, SelectedTabIsWhiteWithTheOrangeBarAndTitlesFollowTheLangu
 TEST_F(TabBarViewTest, ElapsedBadgeAppearsAtTheFirstGoAndCounts)
 {
     model->setCues({rowsCue(QStringLiteral("Opening"), QStringLiteral("OPEN"), 9000)});
-    makeRow(1);
+    makeRow();
     EXPECT_FALSE(row->elapsedBadge()->isVisible());
     model->go();
     EXPECT_TRUE(row->elapsedBadge()->isVisible());
@@ -74,29 +76,66 @@ TEST_F(TabBarViewTest, ElapsedBadgeAppearsAtTheFirstGoAndCounts)
     EXPECT_FALSE(row->elapsedBadge()->isVisible());
 }
 
-TEST_F(TabBarViewTest, SecondMonitorButtonOnlyWithTwoScreens)
+// Run by the test below in a child process on a real X display (xcb), never on its own.
+TEST_F(TabBarViewTest, DISABLED_TimerButtonsOnTheDisplaysScreens)
 {
-    struct Case {
-        int screens;
-        bool secondMonitor;
-    };
-    for (const Case &c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
-        SCOPED_TRACE(c.screens);
-        makeRow(c.screens);
-        EXPECT_TRUE(row->timerButton()->isVisible());
-        EXPECT_EQ(row->secondMonitorButton()->isVisible(), c.secondMonitor);
-        EXPECT_EQ(row->timerButton()->toolTip(), QStringLiteral("Open Timer venster (Ctrl+Shift+T)"));
-        delete row;
-    }
-}
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    // Standard error: the fixture captures standard output.
+    std::cerr << "screens=" << screens.size() << std::endl;
+    makeRow();
+    EXPECT_TRUE(row->timerButton()->isVisible());
+    EXPECT_EQ(row->timerButton()->toolTip(), QStringLiteral("Open Timer venster (Ctrl+Shift+T)"));
+    EXPECT_EQ(row->secondMonitorButton()->isVisible(), screens.size() >= 2);
+    EXPECT_EQ(row->secondMonitorButton()->toolTip(), QStringLiteral("Timer fullscreen op 2e monitor"));
 
-TEST_F(TabBarViewTest, TimerButtonOpensOneTimerWindow)
-{
-    makeRow(1);
+    // "Timer" opens one window and brings it back instead of opening a second.
     row->timerButton()->click();
-    ASSERT_NE(controller->window(), nullptr);
     TimerWindowView *first = controller->window();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }, 2000));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    EXPECT_FALSE(first->isFullScreen());
     row->timerButton()->click();
     EXPECT_EQ(controller->window(), first);
+    if (screens.size() < 2)
+        return;
+
+    // "2e Monitor" closes that window and covers the screen that is not the main one.
+    row->secondMonitorButton()->click();
+    TimerWindowView *fullScreen = controller->window();
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fullScreen));
+    EXPECT_TRUE(fullScreen->isFullScreen());
+    EXPECT_NE(fullScreen->screen(), QGuiApplication::primaryScreen());
+}
+
+// The second-monitor button follows the screens the platform reports, on the test session's X displays: the
+// shared one with two screens and a second one with a single screen.
+TEST(TabBarViewScreensTest, SecondMonitorButtonOnlyWithTwoScreens)
+{
+    struct Case {
+        const char *displayVariable;
+        int screens;
+    };
+    for (const Case &c : {Case{"DISPLAY", 2}, Case{"LUMASTAGE_SINGLE_SCREEN_DISPLAY", 1}}) {
+        SCOPED_TRACE(c.displayVariable);
+        const QString display = qEnvironmentVariable(c.displayVariable);
+        ASSERT_FALSE(display.isEmpty())
+            << c.displayVariable << " is not set: run under scripts/with-test-services.sh";
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=TabBarViewTest.DISABLED_TimerButtonsOnTheDisplaysScreens"),
+             QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("screens=%1\n").arg(c.screens))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    }
 }

@@ -93,6 +93,33 @@ TEST_F(TransportBarTest, SpaceGoesLiveAndEscapeReturnsToStandby)
     EXPECT_FALSE(model->currentCue().has_value());
 }
 
+TEST_F(TransportBarTest, LiveRowIsCentredAndALongTitleIsCut)
+{
+    const QString longTitle = QStringLiteral("Interview met de burgemeester over de plannen voor het nieuwe "
+                                             "stadhuis, de haven, de bibliotheek en het station")
+                                  .repeated(3);
+    model->setCues({rowsCue(QStringLiteral("Opening"), QStringLiteral("OPEN"), 90),
+                    rowsCue(longTitle, QStringLiteral("TALK"), 90)});
+    makeBar();
+    showWindow();
+    model->go();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel *title = label("currentTitleLabel");
+    QWidget *row = title->parentWidget();
+    // The title's text is drawn from the label's left edge.
+    const int textRight = title->x() + title->fontMetrics().horizontalAdvance(title->text());
+    EXPECT_LE(std::abs(row->childrenRect().left() - (row->width() - textRight)), 2)
+        << "dot, LIVE and title stand in the middle of the column";
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(QStringLiteral("Opening")));
+
+    model->go();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(longTitle));
+    EXPECT_LE(row->mapTo(bar, QPoint(row->width(), 0)).x(), bar->stopButton()->x());
+    EXPECT_TRUE(bar->rect().contains(bar->goButton()->geometry()));
+}
+
 TEST_F(TransportBarTest, TextInputKeepsSpaceAndEscape)
 {
     model->setCues({rowsCue(QStringLiteral("Opening"), QStringLiteral("OPEN"), 90)});
