@@ -156,7 +156,7 @@ void ScheduledStartPanel::fitWindow()
     // The popover holding the panel was sized for the rows shown when it opened; a row shown later (the
     // countdown, the notice) would otherwise be squeezed to a sliver and its text cut through.
     QWidget *holder = window();
-    if (holder == this || !holder->isVisible())
+    if (holder == this || holder->windowType() != Qt::Popup || !holder->isVisible())
         return;
     const QRect before = holder->geometry();
     holder->adjustSize();

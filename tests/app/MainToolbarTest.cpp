@@ -211,6 +211,17 @@ TEST_F(MainToolbarTest, WebIndicatorFollowsTheServerAndNamesItsAddress)
     EXPECT_FALSE(web.isRunning());
     EXPECT_FALSE(toolbar->webIndicator()->isVisible());
 
+    // The cloud button shows whether the server's cloud push runs.
+    const auto *cloud = toolbar->cloudButton()->findChild<SymbolLabel *>();
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->symbolName(), QStringLiteral("cloud"));
+    web.server()->setCloudPushURL(QStringLiteral("http://127.0.0.1:9"));
+    web.server()->startCloudPush();
+    ASSERT_TRUE(web.isCloudPushEnabled());
+    EXPECT_EQ(cloud->symbolName(), QStringLiteral("cloud.fill"));
+    web.server()->stopCloudPush();
+    EXPECT_EQ(cloud->symbolName(), QStringLiteral("cloud"));
+
     QSignalSpy toggles(toolbar, &MainToolbar::cloudPopoverToggled);
     toolbar->cloudButton()->click();
     EXPECT_EQ(toggles.count(), 1);
