@@ -24,6 +24,7 @@ public:
     // The address and port the dashboard is reached at, for the toolbar's indicator.
     virtual QString localIP() const { return {}; }
     virtual quint16 port() const { return 0; }
+    // Whether the status goes to the cloud dashboard, for the toolbar's cloud button.
     virtual bool isCloudPushEnabled() const { return false; }
 
 signals:
