@@ -132,8 +132,13 @@ protected:
     static void expectTextsFit(QWidget *root)
     {
         for (QLabel *label : root->findChildren<QLabel *>()) {
-            if (!label->isVisible() || label->text().isEmpty() || cutsOnPurpose(label) || label->wordWrap())
+            if (!label->isVisible() || label->text().isEmpty() || cutsOnPurpose(label))
                 continue;
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->objectName().toStdString() << ": " << label->text().toStdString();
+                continue;
+            }
             const QFontMetrics metrics(label->font());
             const QRect inside = label->contentsRect();
             EXPECT_GE(inside.width(), metrics.horizontalAdvance(label->text()))
@@ -208,7 +213,16 @@ TEST_F(RowsScreenshotTest, ScheduledStartPanel)
     auto *panel = window->findChild<ScheduledStartPanel *>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
+    expectTextsFit(panel);
     save(panel->window(), QStringLiteral("schedule-unarmed"));
+
+    // The field's moment passes while the panel stays open: the notice says nothing was armed.
+    clock.advanceSeconds(600);
+    panel->mainButton()->click();
+    ASSERT_TRUE(panel->notice()->isVisible());
+    QCoreApplication::processEvents();
+    expectTextsFit(panel);
+    save(panel->window(), QStringLiteral("schedule-passed"));
 
     panel->setScheduleDate(clock.wallNow().addSecs(3700));
     panel->mainButton()->click();
