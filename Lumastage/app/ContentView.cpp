@@ -221,6 +221,10 @@ QWidget *ContentView::buildMainContent()
     toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     toolbarSlot->setMinimumHeight(40);
     toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
+    m_cloudButton = toolbarSlot->cloudButton();
+    connect(toolbarSlot, &MainToolbar::mediaSyncRequested, this, [this] { setShowingMediaSync(true); });
+    connect(toolbarSlot, &MainToolbar::cloudPopoverToggled, this,
+            [this] { setShowingCloudPushPopover(!m_showingCloudPushPopover); });
     bottomStack->addWidget(toolbarSlot);
     bottomStack->addWidget(divider(0.04));
     auto *transportSlot = new TransportBar(m_viewModel);
@@ -415,6 +419,47 @@ void ContentView::setShowingOnboarding(bool showing)
     m_onboardingSheet->open();
 }
 
+void ContentView::setShowingMediaSync(bool showing)
+{
+    m_showingMediaSync = showing;
+    if (!showing) {
+        if (m_mediaSyncSheet)
+            m_mediaSyncSheet->hide();
+        return;
+    }
+    if (!m_mediaSyncSheet) {
+        m_mediaSyncSheet = placeholderSheet(this, QStringLiteral("Media Sync"));
+        connect(m_mediaSyncSheet, &QDialog::finished, this, [this] { m_showingMediaSync = false; });
+    }
+    m_mediaSyncSheet->open();
+}
+
+void ContentView::setShowingCloudPushPopover(bool showing)
+{
+    m_showingCloudPushPopover = showing;
+    if (!m_cloudPushPopover) {
+        // The cloud dashboard panel comes with its own part; until then the popover only names it.
+        m_cloudPushPopover = new QFrame(this, Qt::Popup);
+        m_cloudPushPopover->setFixedWidth(320);
+        auto *layout = new QVBoxLayout(m_cloudPushPopover);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto *label = new QLabel(QStringLiteral("Cloud Dashboard (extern)"));
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        m_cloudPushPopover->installEventFilter(this);
+    }
+    if (!showing) {
+        m_cloudPushPopover->hide();
+        return;
+    }
+    m_cloudPushPopover->adjustSize();
+    // Hangs above the button, which sits in the strip just over the transport row.
+    const QPoint anchor =
+        m_cloudButton ? m_cloudButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+    m_cloudPushPopover->move(anchor.x(), anchor.y() - m_cloudPushPopover->height());
+    m_cloudPushPopover->show();
+}
+
 void ContentView::showDraaiboekSyncAlert(const QString &message, bool success)
 {
     auto *alert = new QMessageBox(this);
@@ -484,6 +529,8 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     // A popup closes itself on a click outside; the flag follows so the next toggle opens it again.
     if (watched == m_schedulePopover && event->type() == QEvent::Hide)
         m_showingSchedulePopover = false;
+    if (watched == m_cloudPushPopover && event->type() == QEvent::Hide)
+        m_showingCloudPushPopover = false;
     return QMainWindow::eventFilter(watched, event);
 }
 

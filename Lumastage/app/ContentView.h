@@ -68,6 +68,8 @@ public:
     bool showingServerSettings() const { return m_showingServerSettings; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
+    bool showingMediaSync() const { return m_showingMediaSync; }
+    bool showingCloudPushPopover() const { return m_showingCloudPushPopover; }
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
     // The overview's edit callback: hands the cue to the editor window.
     void editCueAction(const Cue &cue);
@@ -93,6 +95,8 @@ private:
     void setShowingServerSettings(bool showing);
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);
+    void setShowingMediaSync(bool showing);
+    void setShowingCloudPushPopover(bool showing);
     void showDraaiboekSyncAlert(const QString &message, bool success);
     void exportCallsheet();
     void exportDraaiboek();
@@ -125,8 +129,14 @@ private:
     bool m_showingServerSettings = false;
     bool m_showingSchedulePopover = false;
     bool m_showingOnboarding = false;
+    bool m_showingMediaSync = false;
+    bool m_showingCloudPushPopover = false;
     QDialog *m_serverSettingsSheet = nullptr;
     QFrame *m_schedulePopover = nullptr;
     QDialog *m_onboardingSheet = nullptr;
+    QDialog *m_mediaSyncSheet = nullptr;
+    QFrame *m_cloudPushPopover = nullptr;
+    // The toolbar's cloud button, where the cloud popover hangs.
+    QWidget *m_cloudButton = nullptr;
     std::function<bool()> m_closeGuard;
 };

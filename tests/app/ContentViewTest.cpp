@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/LanguagePickerView.h"
+#include "app/MainToolbar.h"
 #include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
 
@@ -200,4 +201,32 @@ TEST_F(ContentViewTest, EditingTheCueAlreadyHandedOverDoesNothing)
     Cue stranger;
     view.editCueAction(stranger);
     EXPECT_EQ(shown.size(), 2u) << "a cue that is not in the show opens nothing";
+}
+
+TEST_F(ContentViewTest, ToolbarOpensTheMediaSyncSheetAndTogglesTheCloudPopover)
+{
+    ContentView &view = mainWindow();
+    view.show();
+    auto *toolbar = view.findChild<MainToolbar *>();
+    ASSERT_NE(toolbar, nullptr);
+
+    toolbar->mediaSyncButton()->click();
+    EXPECT_TRUE(view.showingMediaSync());
+    auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    sheet->reject();
+    EXPECT_FALSE(view.showingMediaSync()) << "closing the sheet clears the flag";
+
+    toolbar->cloudButton()->click();
+    EXPECT_TRUE(view.showingCloudPushPopover());
+    QWidget *popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    toolbar->cloudButton()->click();
+    EXPECT_FALSE(view.showingCloudPushPopover());
+    EXPECT_FALSE(popover->isVisible());
+
+    toolbar->cloudButton()->click();
+    popover->close(); // dismissed by a click elsewhere
+    EXPECT_FALSE(view.showingCloudPushPopover()) << "the next click opens it again";
 }

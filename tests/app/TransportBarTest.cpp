@@ -44,8 +44,9 @@ TEST(TimeFormattersTest, MinutesSecondsAndCountdown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
-        if (c.seconds >= 0 || !std::isfinite(c.seconds))
+        if (c.seconds >= 0 || !std::isfinite(c.seconds)) {
             EXPECT_EQ(formatMinutesSeconds(c.seconds), QString::fromLatin1(c.minutesSeconds));
+        }
         EXPECT_EQ(formatCountdown(c.seconds), QString::fromLatin1(c.countdown));
     }
 }
@@ -184,8 +185,9 @@ TEST_F(TransportBarTest, RemainingTimeBadgeFollowsTheCue)
         EXPECT_EQ(label("remainingTimeLabel")->text(), QString::fromLatin1(step.time));
         EXPECT_EQ(bar->shownTimingState(), step.state);
         EXPECT_EQ(shown("overtimeSign"), step.plus);
-        if (step.state != S::warning)
+        if (step.state != S::warning) {
             EXPECT_EQ(bar->timeTextOpacity(), 1.0);
+        }
     }
 }
 
