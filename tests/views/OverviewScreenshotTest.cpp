@@ -1,6 +1,6 @@
-// The overview as the operator sees it: a 30-cue show with groups, a live row with media items, the banner and
-// the statistics, in the program's own look. Written to PNG files when LUMASTAGE_SCREENSHOT_DIR names a folder
-// (run on the xcb platform under Xvfb to look at them); the checks on the drawn pixels run always.
+// The overview as the operator sees it: a 30-cue show with groups, a live row with media items, the banner
+// and the statistics, in the program's own look. Written to PNG files when LUMASTAGE_SCREENSHOT_DIR names a
+// folder (run on the xcb platform under Xvfb to look at them); the checks on the drawn pixels run always.
 #include "OverviewFixture.h"
 #include "views/cuelist/OverviewHeader.h"
 #include "views/style/ApplicationLook.h"
@@ -19,9 +19,11 @@ QList<Cue> screenshotShow(const QDateTime &now)
     const QUuid opening = QUuid::createUuid();
     const QUuid closing = QUuid::createUuid();
     for (int i = 0; i < 30; ++i) {
-        Cue cue = makeCue(QStringLiteral("Cue %1 %2").arg(i + 1).arg(i % 3 == 0 ? QStringLiteral("met een lange titel die "
-                                                                                                  "veel ruimte vraagt")
-                                                                                : QStringLiteral("kort")),
+        Cue cue = makeCue(QStringLiteral("Cue %1 %2")
+                              .arg(i + 1)
+                              .arg(i % 3 == 0 ? QStringLiteral("met een lange titel die "
+                                                               "veel ruimte vraagt")
+                                              : QStringLiteral("kort")),
                           types[i % 4], QStringLiteral("CLIP_%1").arg(i));
         cue.duration = 45 + 15 * (i % 5);
         if (i == 1 || i == 2) {
@@ -35,7 +37,8 @@ QList<Cue> screenshotShow(const QDateTime &now)
         cue.autoAdvance = i % 5 == 2;
         if (cue.cueType == CueType::playlist)
             for (int k = 0; k < 3; ++k)
-                cue.mediaItems.append(makeItem(QStringLiteral("Clip %1").arg(k + 1), QStringLiteral("CLIP%1").arg(k), 10 + 10 * k));
+                cue.mediaItems.append(makeItem(QStringLiteral("Clip %1").arg(k + 1),
+                                               QStringLiteral("CLIP%1").arg(k), 10 + 10 * k));
         cues.append(cue);
     }
     cues[4].mediaItems = {makeItem(QStringLiteral("Naambalk"), QStringLiteral("LT_ENKEL"), 0, true),

@@ -584,8 +584,8 @@ void OverviewCueRow::restyle()
     m_typeIcon->setPixmap(symbolPixmap(typeSymbol(m_cue.cueType), iconSize, typeColor(m_cue.cueType)));
     m_autoAdvance->setVisible(m_cue.autoAdvance);
     if (m_cue.autoAdvance)
-        m_autoAdvance->setPixmap(
-            symbolPixmap(QStringLiteral("forward.fill"), active ? 9 : 7, namedColor(NamedColor::orange, 0.7)));
+        m_autoAdvance->setPixmap(symbolPixmap(QStringLiteral("forward.fill"), active ? 9 : 7,
+                                              namedColor(NamedColor::orange, 0.7)));
     m_title->setText(m_cue.title);
     m_title->setFont(active ? appFont(17, QFont::Bold, FontDesign::rounded)
                             : appFont(12, QFont::DemiBold, FontDesign::rounded));
@@ -597,10 +597,11 @@ void OverviewCueRow::restyle()
     m_summary->setVisible(n > 0);
     if (n > 0) {
         const bool playlist = m_cue.cueType == CueType::playlist;
-        const QColor tint = playlist ? namedColor(NamedColor::indigo, 0.7) : namedColor(NamedColor::purple, 0.7);
-        m_summaryIcon->setPixmap(symbolPixmap(playlist ? QStringLiteral("film.stack")
-                                                       : QStringLiteral("square.stack.3d.up.fill"),
-                                              active ? 10 : 8, tint));
+        const QColor tint =
+            playlist ? namedColor(NamedColor::indigo, 0.7) : namedColor(NamedColor::purple, 0.7);
+        m_summaryIcon->setPixmap(
+            symbolPixmap(playlist ? QStringLiteral("film.stack") : QStringLiteral("square.stack.3d.up.fill"),
+                         active ? 10 : 8, tint));
         m_summary->setText(playlist ? QStringLiteral("%1 clips").arg(n) : QStringLiteral("%1").arg(n));
         m_summary->setStyleSheet(css(tint));
         m_summary->setFont(appFont(active ? 12 : 11, QFont::Normal, FontDesign::monospaced));
@@ -632,8 +633,9 @@ void OverviewCueRow::restyle()
     }
     const bool visible = mediaItemsVisible();
     m_expand->setVisible(n > 0);
-    m_expand->setIcon(QIcon(symbolPixmap(visible ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
-                                         9, namedColor(NamedColor::white, 0.3))));
+    m_expand->setIcon(
+        QIcon(symbolPixmap(visible ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9,
+                           namedColor(NamedColor::white, 0.3))));
     m_expand->setIconSize(QSize(9, 9));
     m_expand->setToolTip(visible ? QStringLiteral("Media items inklappen")
                                  : QStringLiteral("Media items uitklappen"));

@@ -51,6 +51,7 @@ public:
     QColor timingColor() const;
     QString plannedText() const;
     QString clipText() const;
+    QLabel *typeIcon() const { return m_typeIcon; }
     QToolButton *startStopButton() const { return m_button; }
     QToolButton *expandButton() const { return m_expand; }
     bool mediaItemsVisible() const;

@@ -156,7 +156,8 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     m_name->setPlaceholderText(QStringLiteral("Show naam"));
     m_name->setFont(appFont(20, QFont::Bold, FontDesign::rounded));
     // A plain field on the band: no box of its own, white text, whatever palette the application sets.
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; }"));
+    m_name->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: white; }"));
     QPalette namePalette = m_name->palette();
     namePalette.setColor(QPalette::PlaceholderText, namedColor(NamedColor::white, 0.3));
     m_name->setPalette(namePalette);
@@ -167,10 +168,10 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     auto *plannedBox = new QWidget(headerBand);
     plannedBox->setObjectName(QStringLiteral("plannedStart"));
     plannedBox->setAttribute(Qt::WA_StyledBackground);
-    plannedBox->setStyleSheet(QStringLiteral("QWidget#plannedStart { background: %1; border: 1px solid %2;"
-                                             " border-radius: 4px; }")
-                                  .arg(cssColor(namedColor(NamedColor::cyan, 0.05)),
-                                       cssColor(namedColor(NamedColor::cyan, 0.15))));
+    plannedBox->setStyleSheet(
+        QStringLiteral("QWidget#plannedStart { background: %1; border: 1px solid %2;"
+                       " border-radius: 4px; }")
+            .arg(cssColor(namedColor(NamedColor::cyan, 0.05)), cssColor(namedColor(NamedColor::cyan, 0.15))));
     auto *planned = new QHBoxLayout(plannedBox);
     planned->setContentsMargins(10, 6, 10, 6);
     planned->setSpacing(6);

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 // Paints the group tint and the selection frame behind a whole row, header and bracket included.
@@ -74,6 +76,12 @@ QString uuidText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 } // namespace
+
+struct ShowOverviewView::Slide {
+    QPointer<QWidget> frame;
+    int fromY = 0;
+    int toY = 0;
+};
 
 struct ShowOverviewView::Row {
     QUuid cueID;
@@ -149,6 +157,19 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     m_scrollAnimation = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
     m_scrollAnimation->setDuration(scaledMs(300));
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_slideAnimation = new QVariantAnimation(this);
+    m_slideAnimation->setDuration(scaledMs(250));
+    m_slideAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_slideAnimation->setStartValue(0.0);
+    m_slideAnimation->setEndValue(1.0);
+    connect(m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        for (const Slide &slide : std::as_const(m_slides))
+            if (slide.frame)
+                slide.frame->move(slide.frame->x(),
+                                  int(std::lround(slide.fromY + (slide.toY - slide.fromY) * t)));
+    });
+    connect(m_slideAnimation, &QVariantAnimation::finished, this, &ShowOverviewView::finishSlides);
 
     // Only while the list shows: the shortcuts live on the scroll area, hidden with it.
     auto *up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), m_scroll);
@@ -329,6 +350,49 @@ void ShowOverviewView::centreOnCurrent()
     m_scrollAnimation->start();
 }
 
+void ShowOverviewView::animateRowMoves(const std::function<void()> &change)
+{
+    // Only rows that are on screen before or after the change slide; the others simply take their place.
+    const int margin = 200;
+    const int top = m_scroll->verticalScrollBar()->value() - margin;
+    const int bottom = top + m_scroll->viewport()->height() + 2 * margin;
+    const auto onScreen = [top, bottom](int y, int height) { return y + height >= top && y <= bottom; };
+    // Where each row stands now, mid-slide included, so a second move starts from what the operator sees.
+    QHash<QUuid, int> before;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const QWidget *frame = it.value()->frame;
+        if (frame->isVisible() && onScreen(frame->y(), frame->height()))
+            before.insert(it.key(), frame->y());
+    }
+    m_slideAnimation->stop();
+    m_slides.clear();
+    change();
+    m_listLayout->invalidate();
+    m_listLayout->activate();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        Row *row = m_rows.value(it.key());
+        if (!row || row->frame->y() == it.value())
+            continue;
+        m_slides.append({row->frame, it.value(), row->frame->y()});
+        row->frame->move(row->frame->x(), it.value());
+    }
+    if (!m_slides.isEmpty())
+        m_slideAnimation->start();
+}
+
+bool ShowOverviewView::isSlidingRows() const
+{
+    return m_slideAnimation->state() == QAbstractAnimation::Running;
+}
+
+void ShowOverviewView::finishSlides()
+{
+    m_slides.clear();
+    // The layout puts every row back in its place: no row stays where an interrupted slide left it.
+    m_listLayout->invalidate();
+    m_listLayout->activate();
+}
+
 void ShowOverviewView::toggleSelection(const QUuid &cueID)
 {
     if (!m_selected.remove(cueID))
@@ -369,7 +433,9 @@ bool ShowOverviewView::handleDrop(const QStringList &texts, const QUuid &targetC
     }
     if (!s || !t || *s == *t)
         return false;
-    m_model->moveCues({*s}, *s < *t ? *t + 1 : *t);
+    const qsizetype from = *s;
+    const qsizetype to = *s < *t ? *t + 1 : *t;
+    animateRowMoves([this, from, to] { m_model->moveCues({from}, to); });
     return true;
 }
 
@@ -377,14 +443,14 @@ void ShowOverviewView::moveRunningCueUp()
 {
     const std::optional<qsizetype> c = m_model->currentCueIndex();
     if (c && *c >= 1)
-        m_model->moveCues({*c}, *c - 1);
+        animateRowMoves([this, c] { m_model->moveCues({*c}, *c - 1); });
 }
 
 void ShowOverviewView::moveRunningCueDown()
 {
     const std::optional<qsizetype> c = m_model->currentCueIndex();
     if (c && *c < m_model->cues().size() - 1)
-        m_model->moveCue(*c);
+        animateRowMoves([this, c] { m_model->moveCue(*c); });
 }
 
 OverviewCueRow *ShowOverviewView::cueRow(const QUuid &cueID) const

@@ -3,9 +3,9 @@
 #include "model/Log.h"
 
 #include <QHash>
-#include <QSet>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 #include <cmath>
 
