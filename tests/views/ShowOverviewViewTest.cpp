@@ -1,6 +1,7 @@
 // The overview list: group blocks, selection by cue, drops, the running-cue keys and rows kept across
 // updates.
 #include "OverviewFixture.h"
+#include "views/cuelist/OverviewHeader.h"
 
 #include <QMenu>
 #include <QScrollArea>
@@ -142,6 +143,11 @@ TEST_F(ShowOverviewViewTest, AltArrowsMoveTheRunningCueWithinTheList)
     EXPECT_EQ(titles(), (QStringList{"C1", "C2", "C0"}));
     QTest::keyClick(view->scrollArea(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(titles(), (QStringList{"C1", "C0", "C2"}));
+    // The keys act wherever the focus is in the window, as long as the list shows.
+    QLineEdit *name = view->header()->nameField();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C0", "C1", "C2"}));
 }
 
 TEST_F(ShowOverviewViewTest, RowsAndAFocusedRenameEditorOutliveTicksAndEdits)

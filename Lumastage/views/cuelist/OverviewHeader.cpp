@@ -76,9 +76,13 @@ protected:
                                     : QStringLiteral("clock.badge.exclamationmark.fill"),
                            QRectF(16, row.center().y() - 9, 18, 18), namedColor(NamedColor::white, 0.9));
         p.setPen(namedColor(NamedColor::white, 0.9));
-        p.setFont(appFont(12, QFont::DemiBold, FontDesign::rounded));
-        // The title holds cue titles: drawn as plain text, never interpreted.
-        p.drawText(QRectF(46, 10, width() - 200, 20), Qt::AlignLeft | Qt::AlignVCenter, s.title);
+        const QFont titleFont = appFont(12, QFont::DemiBold, FontDesign::rounded);
+        p.setFont(titleFont);
+        // The title holds cue titles: drawn as plain text, never interpreted; a long one ends in an ellipsis
+        // before the countdown.
+        const int textWidth = std::max(0, width() - 200);
+        p.drawText(QRectF(46, 10, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(titleFont).elidedText(s.title, Qt::ElideRight, textWidth));
         p.setPen(namedColor(NamedColor::white, 0.6));
         p.setFont(appFont(11, QFont::Normal, FontDesign::monospaced));
         p.drawText(QRectF(46, 32, width() - 200, 18), Qt::AlignLeft | Qt::AlignVCenter, s.scheduledText);

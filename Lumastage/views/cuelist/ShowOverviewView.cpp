@@ -121,12 +121,15 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     noCues->setFont(appFont(20, QFont::DemiBold));
     noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.5);"));
     noCues->setAlignment(Qt::AlignCenter);
-    empty->addWidget(noCues);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    texts->addWidget(noCues);
     auto *hint = new QLabel(QStringLiteral("Rechtermuisklik om een nieuwe cue toe te voegen"), m_emptyState);
     hint->setFont(appFont(12));
     hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.25);"));
     hint->setAlignment(Qt::AlignCenter);
-    empty->addWidget(hint);
+    texts->addWidget(hint);
+    empty->addLayout(texts);
     auto *newCue = new QPushButton(QStringLiteral("Nieuwe Cue"), m_emptyState);
     newCue->setObjectName(QStringLiteral("newCue"));
     newCue->setIcon(
@@ -171,12 +174,13 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     });
     connect(m_slideAnimation, &QVariantAnimation::finished, this, &ShowOverviewView::finishSlides);
 
-    // Only while the list shows: the shortcuts live on the scroll area, hidden with it.
+    // Only while the list shows, wherever the focus is in the window: the shortcuts live on the scroll area,
+    // and a hidden widget's shortcuts do not fire.
     auto *up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), m_scroll);
-    up->setContext(Qt::WidgetWithChildrenShortcut);
+    up->setContext(Qt::WindowShortcut);
     connect(up, &QShortcut::activated, this, &ShowOverviewView::moveRunningCueUp);
     auto *down = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), m_scroll);
-    down->setContext(Qt::WidgetWithChildrenShortcut);
+    down->setContext(Qt::WindowShortcut);
     connect(down, &QShortcut::activated, this, &ShowOverviewView::moveRunningCueDown);
 
     connect(m_model, &CueListViewModel::cuesChanged, this, &ShowOverviewView::syncRows);
@@ -194,6 +198,11 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
 ShowOverviewView::~ShowOverviewView()
 {
     qDeleteAll(m_rows);
+}
+
+QString ShowOverviewView::formatTimeUntil(double seconds)
+{
+    return OverviewHeader::countdownText(seconds);
 }
 
 void ShowOverviewView::syncRows()

@@ -32,6 +32,10 @@ public:
     std::function<void(const Cue &)> onEditCue;
     std::function<void(qsizetype)> onInsertCue;
 
+    // The time until a scheduled start as "mm:ss", minutes not wrapped into hours; below 0, or not finite, 0.
+    // The banner's countdown is written by the same rule.
+    static QString formatTimeUntil(double seconds);
+
     // Cue ids, so that a moved cue stays selected and a deleted one drops out.
     const QSet<QUuid> &selectedCueIDs() const { return m_selected; }
     void toggleSelection(const QUuid &cueID);
