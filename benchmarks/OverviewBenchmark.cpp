@@ -1,7 +1,8 @@
 // The show overview on a 1,000-cue show: the cost of one 0.1 s tick refresh and of an edit of one cue.
 //
 // Runs offscreen. A tick is the elapsed-time signal the engine sends ten times a second, handled by the view
-// and followed by a repaint of the window; an edit is one assignment of the cue list with one title changed.
+// with a time that moves on and followed by a repaint of the window; an edit is one assignment of the cue list
+// with one title changed.
 // Both report the median and the worst of many runs, and check that no row widget was rebuilt.
 #include "engine/SystemEngineClock.h"
 #include "views/cuelist/OverviewCueRow.h"
@@ -59,8 +60,10 @@ int main(int argc, char **argv)
     view.resize(1200, 800);
     view.show();
     model.setCues(cues);
+    const auto rowsBuilt = Clock::now();
     QCoreApplication::processEvents();
-    std::printf("first build of %d rows: %.1f ms\n", count, ms(Clock::now() - buildStart));
+    std::printf("first build of %d rows: %.1f ms (rows made %.1f ms, first layout and paint %.1f ms)\n", count,
+                ms(Clock::now() - buildStart), ms(rowsBuilt - buildStart), ms(Clock::now() - rowsBuilt));
 
     model.setCurrentCueIndex(500);
     QCoreApplication::processEvents();
@@ -70,7 +73,10 @@ int main(int argc, char **argv)
     std::vector<double> tickPaints;
     for (int i = 0; i < 500; ++i) {
         auto start = Clock::now();
+        // What the view does on the engine's 0.1 s signal, with a time that moves on (the engine's own setter
+        // is private), so the live row's text and fill really change.
         emit model.elapsedTimeChanged();
+        live->setTiming(0.1 * (i + 1), 0);
         ticks.push_back(ms(Clock::now() - start));
         start = Clock::now();
         view.repaint();

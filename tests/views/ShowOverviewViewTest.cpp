@@ -281,6 +281,8 @@ TEST_F(ShowOverviewViewTest, RowsSlideToTheirNewPlacesAndEndInTheLayout)
         EXPECT_TRUE(view->isSlidingRows() || view->width() == 700);
         EXPECT_EQ(titles(), c.expected);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSlidingRows(); }, 5000));
+        // Layout requests already posted (a row that changed its height) are the layout's own business.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         QList<int> ys;
         for (const Cue &cue : model->cues())

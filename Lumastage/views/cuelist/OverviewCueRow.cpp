@@ -21,10 +21,32 @@
 #include <cmath>
 
 namespace {
-QString css(const QColor &c)
+// Text colour through the label's own palette: a style sheet per label would cost a style of its own on each
+// of a long show's thousands of labels, and the label's palette wins over whatever the application sets.
+void setTextColor(QLabel *label, const QColor &color)
 {
-    return QStringLiteral("color: %1;").arg(cssColor(c));
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == color &&
+        palette.isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, color);
+    label->setPalette(palette);
 }
+
+// A plain button: its face is its icon alone, no frame or bevel under the pointer.
+class PlainButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect box(QPoint(0, 0), iconSize());
+        icon().paint(&p, QRect(box.translated(rect().center() - box.center())), Qt::AlignCenter);
+    }
+};
 
 QString typeSymbol(CueType type)
 {
@@ -58,6 +80,16 @@ QColor typeColor(CueType type)
 
 QIcon circleIcon(const QString &symbol, int circle, int symbolSize, const QColor &fill, const QColor &ink)
 {
+    // Three faces serve every row of the show: each is drawn once.
+    static QHash<QString, QIcon> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(symbol)
+                            .arg(circle)
+                            .arg(symbolSize)
+                            .arg(fill.rgba64().toArgb32(), 0, 16)
+                            .arg(ink.rgba64().toArgb32(), 0, 16);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
     QImage image(circle * 2, circle * 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -68,20 +100,33 @@ QIcon circleIcon(const QString &symbol, int circle, int symbolSize, const QColor
     const double s = symbolSize * 2;
     SymbolIcons::paint(p, symbol, QRectF(circle - s / 2, circle - s / 2, s, s), ink);
     p.end();
-    return QIcon(QPixmap::fromImage(image));
+    const QIcon icon(QPixmap::fromImage(image));
+    cache.insert(key, icon);
+    return icon;
 }
 
 QPixmap symbolPixmap(const QString &symbol, int size, const QColor &color)
 {
-    // Drawn at twice the size so the symbol stays sharp on a high-density screen.
+    // Drawn at twice the size so the symbol stays sharp on a high-density screen; pixmaps are shared, each
+    // made once.
+    static QHash<QString, QPixmap> cache;
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(symbol).arg(size).arg(color.rgba64().toArgb32(), 0, 16);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
     QImage image = SymbolIcons::image(symbol, QSize(size * 2, size * 2), color);
     image.setDevicePixelRatio(2);
-    return QPixmap::fromImage(image);
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    cache.insert(key, pixmap);
+    return pixmap;
 }
 
 // The running cue's mark: a red dot with a soft red glow around it.
 QPixmap liveDot()
 {
+    static QPixmap made;
+    if (!made.isNull())
+        return made;
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -96,7 +141,8 @@ QPixmap liveDot()
     p.drawEllipse(QRectF(8, 8, 16, 16));
     p.end();
     image.setDevicePixelRatio(2);
-    return QPixmap::fromImage(image);
+    made = QPixmap::fromImage(image);
+    return made;
 }
 
 // A widget that leaves its painting to its owner: the cue's line draws its own background and border, so the
@@ -282,7 +328,7 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     m_clip = new QLabel(titleColumn);
     m_clip->setTextFormat(Qt::PlainText);
     m_clip->setFont(appFont(11, QFont::DemiBold, FontDesign::rounded));
-    m_clip->setStyleSheet(css(namedColor(NamedColor::indigo)));
+    setTextColor(m_clip, namedColor(NamedColor::indigo));
     summary->addWidget(m_summaryIcon);
     summary->addWidget(m_summary);
     summary->addWidget(m_clip);
@@ -291,7 +337,8 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     m_planned = new QLabel(titleColumn);
     m_planned->setTextFormat(Qt::PlainText);
     m_planned->setFont(appFont(10, QFont::Medium, FontDesign::monospaced));
-    m_planned->setStyleSheet(css(namedColor(NamedColor::cyan, 0.6)) + QStringLiteral(" padding-right: 4px;"));
+    setTextColor(m_planned, namedColor(NamedColor::cyan, 0.6));
+    m_planned->setContentsMargins(0, 0, 4, 0);
     m_timing = new QLabel(titleColumn);
     m_timing->setTextFormat(Qt::PlainText);
     titleLine->addWidget(m_title);
@@ -312,13 +359,9 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     auto *buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     buttonLayout->setSpacing(6);
-    m_button = new QToolButton(buttons);
-    m_button->setAutoRaise(true);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_expand = new QToolButton(buttons);
-    m_expand->setAutoRaise(true);
+    m_button = new PlainButton(buttons);
+    m_expand = new PlainButton(buttons);
     m_expand->setFixedSize(20, 20);
-    m_expand->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     buttonLayout->addStretch(1);
     buttonLayout->addWidget(m_button);
     buttonLayout->addWidget(m_expand);
@@ -578,7 +621,7 @@ void OverviewCueRow::restyle()
     m_number->setFont(active ? appFont(20, QFont::Black, FontDesign::monospaced)
                              : appFont(12, QFont::Bold, FontDesign::monospaced));
     m_number->setFixedWidth(active ? 34 : 24);
-    m_number->setStyleSheet(css(active ? namedColor(NamedColor::white) : namedColor(NamedColor::white, 0.3)));
+    setTextColor(m_number, active ? namedColor(NamedColor::white) : namedColor(NamedColor::white, 0.3));
     const int iconSize = active ? 14 : 10;
     m_typeIcon->setFixedWidth(active ? 20 : 16);
     m_typeIcon->setPixmap(symbolPixmap(typeSymbol(m_cue.cueType), iconSize, typeColor(m_cue.cueType)));
@@ -592,7 +635,7 @@ void OverviewCueRow::restyle()
     const QColor titleColor = m_state == CueState::standby ? namedColor(NamedColor::yellow)
                               : m_state == CueState::live  ? namedColor(NamedColor::white)
                                                            : namedColor(NamedColor::white, 0.7);
-    m_title->setStyleSheet(css(titleColor));
+    setTextColor(m_title, titleColor);
     m_summaryIcon->setVisible(n > 0);
     m_summary->setVisible(n > 0);
     if (n > 0) {
@@ -603,7 +646,7 @@ void OverviewCueRow::restyle()
             symbolPixmap(playlist ? QStringLiteral("film.stack") : QStringLiteral("square.stack.3d.up.fill"),
                          active ? 10 : 8, tint));
         m_summary->setText(playlist ? QStringLiteral("%1 clips").arg(n) : QStringLiteral("%1").arg(n));
-        m_summary->setStyleSheet(css(tint));
+        setTextColor(m_summary, tint);
         m_summary->setFont(appFont(active ? 12 : 11, QFont::Normal, FontDesign::monospaced));
     }
     m_clip->setText(clipText());
@@ -618,17 +661,20 @@ void OverviewCueRow::restyle()
         m_button->setIcon(
             circleIcon(QStringLiteral("stop.fill"), 32, 13, namedColor(NamedColor::red, 0.8), Qt::white));
         m_button->setIconSize(QSize(32, 32));
+        m_button->setFixedSize(32, 32);
         m_button->setToolTip(QStringLiteral("Stop deze cue"));
     } else if (m_state == CueState::done) {
         m_button->setIcon(circleIcon(QStringLiteral("arrow.counterclockwise"), 26, 10,
                                      namedColor(NamedColor::white, 0.04),
                                      namedColor(NamedColor::white, 0.3)));
         m_button->setIconSize(QSize(26, 26));
+        m_button->setFixedSize(26, 26);
         m_button->setToolTip(QStringLiteral("Opnieuw afspelen"));
     } else {
         m_button->setIcon(circleIcon(QStringLiteral("play.fill"), 26, 10, namedColor(NamedColor::white, 0.08),
                                      namedColor(NamedColor::white, 0.5)));
         m_button->setIconSize(QSize(26, 26));
+        m_button->setFixedSize(26, 26);
         m_button->setToolTip(QStringLiteral("Start deze cue"));
     }
     const bool visible = mediaItemsVisible();
@@ -660,7 +706,7 @@ void OverviewCueRow::refreshTiming()
     const QColor color = timingColor();
     if (color != m_timingColor) {
         m_timingColor = color;
-        m_timing->setStyleSheet(css(color));
+        setTextColor(m_timing, color);
     }
     setFillTarget(progressFraction());
 }

@@ -87,7 +87,9 @@ struct ShowOverviewView::Row {
     QUuid cueID;
     RowFrame *frame = nullptr;
     GroupBracket *bracket = nullptr;
+    // Made when the row first starts a group block: most rows of a long show never carry one.
     GroupHeaderLabel *header = nullptr;
+    QVBoxLayout *column = nullptr;
     OverviewCueRow *cueRow = nullptr;
 };
 
@@ -237,8 +239,7 @@ void ShowOverviewView::syncRows()
             h->addWidget(row->bracket);
             auto *column = new QVBoxLayout;
             column->setSpacing(0);
-            row->header = new GroupHeaderLabel(row->frame);
-            column->addWidget(row->header);
+            row->column = column;
             row->cueRow = new OverviewCueRow(row->frame);
             column->addWidget(row->cueRow);
             h->addLayout(column, 1);
@@ -281,15 +282,13 @@ void ShowOverviewView::syncRows()
                 else
                     hub->stopMediaItem(item);
             };
-            row->header->onRename = [this, indexOf](const QString &name) {
-                if (const auto k = indexOf())
-                    m_model->renameGroup(*k, name);
-            };
             m_rows.insert(cue.id, row);
         }
         row->cueRow->setCue(cue);
-        // Keep the layout in running order; the stretch stays last.
-        if (m_listLayout->indexOf(row->frame) != i) {
+        // Keep the layout in running order; the stretch stays last. Looking at position i only, not searching
+        // the layout, keeps a build of a long show linear.
+        QLayoutItem *item = m_listLayout->itemAt(int(i));
+        if (!item || item->widget() != row->frame) {
             m_listLayout->removeWidget(row->frame);
             m_listLayout->insertWidget(int(i), row->frame);
         }
@@ -320,9 +319,20 @@ void ShowOverviewView::restyleRows()
         row->cueRow->setState(m_model->cueState(i), active);
         row->cueRow->setPlannedTime(m_model->plannedStartTime(i));
         row->bracket->setVisible(inGroup);
-        row->header->setVisible(groupStart);
-        if (groupStart)
-            row->header->setGroup(cue.groupName, int(m_model->groupMemberIndices(i).size()));
+        if (groupStart && !row->header) {
+            row->header = new GroupHeaderLabel(row->frame);
+            const QUuid id = cue.id;
+            row->header->onRename = [this, id](const QString &name) {
+                if (const auto k = indexOfCue(id))
+                    m_model->renameGroup(*k, name);
+            };
+            row->column->insertWidget(0, row->header);
+        }
+        if (row->header) {
+            row->header->setVisible(groupStart);
+            if (groupStart)
+                row->header->setGroup(cue.groupName, int(m_model->groupMemberIndices(i).size()));
+        }
         const bool selected = m_selected.contains(cue.id);
         auto *frame = static_cast<RowFrame *>(row->frame);
         if (frame->inGroup != inGroup || frame->selected != selected) {
@@ -471,7 +481,7 @@ OverviewCueRow *ShowOverviewView::cueRow(const QUuid &cueID) const
 GroupHeaderLabel *ShowOverviewView::groupHeader(const QUuid &cueID) const
 {
     Row *row = m_rows.value(cueID);
-    return row && !row->header->isHidden() ? row->header : nullptr;
+    return row && row->header && !row->header->isHidden() ? row->header : nullptr;
 }
 
 QWidget *ShowOverviewView::rowContainer(const QUuid &cueID) const
@@ -520,7 +530,8 @@ bool ShowOverviewView::eventFilter(QObject *watched, QEvent *event)
         const QPoint inRow = row->cueRow->mapFrom(row->frame, mouse->position().toPoint());
         const bool contentTakesClick =
             (row->cueRow->rect().contains(inRow) && row->cueRow->takesClickAt(inRow)) ||
-            (row->header->isVisible() && row->header->geometry().contains(mouse->position().toPoint()));
+            (row->header && row->header->isVisible() &&
+             row->header->geometry().contains(mouse->position().toPoint()));
         if (mouse->modifiers() & Qt::ControlModifier)
             toggleSelection(row->cueID);
         else if (!contentTakesClick)

@@ -88,6 +88,24 @@ QStringList SymbolIcons::symbolNames()
 
 QImage SymbolIcons::image(const QString &symbolName, const QSize &pixelSize, const QColor &color)
 {
+    // A long show draws the same few symbols in the same sizes and colours on every row: each is rendered
+    // from its SVG once. The cache holds only what the views ask for, a bounded set.
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1|%2x%3|%4")
+                            .arg(symbolName)
+                            .arg(pixelSize.width())
+                            .arg(pixelSize.height())
+                            .arg(color.rgba64().toArgb32(), 0, 16);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    const QImage drawn = render(symbolName, pixelSize, color);
+    if (!drawn.isNull())
+        cache.insert(key, drawn);
+    return drawn;
+}
+
+QImage SymbolIcons::render(const QString &symbolName, const QSize &pixelSize, const QColor &color)
+{
     const QString path = resourcePath(symbolName);
     if (path.isEmpty() || pixelSize.isEmpty()) {
         // A symbol missing from the table draws as nothing; say so once, so a blank button is traced.

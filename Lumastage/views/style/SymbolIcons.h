@@ -24,4 +24,7 @@ public:
 
     // Draws the symbol into rect at the painter's pixel density; false (nothing drawn) for an unknown name.
     static bool paint(QPainter &painter, const QString &symbolName, const QRectF &rect, const QColor &color);
+
+private:
+    static QImage render(const QString &symbolName, const QSize &pixelSize, const QColor &color);
 };
