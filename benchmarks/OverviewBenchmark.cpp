@@ -42,6 +42,9 @@ int main(int argc, char **argv)
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     SystemEngineClock clock;
     CueListViewModel model(&settings, &clock);
+    // A planned show start: every row shows its planned time, which an edit of one duration moves on all
+    // the rows after it.
+    model.setPlannedShowStartTime(QDateTime(QDate(2026, 6, 1), QTime(20, 0)));
 
     const int count = 1000;
     QList<Cue> cues;

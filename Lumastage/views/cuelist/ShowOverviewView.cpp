@@ -304,6 +304,7 @@ void ShowOverviewView::restyleRows()
 {
     const QList<Cue> &cues = m_model->cues();
     const std::optional<qsizetype> current = m_model->currentCueIndex();
+    const QList<QDateTime> plannedTimes = m_model->plannedStartTimes();
     m_liveCueID.reset();
     for (qsizetype i = 0; i < cues.size(); ++i) {
         const Cue &cue = cues[i];
@@ -317,7 +318,8 @@ void ShowOverviewView::restyleRows()
         const bool groupStart = inGroup && (i == 0 || cues[i - 1].groupID != cue.groupID);
         row->cueRow->setIndex(i);
         row->cueRow->setState(m_model->cueState(i), active);
-        row->cueRow->setPlannedTime(m_model->plannedStartTime(i));
+        row->cueRow->setPlannedTime(i < plannedTimes.size() ? std::optional<QDateTime>(plannedTimes[i])
+                                                            : std::nullopt);
         row->bracket->setVisible(inGroup);
         if (groupStart && !row->header) {
             row->header = new GroupHeaderLabel(row->frame);
