@@ -161,20 +161,35 @@ TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
         << QStringList(SymbolIcons::missingSymbols().values()).join(QLatin1Char(' ')).toStdString();
 }
 
-// The press effect starts with the click and ends 0.15 s later, the fill glides to its width: neither leaves
-// the line scaled, faded or short once done.
-TEST(OverviewCueRowTest, PressEffectAndFillSettle)
+// The press effect starts with the click and ends 0.15 s later, the item lines open and close in motion, the
+// fill glides to its width: none leaves the line scaled, faded, cut or short once done.
+TEST(OverviewCueRowTest, PressExpandAndFillMotionsSettle)
 {
     TimerScaleGuard realTime(1.0);
     OverviewCueRow row;
     Cue cue = makeCue(QStringLiteral("Cue"), CueType::talk);
     cue.duration = 60;
+    cue.mediaItems = {makeItem(QStringLiteral("Naambalk"), QStringLiteral("LT_ENKEL"), 0, true)};
     row.setCue(cue);
     row.setState(CueState::done, false);
     row.resize(600, 60);
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
     EXPECT_DOUBLE_EQ(row.lineOpacity(), 0.3);
+
+    // The expand button opens the item lines in motion and closes them again; the row ends at its own height.
+    const int collapsed = row.sizeHint().height();
+    QWidget *line = row.mediaItemRows().value(0);
+    ASSERT_TRUE(line);
+    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(row.mediaItemsVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->isVisible() && line->parentWidget()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
+    EXPECT_GT(row.sizeHint().height(), collapsed);
+    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 5000));
+    EXPECT_EQ(row.sizeHint().height(), collapsed);
+    EXPECT_EQ(line->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
 
     int edits = 0;
     row.onEdit = [&] { ++edits; };

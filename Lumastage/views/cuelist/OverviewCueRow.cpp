@@ -376,7 +376,9 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     });
     connect(m_expand, &QToolButton::clicked, this, [this] {
         m_isManuallyExpanded = !m_isManuallyExpanded;
+        m_animateItems = true;
         restyle();
+        m_animateItems = false;
     });
 
     auto *itemsBlock = new PaintedWidget(this);
@@ -406,6 +408,16 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
         m_pressAnimation->setStartValue(m_pressAmount);
         m_pressAnimation->setEndValue(0.0);
         m_pressAnimation->start();
+    });
+    // The expand button opens and closes the item lines in 0.2 s; the block grows from the top.
+    m_itemsAnimation = new QVariantAnimation(this);
+    m_itemsAnimation->setDuration(scaledMs(200));
+    m_itemsAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_itemsAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_itemsBlock->setMaximumHeight(value.toInt()); });
+    connect(m_itemsAnimation, &QVariantAnimation::finished, this, [this] {
+        m_itemsBlock->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_itemsBlock->setVisible(m_itemsShown);
     });
     // The fill glides to each new width over 0.1 s, linearly, so ten ticks a second read as steady motion.
     m_fillAnimation = new QVariantAnimation(this);
@@ -687,7 +699,7 @@ void OverviewCueRow::restyle()
                                  : QStringLiteral("Media items uitklappen"));
     for (MediaItemControlRow *row : m_itemRows)
         row->setParentActive(active);
-    m_itemsBlock->setVisible(visible);
+    showItems(visible);
     // The active line stands 4 inside its place, its border included.
     const int inset = active ? 4 : 0;
     const int h = (active ? 16 : 12) + inset;
@@ -726,6 +738,28 @@ void OverviewCueRow::setFillTarget(double fraction)
     m_fillAnimation->setStartValue(m_shownFraction);
     m_fillAnimation->setEndValue(fraction);
     m_fillAnimation->start();
+}
+
+void OverviewCueRow::showItems(bool visible)
+{
+    if (visible == m_itemsShown)
+        return;
+    m_itemsShown = visible;
+    const bool wasAnimating = m_itemsAnimation->state() == QAbstractAnimation::Running;
+    m_itemsAnimation->stop();
+    // Only the operator's own toggle on a row on screen moves; a cue going live shows its items at once.
+    if (!m_animateItems || !isVisible()) {
+        m_itemsBlock->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_itemsBlock->setVisible(visible);
+        return;
+    }
+    const int from = m_itemsBlock->isVisible() ? m_itemsBlock->height() : 0;
+    const int to = visible ? m_itemsBlock->sizeHint().height() : 0;
+    m_itemsBlock->setMaximumHeight(wasAnimating || !visible ? from : 0);
+    m_itemsBlock->setVisible(true);
+    m_itemsAnimation->setStartValue(from);
+    m_itemsAnimation->setEndValue(to);
+    m_itemsAnimation->start();
 }
 
 double OverviewCueRow::lineOpacity() const

@@ -77,6 +77,7 @@ private:
     void rebuildItems();
     void refreshTiming();
     void refreshLook();
+    void showItems(bool visible);
     void paintLine(QPainter &painter);
     void setFillTarget(double fraction);
     std::optional<MediaItem> itemByID(const QUuid &id) const;
@@ -102,6 +103,11 @@ private:
     RowLookEffect *m_look = nullptr;
     QVariantAnimation *m_pressAnimation = nullptr;
     QVariantAnimation *m_fillAnimation = nullptr;
+    QVariantAnimation *m_itemsAnimation = nullptr;
+    // Whether the item lines are (or are becoming) shown, and whether the change under way is the operator's
+    // toggle, which opens and closes them in motion.
+    bool m_itemsShown = true;
+    bool m_animateItems = false;
     QTimer *m_pressTimer = nullptr;
     QWidget *m_numberColumn = nullptr;
     QLabel *m_statusMark = nullptr;
