@@ -47,15 +47,6 @@ QList<Cue> screenshotShow(const QDateTime &now)
     return cues;
 }
 
-// The share of the image's pixels that are neither transparent nor the given background.
-double inkedShare(const QImage &image)
-{
-    qsizetype inked = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            inked += image.pixelColor(x, y).alpha() > 128;
-    return double(inked) / double(image.width() * image.height());
-}
 } // namespace
 
 class OverviewScreenshotTest : public OverviewFixture {};
@@ -77,9 +68,23 @@ TEST_F(OverviewScreenshotTest, ThirtyCueShowDrawsEverySymbolInTheProgramsLook)
     EXPECT_TRUE(SymbolIcons::missingSymbols().isEmpty())
         << QStringList(SymbolIcons::missingSymbols().values()).join(QLatin1Char(' ')).toStdString();
 
-    const QImage shot = view->grab().toImage();
-    if (!folder.isEmpty()) {
+    const auto save = [&](const QString &name) {
+        if (folder.isEmpty())
+            return;
         QDir().mkpath(folder);
-        EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("overview-30-cues.png"))));
-    }
+        EXPECT_TRUE(view->grab().toImage().save(QDir(folder).filePath(name)));
+    };
+    save(QStringLiteral("overview-30-cues.png"));
+
+    // The last ten seconds before the scheduled start, with two rows selected.
+    QList<Cue> cues = model->cues();
+    cues[12].scheduledStartTime = clock.wallNow().addSecs(8);
+    model->setCues(cues);
+    view->toggleSelection(cues[6].id);
+    view->toggleSelection(cues[8].id);
+    view->header()->refreshBanner();
+    ASSERT_TRUE(view->header()->banner().has_value());
+    EXPECT_TRUE(view->header()->banner()->urgent);
+    QTest::qWait(50);
+    save(QStringLiteral("overview-urgent-selection.png"));
 }
