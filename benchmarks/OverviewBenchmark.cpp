@@ -1,9 +1,9 @@
 // The show overview on a 1,000-cue show: the cost of one 0.1 s tick refresh and of an edit of one cue.
 //
 // Runs offscreen. A tick is the elapsed-time signal the engine sends ten times a second, handled by the view
-// with a time that moves on and followed by a repaint of the window; an edit is one assignment of the cue list
-// with one title changed.
-// Both report the median and the worst of many runs, and check that no row widget was rebuilt.
+// with a time that moves on and followed by a repaint of the window; an edit is one assignment of the cue
+// list with one title changed. Both report the median and the worst of many runs, and check that no row
+// widget was rebuilt.
 #include "engine/SystemEngineClock.h"
 #include "views/cuelist/OverviewCueRow.h"
 #include "views/cuelist/ShowOverviewView.h"
@@ -65,8 +65,9 @@ int main(int argc, char **argv)
     model.setCues(cues);
     const auto rowsBuilt = Clock::now();
     QCoreApplication::processEvents();
-    std::printf("first build of %d rows: %.1f ms (rows made %.1f ms, first layout and paint %.1f ms)\n", count,
-                ms(Clock::now() - buildStart), ms(rowsBuilt - buildStart), ms(Clock::now() - rowsBuilt));
+    std::printf("first build of %d rows: %.1f ms (rows made %.1f ms, first layout and paint %.1f ms)\n",
+                count, ms(Clock::now() - buildStart), ms(rowsBuilt - buildStart),
+                ms(Clock::now() - rowsBuilt));
 
     model.setCurrentCueIndex(500);
     QCoreApplication::processEvents();

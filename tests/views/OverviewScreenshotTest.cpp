@@ -87,4 +87,9 @@ TEST_F(OverviewScreenshotTest, ThirtyCueShowDrawsEverySymbolInTheProgramsLook)
     EXPECT_TRUE(view->header()->banner()->urgent);
     QTest::qWait(50);
     save(QStringLiteral("overview-urgent-selection.png"));
+
+    // A narrow window: long titles give way, the timing texts and buttons keep their places.
+    view->resize(640, 700);
+    QTest::qWait(50);
+    save(QStringLiteral("overview-narrow.png"));
 }
