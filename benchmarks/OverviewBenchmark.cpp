@@ -9,6 +9,8 @@
 #include "views/cuelist/ShowOverviewView.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -88,6 +90,17 @@ int main(int argc, char **argv)
     }
     report("tick refresh (view handling)", ticks);
     report("tick refresh + window repaint", tickPaints);
+
+    // Scrolling a page of rows into view paints rows that were off screen; none is built anew.
+    std::vector<double> scrolls;
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        const auto start = Clock::now();
+        bar->setValue((bar->value() + view.scrollArea()->viewport()->height()) % std::max(1, bar->maximum()));
+        view.repaint();
+        scrolls.push_back(ms(Clock::now() - start));
+    }
+    report("scroll a page + window repaint", scrolls);
 
     std::vector<int> before;
     for (const Cue &cue : cues)

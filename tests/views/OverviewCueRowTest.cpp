@@ -131,10 +131,11 @@ TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
         CueState state;
         bool active;
         double circleOpacity;
+        double rowOpacity; // a done row is drawn faded as a whole
     };
-    const QList<State> states = {{"live", CueState::live, true, 0.8},
-                                 {"standby", CueState::standby, false, 0.08},
-                                 {"done", CueState::done, false, 0.04}};
+    const QList<State> states = {{"live", CueState::live, true, 0.8, 1.0},
+                                 {"standby", CueState::standby, false, 0.08, 1.0},
+                                 {"done", CueState::done, false, 0.04, 0.3}};
     for (CueType type : {CueType::instart, CueType::talk, CueType::countdown, CueType::playlist}) {
         for (const State &s : states) {
             SCOPED_TRACE(testing::Message() << int(type) << " " << s.name);
@@ -147,14 +148,14 @@ TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
                               makeItem(QStringLiteral("B"), QStringLiteral("B"), 20)};
             row.setCue(cue);
             row.setState(s.state, s.active);
-            EXPECT_GT(inkedPixels(row.typeIcon()->pixmap().toImage(), 128), 10);
+            EXPECT_GT(inkedPixels(row.typeIcon()->pixmap().toImage(), int(128 * s.rowOpacity)), 10);
             const QImage button = row.startStopButton()->icon().pixmap(QSize(64, 64)).toImage();
             ASSERT_FALSE(button.isNull());
             // In the middle of the circle the symbol stands clearly above the circle's own fill.
-            const int circleAlpha = int(s.circleOpacity * 255);
+            const int circleAlpha = int(s.circleOpacity * s.rowOpacity * 255);
             const QRect middle(button.width() / 4, button.height() / 4, button.width() / 2,
                                button.height() / 2);
-            EXPECT_GT(inkedPixels(button, circleAlpha + 30, middle), 20);
+            EXPECT_GT(inkedPixels(button, circleAlpha + int(30 * s.rowOpacity), middle), 20);
         }
     }
     EXPECT_TRUE(SymbolIcons::missingSymbols().isEmpty())

@@ -21,6 +21,19 @@
 #include <cmath>
 
 namespace {
+// A done row is drawn at 30 % opacity: its colours take the factor, so no row needs an offscreen copy to fade
+// (a long show scrolls through hundreds of them).
+double restingOpacity(CueState state, bool active)
+{
+    return state == CueState::done && !active ? 0.3 : 1.0;
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 // Text colour through the label's own palette: a style sheet per label would cost a style of its own on each
 // of a long show's thousands of labels, and the label's palette wins over whatever the application sets.
 void setTextColor(QLabel *label, const QColor &color)
@@ -78,16 +91,18 @@ QColor typeColor(CueType type)
     return namedColor(NamedColor::white);
 }
 
-QIcon circleIcon(const QString &symbol, int circle, int symbolSize, const QColor &fill, const QColor &ink)
+QIcon circleIcon(const QString &symbol, int circle, int symbolSize, const QColor &fill, const QColor &ink,
+                 double opacity = 1.0)
 {
     // Three faces serve every row of the show: each is drawn once.
     static QHash<QString, QIcon> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(symbol)
                             .arg(circle)
                             .arg(symbolSize)
                             .arg(fill.rgba64().toArgb32(), 0, 16)
-                            .arg(ink.rgba64().toArgb32(), 0, 16);
+                            .arg(ink.rgba64().toArgb32(), 0, 16)
+                            .arg(opacity);
     if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
     QImage image(circle * 2, circle * 2, QImage::Format_ARGB32_Premultiplied);
@@ -100,6 +115,16 @@ QIcon circleIcon(const QString &symbol, int circle, int symbolSize, const QColor
     const double s = symbolSize * 2;
     SymbolIcons::paint(p, symbol, QRectF(circle - s / 2, circle - s / 2, s, s), ink);
     p.end();
+    if (opacity < 1.0) {
+        // The face fades as one piece: the symbol keeps covering the circle under it.
+        QImage fadedImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+        fadedImage.fill(Qt::transparent);
+        QPainter f(&fadedImage);
+        f.setOpacity(opacity);
+        f.drawImage(0, 0, image);
+        f.end();
+        image = fadedImage;
+    }
     const QIcon icon(QPixmap::fromImage(image));
     cache.insert(key, icon);
     return icon;
@@ -176,16 +201,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const double w = width();
+        const double dim = restingOpacity(m_row->state(), m_row->isActive());
         const QList<double> segments = m_row->segmentWidths(w);
         if (segments.isEmpty()) {
-            p.setBrush(namedColor(NamedColor::white, 0.04));
+            p.setBrush(faded(namedColor(NamedColor::white, 0.04), dim));
             p.drawRoundedRect(QRectF(0, 0, w, height()), 2, 2);
         } else {
             double x = 0;
             for (qsizetype i = 0; i < segments.size(); ++i) {
                 const bool current = m_row->isActive() && i == m_currentClip();
-                p.setBrush(current ? namedColor(NamedColor::indigo, 0.3)
-                                   : namedColor(NamedColor::white, 0.04));
+                p.setBrush(
+                    faded(current ? namedColor(NamedColor::indigo, 0.3) : namedColor(NamedColor::white, 0.04),
+                          dim));
                 p.drawRoundedRect(QRectF(x, 0, segments[i], height()), 1, 1);
                 x += segments[i] + 1;
             }
@@ -211,8 +238,8 @@ protected:
                 from = namedColor(NamedColor::green);
                 to = namedColor(NamedColor::mint);
             }
-            gradient.setColorAt(0, from);
-            gradient.setColorAt(1, to);
+            gradient.setColorAt(0, faded(from, dim));
+            gradient.setColorAt(1, faded(to, dim));
             p.setBrush(gradient);
             p.drawRoundedRect(QRectF(0, 0, fillWidth, height()), 2, 2);
         }
@@ -226,8 +253,9 @@ private:
 };
 } // namespace
 
-// Draws the cue's line at an opacity and a scale about its centre: the dimming of done rows and the press
-// effect. A widget cannot scale its child widgets with its own painter; an effect draws the line whole.
+// Draws the cue's line at an opacity and a scale about its centre: the press effect. A widget cannot scale
+// its child widgets with its own painter; an effect draws the line whole, from an offscreen copy, which is
+// why it is switched on only while the press lasts.
 class RowLookEffect : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
@@ -333,11 +361,9 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     summary->addWidget(m_summary);
     summary->addWidget(m_clip);
     m_notesMark = new QLabel(titleColumn);
-    m_notesMark->setPixmap(symbolPixmap(QStringLiteral("note.text"), 8, namedColor(NamedColor::white, 0.25)));
     m_planned = new QLabel(titleColumn);
     m_planned->setTextFormat(Qt::PlainText);
     m_planned->setFont(appFont(10, QFont::Medium, FontDesign::monospaced));
-    setTextColor(m_planned, namedColor(NamedColor::cyan, 0.6));
     m_planned->setContentsMargins(0, 0, 4, 0);
     m_timing = new QLabel(titleColumn);
     m_timing->setTextFormat(Qt::PlainText);
@@ -622,38 +648,41 @@ void OverviewCueRow::rebuildItems()
 void OverviewCueRow::restyle()
 {
     const bool active = m_isActive;
+    const double dim = restingOpacity(m_state, m_isActive);
     const qsizetype n = m_cue.mediaItems.size();
     m_numberColumn->setFixedWidth(active ? 100 : 80);
     m_numberColumn->layout()->setSpacing(active ? 6 : 4);
     m_statusMark->setFixedWidth(active ? 10 : 10);
-    m_statusMark->setPixmap(active ? liveDot()
-                                   : symbolPixmap(QStringLiteral("line.3.horizontal"), 8,
-                                                  namedColor(NamedColor::white, m_isHovered ? 0.4 : 0.1)));
+    m_statusMark->setPixmap(
+        active ? liveDot()
+               : symbolPixmap(QStringLiteral("line.3.horizontal"), 8,
+                              faded(namedColor(NamedColor::white, m_isHovered ? 0.4 : 0.1), dim)));
     m_number->setText(numberText());
     m_number->setFont(active ? appFont(20, QFont::Black, FontDesign::monospaced)
                              : appFont(12, QFont::Bold, FontDesign::monospaced));
     m_number->setFixedWidth(active ? 34 : 24);
-    setTextColor(m_number, active ? namedColor(NamedColor::white) : namedColor(NamedColor::white, 0.3));
+    setTextColor(m_number, faded(namedColor(NamedColor::white, active ? 1.0 : 0.3), dim));
     const int iconSize = active ? 14 : 10;
     m_typeIcon->setFixedWidth(active ? 20 : 16);
-    m_typeIcon->setPixmap(symbolPixmap(typeSymbol(m_cue.cueType), iconSize, typeColor(m_cue.cueType)));
+    m_typeIcon->setPixmap(
+        symbolPixmap(typeSymbol(m_cue.cueType), iconSize, faded(typeColor(m_cue.cueType), dim)));
     m_autoAdvance->setVisible(m_cue.autoAdvance);
     if (m_cue.autoAdvance)
         m_autoAdvance->setPixmap(symbolPixmap(QStringLiteral("forward.fill"), active ? 9 : 7,
-                                              namedColor(NamedColor::orange, 0.7)));
+                                              faded(namedColor(NamedColor::orange, 0.7), dim)));
     m_title->setText(m_cue.title);
     m_title->setFont(active ? appFont(17, QFont::Bold, FontDesign::rounded)
                             : appFont(12, QFont::DemiBold, FontDesign::rounded));
     const QColor titleColor = m_state == CueState::standby ? namedColor(NamedColor::yellow)
                               : m_state == CueState::live  ? namedColor(NamedColor::white)
                                                            : namedColor(NamedColor::white, 0.7);
-    setTextColor(m_title, titleColor);
+    setTextColor(m_title, faded(titleColor, dim));
     m_summaryIcon->setVisible(n > 0);
     m_summary->setVisible(n > 0);
     if (n > 0) {
         const bool playlist = m_cue.cueType == CueType::playlist;
         const QColor tint =
-            playlist ? namedColor(NamedColor::indigo, 0.7) : namedColor(NamedColor::purple, 0.7);
+            faded(playlist ? namedColor(NamedColor::indigo, 0.7) : namedColor(NamedColor::purple, 0.7), dim);
         m_summaryIcon->setPixmap(
             symbolPixmap(playlist ? QStringLiteral("film.stack") : QStringLiteral("square.stack.3d.up.fill"),
                          active ? 10 : 8, tint));
@@ -664,6 +693,10 @@ void OverviewCueRow::restyle()
     m_clip->setText(clipText());
     m_clip->setVisible(!m_clip->text().isEmpty());
     m_notesMark->setVisible(!m_cue.notes.isEmpty());
+    if (!m_cue.notes.isEmpty())
+        m_notesMark->setPixmap(
+            symbolPixmap(QStringLiteral("note.text"), 8, faded(namedColor(NamedColor::white, 0.25), dim)));
+    setTextColor(m_planned, faded(namedColor(NamedColor::cyan, 0.6), dim));
     m_planned->setText(plannedText());
     m_planned->setVisible(m_plannedTime.has_value());
     m_timing->setFont(active ? appFont(16, QFont::Bold, FontDesign::monospaced)
@@ -677,8 +710,8 @@ void OverviewCueRow::restyle()
         m_button->setToolTip(QStringLiteral("Stop deze cue"));
     } else if (m_state == CueState::done) {
         m_button->setIcon(circleIcon(QStringLiteral("arrow.counterclockwise"), 26, 10,
-                                     namedColor(NamedColor::white, 0.04),
-                                     namedColor(NamedColor::white, 0.3)));
+                                     namedColor(NamedColor::white, 0.04), namedColor(NamedColor::white, 0.3),
+                                     dim));
         m_button->setIconSize(QSize(26, 26));
         m_button->setFixedSize(26, 26);
         m_button->setToolTip(QStringLiteral("Opnieuw afspelen"));
@@ -693,7 +726,7 @@ void OverviewCueRow::restyle()
     m_expand->setVisible(n > 0);
     m_expand->setIcon(
         QIcon(symbolPixmap(visible ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9,
-                           namedColor(NamedColor::white, 0.3))));
+                           faded(namedColor(NamedColor::white, 0.3), dim))));
     m_expand->setIconSize(QSize(9, 9));
     m_expand->setToolTip(visible ? QStringLiteral("Media items inklappen")
                                  : QStringLiteral("Media items uitklappen"));
@@ -715,7 +748,7 @@ void OverviewCueRow::refreshTiming()
     const QString text = timingText();
     if (m_timing->text() != text)
         m_timing->setText(text);
-    const QColor color = timingColor();
+    const QColor color = faded(timingColor(), restingOpacity(m_state, m_isActive));
     if (color != m_timingColor) {
         m_timingColor = color;
         setTextColor(m_timing, color);
@@ -764,8 +797,7 @@ void OverviewCueRow::showItems(bool visible)
 
 double OverviewCueRow::lineOpacity() const
 {
-    const double base = m_state == CueState::done && !m_isActive ? 0.3 : 1.0;
-    return base * (1.0 - 0.15 * m_pressAmount);
+    return restingOpacity(m_state, m_isActive) * (1.0 - 0.15 * m_pressAmount);
 }
 
 double OverviewCueRow::lineScale() const
@@ -775,7 +807,8 @@ double OverviewCueRow::lineScale() const
 
 void OverviewCueRow::refreshLook()
 {
-    m_look->setLook(lineOpacity(), lineScale());
+    // The done row's own fading is in its colours; the effect adds only the press, for its 0.25 s.
+    m_look->setLook(1.0 - 0.15 * m_pressAmount, lineScale());
 }
 
 void OverviewCueRow::paintLine(QPainter &p)
@@ -793,6 +826,9 @@ void OverviewCueRow::paintLine(QPainter &p)
         if (m_isHovered)
             border = namedColor(NamedColor::white, 0.15);
     }
+    const double dim = restingOpacity(m_state, m_isActive);
+    background = faded(background, dim);
+    border = faded(border, dim);
     const double inset = m_isActive ? 4 : 0;
     const double borderWidth = m_isActive ? 2 : 1;
     const QRectF box = QRectF(m_mainLine->rect()).adjusted(inset, inset, -inset, -inset);
@@ -835,7 +871,8 @@ bool OverviewCueRow::eventFilter(QObject *watched, QEvent *event)
             m_isHovered = hovered;
             if (!m_isActive)
                 m_statusMark->setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal"), 8,
-                                                     namedColor(NamedColor::white, hovered ? 0.4 : 0.1)));
+                                                     faded(namedColor(NamedColor::white, hovered ? 0.4 : 0.1),
+                                                           restingOpacity(m_state, m_isActive))));
             m_mainLine->update();
         }
     }
