@@ -210,6 +210,7 @@ QString ShowOverviewView::formatTimeUntil(double seconds)
 void ShowOverviewView::syncRows()
 {
     const QList<Cue> &cues = m_model->cues();
+    QList<QWidget *> newFrames;
     QSet<QUuid> present;
     for (const Cue &cue : cues)
         present.insert(cue.id);
@@ -292,12 +293,15 @@ void ShowOverviewView::syncRows()
             m_listLayout->removeWidget(row->frame);
             m_listLayout->insertWidget(int(i), row->frame);
         }
-        // The layout would show a new row only later, from the event loop; a drop or a scroll must find it
-        // now.
-        row->frame->setVisible(true);
+        if (row->frame->isHidden())
+            newFrames.append(row->frame);
     }
     m_stack->setCurrentWidget(cues.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scroll);
+    // New rows take their first look while still hidden, which costs no layout work per change; then they
+    // show at once rather than later from the event loop, since a drop or a scroll must find them now.
     restyleRows();
+    for (QWidget *frame : std::as_const(newFrames))
+        frame->setVisible(true);
 }
 
 void ShowOverviewView::restyleRows()
