@@ -1,13 +1,16 @@
 // The show overview on a 1,000-cue show: the cost of one 0.1 s tick refresh and of an edit of one cue.
 //
 // Runs offscreen. A tick is the elapsed-time signal the engine sends ten times a second, handled by the view
-// and followed by a repaint of the window; an edit is one assignment of the cue list with one title changed.
-// Both report the median and the worst of many runs, and check that no row widget was rebuilt.
+// with a time that moves on and followed by a repaint of the window; an edit is one assignment of the cue
+// list with one title changed. Both report the median and the worst of many runs, and check that no row
+// widget was rebuilt.
 #include "engine/SystemEngineClock.h"
 #include "views/cuelist/OverviewCueRow.h"
 #include "views/cuelist/ShowOverviewView.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -41,6 +44,9 @@ int main(int argc, char **argv)
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     SystemEngineClock clock;
     CueListViewModel model(&settings, &clock);
+    // A planned show start: every row shows its planned time, which an edit of one duration moves on all
+    // the rows after it.
+    model.setPlannedShowStartTime(QDateTime(QDate(2026, 6, 1), QTime(20, 0)));
 
     const int count = 1000;
     QList<Cue> cues;
@@ -59,8 +65,11 @@ int main(int argc, char **argv)
     view.resize(1200, 800);
     view.show();
     model.setCues(cues);
+    const auto rowsBuilt = Clock::now();
     QCoreApplication::processEvents();
-    std::printf("first build of %d rows: %.1f ms\n", count, ms(Clock::now() - buildStart));
+    std::printf("first build of %d rows: %.1f ms (rows made %.1f ms, first layout and paint %.1f ms)\n",
+                count, ms(Clock::now() - buildStart), ms(rowsBuilt - buildStart),
+                ms(Clock::now() - rowsBuilt));
 
     model.setCurrentCueIndex(500);
     QCoreApplication::processEvents();
@@ -70,7 +79,10 @@ int main(int argc, char **argv)
     std::vector<double> tickPaints;
     for (int i = 0; i < 500; ++i) {
         auto start = Clock::now();
+        // What the view does on the engine's 0.1 s signal, with a time that moves on (the engine's own setter
+        // is private), so the live row's text and fill really change.
         emit model.elapsedTimeChanged();
+        live->setTiming(0.1 * (i + 1), 0);
         ticks.push_back(ms(Clock::now() - start));
         start = Clock::now();
         view.repaint();
@@ -78,6 +90,17 @@ int main(int argc, char **argv)
     }
     report("tick refresh (view handling)", ticks);
     report("tick refresh + window repaint", tickPaints);
+
+    // Scrolling a page of rows into view paints rows that were off screen; none is built anew.
+    std::vector<double> scrolls;
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        const auto start = Clock::now();
+        bar->setValue((bar->value() + view.scrollArea()->viewport()->height()) % std::max(1, bar->maximum()));
+        view.repaint();
+        scrolls.push_back(ms(Clock::now() - start));
+    }
+    report("scroll a page + window repaint", scrolls);
 
     std::vector<int> before;
     for (const Cue &cue : cues)

@@ -104,6 +104,8 @@ public:
     bool isWarning() const;
     double showElapsedTime() const;
     std::optional<QDateTime> plannedStartTime(qsizetype index) const;
+    // plannedStartTime of every position in one pass; empty while the show has no planned start.
+    QList<QDateTime> plannedStartTimes() const;
     std::optional<double> scheduleDeviation() const;
     std::optional<double> showDuration() const;
 

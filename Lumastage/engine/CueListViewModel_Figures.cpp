@@ -53,6 +53,24 @@ std::optional<QDateTime> CueListViewModel::plannedStartTime(qsizetype index) con
     return m_plannedShowStartTime->addMSecs(qint64(std::llround(offsetSeconds * 1000.0)));
 }
 
+QList<QDateTime> CueListViewModel::plannedStartTimes() const
+{
+    // The same sums as plannedStartTime, each carried on from the one before: a long show's list redraws its
+    // planned times without adding up the show once per row.
+    QList<QDateTime> times;
+    if (!m_plannedShowStartTime)
+        return times;
+    times.reserve(m_cues.size());
+    // In UTC: the same instants, without a time-zone look-up for each.
+    const QDateTime start = m_plannedShowStartTime->toUTC();
+    double offsetSeconds = 0;
+    for (const Cue &cue : m_cues) {
+        times.append(start.addMSecs(qint64(std::llround(offsetSeconds * 1000.0))));
+        offsetSeconds += cue.duration;
+    }
+    return times;
+}
+
 std::optional<double> CueListViewModel::scheduleDeviation() const
 {
     if (!m_plannedShowStartTime || !m_currentCueIndex)

@@ -87,6 +87,18 @@ TEST_F(CueListViewModelFiguresTest, PlannedStartsAddTheDurationsBefore)
     EXPECT_EQ(model->plannedStartTime(2), QDateTime(QDate(2026, 6, 1), QTime(20, 7), Qt::UTC));
     EXPECT_FALSE(model->plannedStartTime(3));
     EXPECT_FALSE(model->plannedStartTime(-1));
+
+    // The one-pass list gives each position exactly what the single look-up gives, fractions included.
+    QList<Cue> cues = model->cues();
+    cues[0].duration = 0.3337;
+    cues[1].duration = 61.0005;
+    model->setCues(cues);
+    const QList<QDateTime> all = model->plannedStartTimes();
+    ASSERT_EQ(all.size(), cues.size());
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        EXPECT_EQ(all[i], model->plannedStartTime(i)) << i;
+    model->setPlannedShowStartTime(std::nullopt);
+    EXPECT_TRUE(model->plannedStartTimes().isEmpty());
 }
 
 TEST_F(CueListViewModelFiguresTest, ScheduleDeviationComparesNowWithTheCuesPlannedOffset)

@@ -1,5 +1,8 @@
 // The cue row's texts and figures: number, timing by state, progress and playlist segments.
 #include "OverviewFixture.h"
+#include "views/style/SymbolIcons.h"
+
+#include <QLabel>
 
 #include <cmath>
 #include <limits>
@@ -104,4 +107,108 @@ TEST_F(OverviewCueRowShowTest, PlannedStartAndClipText)
     EXPECT_TRUE(view->cueRow(cues[2].id)->plannedText().isEmpty());
     model->setPlannedShowStartTime(QDateTime(QDate(2026, 6, 1), QTime(20, 0)));
     EXPECT_EQ(view->cueRow(cues[2].id)->plannedText(), QStringLiteral("20:10"));
+}
+
+namespace {
+// Pixels of the image whose alpha passes the threshold.
+int inkedPixels(const QImage &image, int minimumAlpha, const QRect &area = {})
+{
+    const QRect box = area.isNull() ? image.rect() : area;
+    int inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            inked += image.pixelColor(x, y).alpha() >= minimumAlpha;
+    return inked;
+}
+} // namespace
+
+// The type icon and the start/stop/restart button draw their symbols on every kind of row: a symbol the icon
+// table lacks would leave an empty label or a bare circle.
+TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
+{
+    struct State {
+        const char *name;
+        CueState state;
+        bool active;
+        double circleOpacity;
+        double rowOpacity; // a done row is drawn faded as a whole
+    };
+    const QList<State> states = {{"live", CueState::live, true, 0.8, 1.0},
+                                 {"standby", CueState::standby, false, 0.08, 1.0},
+                                 {"done", CueState::done, false, 0.04, 0.3}};
+    for (CueType type : {CueType::instart, CueType::talk, CueType::countdown, CueType::playlist}) {
+        for (const State &s : states) {
+            SCOPED_TRACE(testing::Message() << int(type) << " " << s.name);
+            OverviewCueRow row;
+            Cue cue = makeCue(QStringLiteral("Cue"), type);
+            cue.duration = 30;
+            cue.notes = QStringLiteral("note");
+            cue.autoAdvance = true;
+            cue.mediaItems = {makeItem(QStringLiteral("A"), QStringLiteral("A"), 10),
+                              makeItem(QStringLiteral("B"), QStringLiteral("B"), 20)};
+            row.setCue(cue);
+            row.setState(s.state, s.active);
+            EXPECT_GT(inkedPixels(row.typeIcon()->pixmap().toImage(), int(128 * s.rowOpacity)), 10);
+            const QImage button = row.startStopButton()->icon().pixmap(QSize(64, 64)).toImage();
+            ASSERT_FALSE(button.isNull());
+            // In the middle of the circle the symbol stands clearly above the circle's own fill.
+            const int circleAlpha = int(s.circleOpacity * s.rowOpacity * 255);
+            const QRect middle(button.width() / 4, button.height() / 4, button.width() / 2,
+                               button.height() / 2);
+            EXPECT_GT(inkedPixels(button, circleAlpha + int(30 * s.rowOpacity), middle), 20);
+        }
+    }
+    EXPECT_TRUE(SymbolIcons::missingSymbols().isEmpty())
+        << QStringList(SymbolIcons::missingSymbols().values()).join(QLatin1Char(' ')).toStdString();
+}
+
+// The press effect starts with the click and ends 0.15 s later, the item lines open and close in motion, the
+// fill glides to its width: none leaves the line scaled, faded, cut or short once done.
+TEST(OverviewCueRowTest, PressExpandAndFillMotionsSettle)
+{
+    TimerScaleGuard realTime(1.0);
+    OverviewCueRow row;
+    Cue cue = makeCue(QStringLiteral("Cue"), CueType::talk);
+    cue.duration = 60;
+    cue.mediaItems = {makeItem(QStringLiteral("Naambalk"), QStringLiteral("LT_ENKEL"), 0, true)};
+    row.setCue(cue);
+    row.setState(CueState::done, false);
+    row.resize(600, 60);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_DOUBLE_EQ(row.lineOpacity(), 0.3);
+
+    // The expand button opens the item lines in motion and closes them again; the row ends at its own height.
+    const int collapsed = row.sizeHint().height();
+    QWidget *line = row.mediaItemRows().value(0);
+    ASSERT_TRUE(line);
+    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(row.mediaItemsVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->isVisible() && line->parentWidget()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
+    EXPECT_GT(row.sizeHint().height(), collapsed);
+    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 5000));
+    EXPECT_EQ(row.sizeHint().height(), collapsed);
+    EXPECT_EQ(line->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
+
+    int edits = 0;
+    row.onEdit = [&] { ++edits; };
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_EQ(edits, 1) << "the editor opens at once";
+    EXPECT_TRUE(row.isPressed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.lineScale() < 1.0; }, 5000));
+    EXPECT_LT(row.lineOpacity(), 0.3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.isPressed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.lineScale() == 1.0; }, 5000));
+    EXPECT_DOUBLE_EQ(row.lineOpacity(), 0.3);
+
+    row.setState(CueState::live, true);
+    EXPECT_DOUBLE_EQ(row.lineOpacity(), 1.0);
+    row.setTiming(30, 0);
+    EXPECT_DOUBLE_EQ(row.progressFraction(), 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.shownProgressFraction() == 0.5; }, 5000));
+    row.hide();
+    row.setTiming(45, 0);
+    EXPECT_DOUBLE_EQ(row.shownProgressFraction(), 0.75) << "a row off screen takes its width at once";
 }

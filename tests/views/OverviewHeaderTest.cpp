@@ -3,8 +3,12 @@
 #include "OverviewFixture.h"
 #include "views/cuelist/StatBadge.h"
 
+#include "views/style/DarkPalette.h"
+
+#include <QApplication>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <cmath>
 
 class OverviewHeaderTest : public OverviewFixture {
 protected:
@@ -23,6 +27,12 @@ TEST(OverviewHeaderStaticTest, NextFullHourAndBannerTable)
     EXPECT_EQ(OverviewHeader::nextFullHour(day), QDateTime(QDate(2026, 6, 1), QTime(15, 0), Qt::UTC));
     EXPECT_EQ(OverviewHeader::nextFullHour(QDateTime(QDate(2026, 6, 1), QTime(23, 20), Qt::UTC)),
               QDateTime(QDate(2026, 6, 2), QTime(0, 0), Qt::UTC));
+
+    for (const auto &[seconds, text] : QList<std::pair<double, QString>>{
+             {-5, "00:00"}, {9.99, "00:09"}, {3725, "62:05"}, {std::nan(""), "00:00"}}) {
+        EXPECT_EQ(ShowOverviewView::formatTimeUntil(seconds), text) << seconds;
+        EXPECT_EQ(OverviewHeader::countdownText(seconds), text) << seconds;
+    }
 
     struct Case {
         double t;
@@ -127,4 +137,45 @@ TEST_F(OverviewHeaderTest, EmptyStateButtonAddsACue)
     view->findChild<QPushButton *>(QStringLiteral("newCue"))->click();
     EXPECT_EQ(model->cues().size(), 1);
     EXPECT_FALSE(view->isShowingEmptyState());
+}
+
+// The header's fields draw the colours of the band and their own white text, under the program's dark palette
+// and under a light one alike: the overview must not look right only because the application set a palette.
+TEST_F(OverviewHeaderTest, FieldsKeepTheirColoursWhateverTheApplicationPalette)
+{
+    const QPalette original = QApplication::palette();
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    light.setColor(QPalette::Button, QColor(240, 240, 240));
+    light.setColor(QPalette::ButtonText, Qt::black);
+    model->setShowName(QStringLiteral("Avondshow"));
+    model->setCallsheetVersion(7);
+    for (const QPalette &palette : {light, darkPalette()}) {
+        SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString());
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        OverviewHeader *header = view->header();
+        for (QWidget *field :
+             QList<QWidget *>{header->nameField(), header->plannedStartField(), header->versionField()}) {
+            SCOPED_TRACE(field->metaObject()->className());
+            const QImage image =
+                header->grab(QRect(field->mapTo(header, QPoint(0, 0)), field->size())).toImage();
+            int darkest = 255;
+            int brightest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const int lightness = image.pixelColor(x, y).lightness();
+                    darkest = std::min(darkest, lightness);
+                    brightest = std::max(brightest, lightness);
+                }
+            }
+            // The field's edges show the dark band (at most a faint tint), and its text is white.
+            EXPECT_LT(image.pixelColor(image.width() - 2, 1).lightness(), 50);
+            EXPECT_LT(darkest, 50);
+            EXPECT_GT(brightest, 200);
+        }
+    }
+    QApplication::setPalette(original);
 }

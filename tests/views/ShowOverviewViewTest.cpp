@@ -1,9 +1,12 @@
 // The overview list: group blocks, selection by cue, drops, the running-cue keys and rows kept across
 // updates.
 #include "OverviewFixture.h"
+#include "views/cuelist/OverviewHeader.h"
 
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 class ShowOverviewViewTest : public OverviewFixture {
 protected:
@@ -140,6 +143,11 @@ TEST_F(ShowOverviewViewTest, AltArrowsMoveTheRunningCueWithinTheList)
     EXPECT_EQ(titles(), (QStringList{"C1", "C2", "C0"}));
     QTest::keyClick(view->scrollArea(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(titles(), (QStringList{"C1", "C0", "C2"}));
+    // The keys act wherever the focus is in the window, as long as the list shows.
+    QLineEdit *name = view->header()->nameField();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(titles(), (QStringList{"C0", "C1", "C2"}));
 }
 
 TEST_F(ShowOverviewViewTest, RowsAndAFocusedRenameEditorOutliveTicksAndEdits)
@@ -208,4 +216,84 @@ TEST_F(ShowOverviewViewTest, AnEditTouchesOneRowAndTheRunningCueIsCentred)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return bar->value() == std::clamp(middle, bar->minimum(), bar->maximum()); }, 5000));
     EXPECT_GT(bar->value(), 0);
+}
+
+// Every way the running order is changed from the list lets the rows slide, and every slide ends with the
+// same row widgets standing exactly where the layout puts them, also when a second change or a resize comes
+// mid-way.
+TEST_F(ShowOverviewViewTest, RowsSlideToTheirNewPlacesAndEndInTheLayout)
+{
+    const auto menuItem = [this](const QUuid &cueID, const QString &label) {
+        std::unique_ptr<QMenu> menu(view->buildSingleCueMenu(cueID));
+        for (QAction *action : menu->actions())
+            if (action->text() == label)
+                action->trigger();
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QList<Cue> &)> change;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"drop",
+         [this](const QList<Cue> &cues) {
+             view->handleDrop({cues[1].id.toString(QUuid::WithoutBraces).toUpper()}, cues[4].id);
+         },
+         {"C0", "C2", "C3", "C4", "C1", "C5"}},
+        {"Alt+Down key",
+         [this](const QList<Cue> &) { QTest::keyClick(view->scrollArea(), Qt::Key_Down, Qt::AltModifier); },
+         {"C0", "C1", "C3", "C2", "C4", "C5"}},
+        {"menu move up",
+         [&](const QList<Cue> &cues) { menuItem(cues[5].id, QStringLiteral("Omhoog")); },
+         {"C0", "C1", "C2", "C3", "C5", "C4"}},
+        {"menu group with next: a header pushes the rows below down",
+         [&](const QList<Cue> &cues) { menuItem(cues[0].id, QStringLiteral("Groepeer met volgende cue")); },
+         {"C0", "C1", "C2", "C3", "C4", "C5"}},
+        {"a second move mid-slide",
+         [this](const QList<Cue> &) {
+             view->moveRunningCueUp();
+             view->moveRunningCueUp();
+         },
+         {"C2", "C0", "C1", "C3", "C4", "C5"}},
+        {"a resize mid-slide",
+         [this](const QList<Cue> &) {
+             view->moveRunningCueDown();
+             EXPECT_TRUE(view->isSlidingRows());
+             view->resize(700, 500);
+             QTest::qWait(1);
+         },
+         {"C0", "C1", "C3", "C2", "C4", "C5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->resize(900, 600);
+        model->setCues(talkCues(6));
+        model->playCue(2);
+        const QList<Cue> cues = model->cues();
+        QList<OverviewCueRow *> widgets;
+        for (const Cue &cue : cues)
+            widgets.append(view->cueRow(cue.id));
+        QLayout *layout = content()->layout();
+        layout->activate();
+        view->scrollArea()->setFocus();
+
+        c.change(cues);
+        EXPECT_TRUE(view->isSlidingRows() || view->width() == 700);
+        EXPECT_EQ(titles(), c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSlidingRows(); }, 5000));
+        // Layout requests already posted (a row that changed its height) are the layout's own business.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        QList<int> ys;
+        for (const Cue &cue : model->cues())
+            ys.append(view->rowContainer(cue.id)->y());
+        EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()) &&
+                    std::adjacent_find(ys.begin(), ys.end()) == ys.end());
+        layout->invalidate();
+        layout->activate();
+        for (qsizetype i = 0; i < ys.size(); ++i)
+            EXPECT_EQ(view->rowContainer(model->cues()[i].id)->y(), ys[i]) << "row " << i << " left offset";
+        for (qsizetype i = 0; i < cues.size(); ++i)
+            EXPECT_EQ(view->cueRow(cues[i].id), widgets[i]) << "row " << i << " rebuilt";
+    }
 }

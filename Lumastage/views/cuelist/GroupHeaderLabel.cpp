@@ -29,6 +29,11 @@ GroupHeaderLabel::GroupHeaderLabel(QWidget *parent) : QWidget(parent)
     m_editor = new QLineEdit(this);
     m_editor->setFrame(false);
     m_editor->setFont(appFont(11, QFont::Medium, FontDesign::rounded));
+    m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                .arg(cssColor(namedColor(NamedColor::purple))));
+    QPalette editorPalette = m_editor->palette();
+    editorPalette.setColor(QPalette::PlaceholderText, namedColor(NamedColor::purple, 0.4));
+    m_editor->setPalette(editorPalette);
     m_editor->setPlaceholderText(
         AppLanguage::shared().localized(QStringLiteral("cue.group_name_placeholder")));
     m_editor->installEventFilter(this);
@@ -37,6 +42,7 @@ GroupHeaderLabel::GroupHeaderLabel(QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
     m_hint = new QLabel(AppLanguage::shared().localized(QStringLiteral("cue.group_rename_hint")), this);
     m_hint->setFont(appFont(9));
+    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(namedColor(NamedColor::purple, 0.3))));
     layout->addWidget(m_hint);
     connect(m_editor, &QLineEdit::returnPressed, this, [this] {
         const QString name = m_editor->text();

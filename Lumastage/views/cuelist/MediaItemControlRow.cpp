@@ -51,6 +51,7 @@ MediaItemControlRow::MediaItemControlRow(QWidget *parent) : QWidget(parent)
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
     m_button->setFixedSize(22, 22);
+    m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_button->setIconSize(QSize(9, 9));
     connect(m_button, &QToolButton::clicked, this, [this] { m_isPlaying ? pressStop() : pressPlay(); });
     layout->addWidget(m_button);

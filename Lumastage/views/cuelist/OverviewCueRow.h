@@ -11,9 +11,12 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 class MediaItemControlRow;
+class RowLookEffect;
 
 class OverviewCueRow : public QWidget {
     Q_OBJECT
@@ -48,6 +51,7 @@ public:
     QColor timingColor() const;
     QString plannedText() const;
     QString clipText() const;
+    QLabel *typeIcon() const { return m_typeIcon; }
     QToolButton *startStopButton() const { return m_button; }
     QToolButton *expandButton() const { return m_expand; }
     bool mediaItemsVisible() const;
@@ -56,17 +60,26 @@ public:
     QList<MediaItemControlRow *> mediaItemRows() const { return m_itemRows; }
     // How often the row took a changed cue; the benchmark and tests check that edits touch one row.
     int updateCount() const { return m_updateCount; }
+    // True for 0.15 s after a click on the cue's line.
+    bool isPressed() const { return m_isPressed; }
+    // How the cue's line is drawn at this moment: its opacity and its scale about its centre.
+    double lineOpacity() const;
+    double lineScale() const;
+    // The fill's width as drawn now, as a share of the bar; it follows progressFraction() in 0.1 s.
+    double shownProgressFraction() const { return m_shownFraction; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
     void rebuildItems();
     void refreshTiming();
+    void refreshLook();
+    void showItems(bool visible);
+    void paintLine(QPainter &painter);
+    void setFillTarget(double fraction);
     std::optional<MediaItem> itemByID(const QUuid &id) const;
 
     Cue m_cue;
@@ -80,10 +93,29 @@ private:
     bool m_isHovered = false;
     bool m_isPressed = false;
     int m_updateCount = 0;
+    // 0 at rest, 1 fully pressed; eased between the two whenever isPressed changes.
+    double m_pressAmount = 0;
+    double m_shownFraction = 0;
+    // The timing text's colour as last styled: a style sheet is parsed again on every set.
+    QColor m_timingColor;
 
     QWidget *m_mainLine = nullptr;
+    RowLookEffect *m_look = nullptr;
+    QVariantAnimation *m_pressAnimation = nullptr;
+    QVariantAnimation *m_fillAnimation = nullptr;
+    QVariantAnimation *m_itemsAnimation = nullptr;
+    // Whether the item lines are (or are becoming) shown, and whether the change under way is the operator's
+    // toggle, which opens and closes them in motion.
+    bool m_itemsShown = true;
+    bool m_animateItems = false;
+    QTimer *m_pressTimer = nullptr;
+    QWidget *m_numberColumn = nullptr;
+    QLabel *m_statusMark = nullptr;
     QLabel *m_number = nullptr;
     QLabel *m_typeIcon = nullptr;
+    QLabel *m_autoAdvance = nullptr;
+    QLabel *m_summaryIcon = nullptr;
+    QLabel *m_notesMark = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_clip = nullptr;

@@ -76,9 +76,13 @@ protected:
                                     : QStringLiteral("clock.badge.exclamationmark.fill"),
                            QRectF(16, row.center().y() - 9, 18, 18), namedColor(NamedColor::white, 0.9));
         p.setPen(namedColor(NamedColor::white, 0.9));
-        p.setFont(appFont(12, QFont::DemiBold, FontDesign::rounded));
-        // The title holds cue titles: drawn as plain text, never interpreted.
-        p.drawText(QRectF(46, 10, width() - 200, 20), Qt::AlignLeft | Qt::AlignVCenter, s.title);
+        const QFont titleFont = appFont(12, QFont::DemiBold, FontDesign::rounded);
+        p.setFont(titleFont);
+        // The title holds cue titles: drawn as plain text, never interpreted; a long one ends in an ellipsis
+        // before the countdown.
+        const int textWidth = std::max(0, width() - 200);
+        p.drawText(QRectF(46, 10, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(titleFont).elidedText(s.title, Qt::ElideRight, textWidth));
         p.setPen(namedColor(NamedColor::white, 0.6));
         p.setFont(appFont(11, QFont::Normal, FontDesign::monospaced));
         p.drawText(QRectF(46, 32, width() - 200, 18), Qt::AlignLeft | Qt::AlignVCenter, s.scheduledText);
@@ -155,11 +159,23 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Show naam"));
     m_name->setFont(appFont(20, QFont::Bold, FontDesign::rounded));
+    // A plain field on the band: no box of its own, white text, whatever palette the application sets.
+    m_name->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: white; }"));
+    QPalette namePalette = m_name->palette();
+    namePalette.setColor(QPalette::PlaceholderText, namedColor(NamedColor::white, 0.3));
+    m_name->setPalette(namePalette);
     header->addWidget(m_name, 1);
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_model->setShowName(text); });
 
     auto *plannedBox = new QWidget(headerBand);
+    plannedBox->setObjectName(QStringLiteral("plannedStart"));
+    plannedBox->setAttribute(Qt::WA_StyledBackground);
+    plannedBox->setStyleSheet(
+        QStringLiteral("QWidget#plannedStart { background: %1; border: 1px solid %2;"
+                       " border-radius: 4px; }")
+            .arg(cssColor(namedColor(NamedColor::cyan, 0.05)), cssColor(namedColor(NamedColor::cyan, 0.15))));
     auto *planned = new QHBoxLayout(plannedBox);
     planned->setContentsMargins(10, 6, 10, 6);
     planned->setSpacing(6);
@@ -172,6 +188,8 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     m_planned->setDisplayFormat(QStringLiteral("HH:mm"));
     m_planned->setLocale(QLocale(QStringLiteral("nl_NL")));
     m_planned->setFixedWidth(70);
+    m_planned->setFont(appFont(12, QFont::Medium, FontDesign::monospaced));
+    m_planned->setStyleSheet(QStringLiteral("QTimeEdit { color: white; background: transparent; }"));
     planned->addWidget(m_planned);
     connect(m_planned, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
         // The date is that of the value shown: the stored start, else the next full hour.
@@ -189,23 +207,40 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     planned->addWidget(m_clearPlanned);
     header->addWidget(plannedBox);
 
+    auto *callsheetBox = new QHBoxLayout;
+    callsheetBox->setSpacing(6);
     auto *callsheet = new QLabel(QStringLiteral("Callsheet"), headerBand);
     callsheet->setFont(appFont(11, QFont::Medium, FontDesign::monospaced));
     callsheet->setStyleSheet(css(namedColor(NamedColor::white, 0.4)));
-    header->addWidget(callsheet);
-    auto *v = new QLabel(QStringLiteral("v"), headerBand);
+    callsheetBox->addWidget(callsheet);
+    auto *chip = new QWidget(headerBand);
+    chip->setObjectName(QStringLiteral("versionChip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(QStringLiteral("QWidget#versionChip { background: %1; border: 1px solid %2;"
+                                       " border-radius: 3px; }")
+                            .arg(cssColor(namedColor(NamedColor::white, 0.06)),
+                                 cssColor(namedColor(NamedColor::white, 0.1))));
+    auto *chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(8, 4, 8, 4);
+    chipLayout->setSpacing(4);
+    auto *v = new QLabel(QStringLiteral("v"), chip);
     v->setFont(appFont(12, QFont::Bold, FontDesign::monospaced));
     v->setStyleSheet(css(namedColor(NamedColor::white, 0.6)));
-    header->addWidget(v);
-    m_version = new QSpinBox(headerBand);
+    chipLayout->addWidget(v);
+    m_version = new QSpinBox(chip);
     m_version->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_version->setFrame(false);
     m_version->setRange(-999999, 999999);
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setFixedWidth(28);
+    m_version->setFont(appFont(12, QFont::Bold, FontDesign::monospaced));
+    m_version->setStyleSheet(
+        QStringLiteral("QSpinBox { background: transparent; border: none; color: white; }"));
     connect(m_version, &QSpinBox::valueChanged, this,
             [this](int value) { m_model->setCallsheetVersion(value); });
-    header->addWidget(m_version);
+    chipLayout->addWidget(m_version);
+    callsheetBox->addWidget(chip);
+    header->addLayout(callsheetBox);
     column->addWidget(headerBand);
 
     m_banner = new BannerBand(&m_bannerState, this);

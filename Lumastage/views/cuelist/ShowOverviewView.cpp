@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 // Paints the group tint and the selection frame behind a whole row, header and bracket included.
@@ -75,11 +77,19 @@ QString uuidText(const QUuid &id)
 }
 } // namespace
 
+struct ShowOverviewView::Slide {
+    QPointer<QWidget> frame;
+    int fromY = 0;
+    int toY = 0;
+};
+
 struct ShowOverviewView::Row {
     QUuid cueID;
     RowFrame *frame = nullptr;
     GroupBracket *bracket = nullptr;
+    // Made when the row first starts a group block: most rows of a long show never carry one.
     GroupHeaderLabel *header = nullptr;
+    QVBoxLayout *column = nullptr;
     OverviewCueRow *cueRow = nullptr;
 };
 
@@ -113,12 +123,15 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     noCues->setFont(appFont(20, QFont::DemiBold));
     noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.5);"));
     noCues->setAlignment(Qt::AlignCenter);
-    empty->addWidget(noCues);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    texts->addWidget(noCues);
     auto *hint = new QLabel(QStringLiteral("Rechtermuisklik om een nieuwe cue toe te voegen"), m_emptyState);
     hint->setFont(appFont(12));
     hint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.25);"));
     hint->setAlignment(Qt::AlignCenter);
-    empty->addWidget(hint);
+    texts->addWidget(hint);
+    empty->addLayout(texts);
     auto *newCue = new QPushButton(QStringLiteral("Nieuwe Cue"), m_emptyState);
     newCue->setObjectName(QStringLiteral("newCue"));
     newCue->setIcon(
@@ -149,13 +162,27 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
     m_scrollAnimation = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
     m_scrollAnimation->setDuration(scaledMs(300));
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_slideAnimation = new QVariantAnimation(this);
+    m_slideAnimation->setDuration(scaledMs(250));
+    m_slideAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_slideAnimation->setStartValue(0.0);
+    m_slideAnimation->setEndValue(1.0);
+    connect(m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        for (const Slide &slide : std::as_const(m_slides))
+            if (slide.frame)
+                slide.frame->move(slide.frame->x(),
+                                  int(std::lround(slide.fromY + (slide.toY - slide.fromY) * t)));
+    });
+    connect(m_slideAnimation, &QVariantAnimation::finished, this, &ShowOverviewView::finishSlides);
 
-    // Only while the list shows: the shortcuts live on the scroll area, hidden with it.
+    // Only while the list shows, wherever the focus is in the window: the shortcuts live on the scroll area,
+    // and a hidden widget's shortcuts do not fire.
     auto *up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), m_scroll);
-    up->setContext(Qt::WidgetWithChildrenShortcut);
+    up->setContext(Qt::WindowShortcut);
     connect(up, &QShortcut::activated, this, &ShowOverviewView::moveRunningCueUp);
     auto *down = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), m_scroll);
-    down->setContext(Qt::WidgetWithChildrenShortcut);
+    down->setContext(Qt::WindowShortcut);
     connect(down, &QShortcut::activated, this, &ShowOverviewView::moveRunningCueDown);
 
     connect(m_model, &CueListViewModel::cuesChanged, this, &ShowOverviewView::syncRows);
@@ -175,9 +202,15 @@ ShowOverviewView::~ShowOverviewView()
     qDeleteAll(m_rows);
 }
 
+QString ShowOverviewView::formatTimeUntil(double seconds)
+{
+    return OverviewHeader::countdownText(seconds);
+}
+
 void ShowOverviewView::syncRows()
 {
     const QList<Cue> &cues = m_model->cues();
+    QList<QWidget *> newFrames;
     QSet<QUuid> present;
     for (const Cue &cue : cues)
         present.insert(cue.id);
@@ -207,8 +240,7 @@ void ShowOverviewView::syncRows()
             h->addWidget(row->bracket);
             auto *column = new QVBoxLayout;
             column->setSpacing(0);
-            row->header = new GroupHeaderLabel(row->frame);
-            column->addWidget(row->header);
+            row->column = column;
             row->cueRow = new OverviewCueRow(row->frame);
             column->addWidget(row->cueRow);
             h->addLayout(column, 1);
@@ -251,30 +283,32 @@ void ShowOverviewView::syncRows()
                 else
                     hub->stopMediaItem(item);
             };
-            row->header->onRename = [this, indexOf](const QString &name) {
-                if (const auto k = indexOf())
-                    m_model->renameGroup(*k, name);
-            };
             m_rows.insert(cue.id, row);
         }
         row->cueRow->setCue(cue);
-        // Keep the layout in running order; the stretch stays last.
-        if (m_listLayout->indexOf(row->frame) != i) {
+        // Keep the layout in running order; the stretch stays last. Looking at position i only, not searching
+        // the layout, keeps a build of a long show linear.
+        QLayoutItem *item = m_listLayout->itemAt(int(i));
+        if (!item || item->widget() != row->frame) {
             m_listLayout->removeWidget(row->frame);
             m_listLayout->insertWidget(int(i), row->frame);
         }
-        // The layout would show a new row only later, from the event loop; a drop or a scroll must find it
-        // now.
-        row->frame->setVisible(true);
+        if (row->frame->isHidden())
+            newFrames.append(row->frame);
     }
     m_stack->setCurrentWidget(cues.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scroll);
+    // New rows take their first look while still hidden, which costs no layout work per change; then they
+    // show at once rather than later from the event loop, since a drop or a scroll must find them now.
     restyleRows();
+    for (QWidget *frame : std::as_const(newFrames))
+        frame->setVisible(true);
 }
 
 void ShowOverviewView::restyleRows()
 {
     const QList<Cue> &cues = m_model->cues();
     const std::optional<qsizetype> current = m_model->currentCueIndex();
+    const QList<QDateTime> plannedTimes = m_model->plannedStartTimes();
     m_liveCueID.reset();
     for (qsizetype i = 0; i < cues.size(); ++i) {
         const Cue &cue = cues[i];
@@ -288,11 +322,23 @@ void ShowOverviewView::restyleRows()
         const bool groupStart = inGroup && (i == 0 || cues[i - 1].groupID != cue.groupID);
         row->cueRow->setIndex(i);
         row->cueRow->setState(m_model->cueState(i), active);
-        row->cueRow->setPlannedTime(m_model->plannedStartTime(i));
+        row->cueRow->setPlannedTime(i < plannedTimes.size() ? std::optional<QDateTime>(plannedTimes[i])
+                                                            : std::nullopt);
         row->bracket->setVisible(inGroup);
-        row->header->setVisible(groupStart);
-        if (groupStart)
-            row->header->setGroup(cue.groupName, int(m_model->groupMemberIndices(i).size()));
+        if (groupStart && !row->header) {
+            row->header = new GroupHeaderLabel(row->frame);
+            const QUuid id = cue.id;
+            row->header->onRename = [this, id](const QString &name) {
+                if (const auto k = indexOfCue(id))
+                    m_model->renameGroup(*k, name);
+            };
+            row->column->insertWidget(0, row->header);
+        }
+        if (row->header) {
+            row->header->setVisible(groupStart);
+            if (groupStart)
+                row->header->setGroup(cue.groupName, int(m_model->groupMemberIndices(i).size()));
+        }
         const bool selected = m_selected.contains(cue.id);
         auto *frame = static_cast<RowFrame *>(row->frame);
         if (frame->inGroup != inGroup || frame->selected != selected) {
@@ -327,6 +373,49 @@ void ShowOverviewView::centreOnCurrent()
     m_scrollAnimation->setStartValue(bar->value());
     m_scrollAnimation->setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
     m_scrollAnimation->start();
+}
+
+void ShowOverviewView::animateRowMoves(const std::function<void()> &change)
+{
+    // Only rows that are on screen before or after the change slide; the others simply take their place.
+    const int margin = 200;
+    const int top = m_scroll->verticalScrollBar()->value() - margin;
+    const int bottom = top + m_scroll->viewport()->height() + 2 * margin;
+    const auto onScreen = [top, bottom](int y, int height) { return y + height >= top && y <= bottom; };
+    // Where each row stands now, mid-slide included, so a second move starts from what the operator sees.
+    QHash<QUuid, int> before;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const QWidget *frame = it.value()->frame;
+        if (frame->isVisible() && onScreen(frame->y(), frame->height()))
+            before.insert(it.key(), frame->y());
+    }
+    m_slideAnimation->stop();
+    m_slides.clear();
+    change();
+    m_listLayout->invalidate();
+    m_listLayout->activate();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        Row *row = m_rows.value(it.key());
+        if (!row || row->frame->y() == it.value())
+            continue;
+        m_slides.append({row->frame, it.value(), row->frame->y()});
+        row->frame->move(row->frame->x(), it.value());
+    }
+    if (!m_slides.isEmpty())
+        m_slideAnimation->start();
+}
+
+bool ShowOverviewView::isSlidingRows() const
+{
+    return m_slideAnimation->state() == QAbstractAnimation::Running;
+}
+
+void ShowOverviewView::finishSlides()
+{
+    m_slides.clear();
+    // The layout puts every row back in its place: no row stays where an interrupted slide left it.
+    m_listLayout->invalidate();
+    m_listLayout->activate();
 }
 
 void ShowOverviewView::toggleSelection(const QUuid &cueID)
@@ -369,7 +458,9 @@ bool ShowOverviewView::handleDrop(const QStringList &texts, const QUuid &targetC
     }
     if (!s || !t || *s == *t)
         return false;
-    m_model->moveCues({*s}, *s < *t ? *t + 1 : *t);
+    const qsizetype from = *s;
+    const qsizetype to = *s < *t ? *t + 1 : *t;
+    animateRowMoves([this, from, to] { m_model->moveCues({from}, to); });
     return true;
 }
 
@@ -377,14 +468,14 @@ void ShowOverviewView::moveRunningCueUp()
 {
     const std::optional<qsizetype> c = m_model->currentCueIndex();
     if (c && *c >= 1)
-        m_model->moveCues({*c}, *c - 1);
+        animateRowMoves([this, c] { m_model->moveCues({*c}, *c - 1); });
 }
 
 void ShowOverviewView::moveRunningCueDown()
 {
     const std::optional<qsizetype> c = m_model->currentCueIndex();
     if (c && *c < m_model->cues().size() - 1)
-        m_model->moveCue(*c);
+        animateRowMoves([this, c] { m_model->moveCue(*c); });
 }
 
 OverviewCueRow *ShowOverviewView::cueRow(const QUuid &cueID) const
@@ -396,7 +487,7 @@ OverviewCueRow *ShowOverviewView::cueRow(const QUuid &cueID) const
 GroupHeaderLabel *ShowOverviewView::groupHeader(const QUuid &cueID) const
 {
     Row *row = m_rows.value(cueID);
-    return row && !row->header->isHidden() ? row->header : nullptr;
+    return row && row->header && !row->header->isHidden() ? row->header : nullptr;
 }
 
 QWidget *ShowOverviewView::rowContainer(const QUuid &cueID) const
@@ -445,7 +536,8 @@ bool ShowOverviewView::eventFilter(QObject *watched, QEvent *event)
         const QPoint inRow = row->cueRow->mapFrom(row->frame, mouse->position().toPoint());
         const bool contentTakesClick =
             (row->cueRow->rect().contains(inRow) && row->cueRow->takesClickAt(inRow)) ||
-            (row->header->isVisible() && row->header->geometry().contains(mouse->position().toPoint()));
+            (row->header && row->header->isVisible() &&
+             row->header->geometry().contains(mouse->position().toPoint()));
         if (mouse->modifiers() & Qt::ControlModifier)
             toggleSelection(row->cueID);
         else if (!contentTakesClick)

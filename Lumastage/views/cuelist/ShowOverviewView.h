@@ -16,6 +16,7 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class QPropertyAnimation;
+class QVariantAnimation;
 class OverviewCueRow;
 class OverviewHeader;
 class GroupHeaderLabel;
@@ -30,6 +31,10 @@ public:
     // Set by the main window.
     std::function<void(const Cue &)> onEditCue;
     std::function<void(qsizetype)> onInsertCue;
+
+    // The time until a scheduled start as "mm:ss", minutes not wrapped into hours; below 0, or not finite, 0.
+    // The banner's countdown is written by the same rule.
+    static QString formatTimeUntil(double seconds);
 
     // Cue ids, so that a moved cue stays selected and a deleted one drops out.
     const QSet<QUuid> &selectedCueIDs() const { return m_selected; }
@@ -62,6 +67,10 @@ public:
     // Whether the row of the cue stands in a group: a bracket and the tinted background.
     bool rowInGroup(const QUuid &cueID) const;
     bool rowIsSelected(const QUuid &cueID) const;
+    // Makes an edit of the running order and lets the rows on screen slide from their old places to their new
+    // ones in 0.25 s; the rows are the same widgets, moved, and end exactly where the layout puts them.
+    void animateRowMoves(const std::function<void()> &change);
+    bool isSlidingRows() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,6 +81,7 @@ private:
     void restyleRows();
     void refreshTick();
     void centreOnCurrent();
+    void finishSlides();
     Row *rowAt(QObject *object) const;
     std::optional<qsizetype> indexOfCue(const QUuid &cueID) const;
 
@@ -86,6 +96,10 @@ private:
     QWidget *m_emptyState = nullptr;
     OverviewHeader *m_header = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
+    // One animation drives every sliding row from its old y to its new one.
+    struct Slide;
+    QVariantAnimation *m_slideAnimation = nullptr;
+    QList<Slide> m_slides;
     // The cues the open alert will group, fixed when it opened.
     QList<QUuid> m_pendingGroupCueIDs;
     QDialog *m_groupNameAlert = nullptr;

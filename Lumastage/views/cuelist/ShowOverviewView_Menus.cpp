@@ -102,30 +102,32 @@ QMenu *ShowOverviewView::buildSingleCueMenu(const QUuid &cueID, QWidget *parent)
     menu->addSeparator();
     QAction *up = menu->addAction(localizedText("cue.move_up"), this, run([this](qsizetype k) {
                                       if (k >= 1)
-                                          m_model->moveCues({k}, k - 1);
+                                          animateRowMoves([this, k] { m_model->moveCues({k}, k - 1); });
                                   }));
     up->setEnabled(i > 0);
     QAction *down = menu->addAction(localizedText("cue.move_down"), this, run([this](qsizetype k) {
                                         if (k < m_model->cues().size() - 1)
-                                            m_model->moveCue(k);
+                                            animateRowMoves([this, k] { m_model->moveCue(k); });
                                     }));
     down->setEnabled(i < count - 1);
     menu->addSeparator();
     if (!cue.groupID) {
         if (i < count - 1)
-            menu->addAction(localizedText("cue.group_with_next"), this,
-                            run([this](qsizetype k) { m_model->groupWithNextCue(k); }));
+            menu->addAction(localizedText("cue.group_with_next"), this, run([this](qsizetype k) {
+                                animateRowMoves([this, k] { m_model->groupWithNextCue(k); });
+                            }));
         if (i > 0 && cues[i - 1].groupID)
             menu->addAction(localizedText("cue.add_to_group_above"), this, run([this](qsizetype k) {
                                 QList<Cue> list = m_model->cues();
                                 if (k >= 1 && list[k - 1].groupID) {
                                     list[k].groupID = list[k - 1].groupID;
-                                    m_model->setCues(list);
+                                    animateRowMoves([this, &list] { m_model->setCues(list); });
                                 }
                             }));
     } else {
-        menu->addAction(trCount("cue.remove_from_group", m_model->groupMemberIndices(i).size()), this,
-                        run([this](qsizetype k) { m_model->removeFromGroup(k); }));
+        menu->addAction(
+            trCount("cue.remove_from_group", m_model->groupMemberIndices(i).size()), this,
+            run([this](qsizetype k) { animateRowMoves([this, k] { m_model->removeFromGroup(k); }); }));
     }
     menu->addSeparator();
     menu->addAction(localizedText("cue.duplicate"), this,
@@ -177,7 +179,8 @@ void ShowOverviewView::openGroupNameAlert()
             if (const auto k = indexOfCue(id))
                 positions.append(*k);
         std::sort(positions.begin(), positions.end());
-        m_model->createGroup(positions, name->text());
+        const QString groupName = name->text();
+        animateRowMoves([this, &positions, &groupName] { m_model->createGroup(positions, groupName); });
         clearSelection();
         alert->deleteLater();
         m_groupNameAlert = nullptr;

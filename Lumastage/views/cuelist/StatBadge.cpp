@@ -24,7 +24,7 @@ StatBadge::StatBadge(const QString &icon, const QString &label, const QColor &co
     auto *symbol = new QLabel(this);
     QColor tint = color;
     tint.setAlphaF(color.alphaF() * 0.7f);
-    symbol->setPixmap(QPixmap::fromImage(SymbolIcons::image(icon, QSize(14, 14), tint)));
+    symbol->setPixmap(QPixmap::fromImage(SymbolIcons::image(icon, QSize(12, 12), tint)));
     row->addWidget(symbol);
     auto *column = new QVBoxLayout;
     column->setSpacing(1);

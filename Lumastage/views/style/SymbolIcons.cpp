@@ -1,8 +1,11 @@
 #include "SymbolIcons.h"
 
+#include "model/Log.h"
+
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -33,8 +36,34 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("list.bullet.rectangle.portrait"), QStringLiteral("list-portrait.svg")},
         {QStringLiteral("repeat"), QStringLiteral("repeat.svg")},
         {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("rectangle-on-rectangle.svg")},
+        // The show overview's rows, header, statistics and empty state.
+        {QStringLiteral("film"), QStringLiteral("film.svg")},
+        {QStringLiteral("film.stack"), QStringLiteral("gallery-vertical-end.svg")},
+        {QStringLiteral("mic"), QStringLiteral("mic.svg")},
+        {QStringLiteral("mic.fill"), QStringLiteral("mic-fill.svg")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("rotate-ccw.svg")},
+        {QStringLiteral("chevron.up"), QStringLiteral("chevron-up.svg")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down.svg")},
+        {QStringLiteral("plus"), QStringLiteral("plus.svg")},
+        {QStringLiteral("tv.and.mediabox"), QStringLiteral("tv.svg")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-fill.svg")},
+        {QStringLiteral("list.number"), QStringLiteral("list-ordered.svg")},
+        {QStringLiteral("link"), QStringLiteral("link.svg")},
+        {QStringLiteral("rectangle.bottomhalf.inset.filled"), QStringLiteral("panel-bottom-fill.svg")},
+        {QStringLiteral("server.rack"), QStringLiteral("server.svg")},
+        {QStringLiteral("clock.badge.exclamationmark.fill"), QStringLiteral("clock-alert.svg")},
+        {QStringLiteral("line.3.horizontal"), QStringLiteral("menu.svg")},
+        {QStringLiteral("forward.fill"), QStringLiteral("fast-forward-fill.svg")},
+        {QStringLiteral("note.text"), QStringLiteral("notepad-text.svg")},
+        {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("layers-fill.svg")},
     };
     return table;
+}
+
+QSet<QString> &missingNames()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 } // namespace
@@ -43,6 +72,11 @@ QString SymbolIcons::resourcePath(const QString &symbolName)
 {
     const QString file = symbolTable().value(symbolName);
     return file.isEmpty() ? QString() : QStringLiteral(":/icons/") + file;
+}
+
+QSet<QString> SymbolIcons::missingSymbols()
+{
+    return missingNames();
 }
 
 QStringList SymbolIcons::symbolNames()
@@ -54,12 +88,38 @@ QStringList SymbolIcons::symbolNames()
 
 QImage SymbolIcons::image(const QString &symbolName, const QSize &pixelSize, const QColor &color)
 {
+    // A long show draws the same few symbols in the same sizes and colours on every row: each is rendered
+    // from its SVG once. The cache holds only what the views ask for, a bounded set.
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1|%2x%3|%4")
+                            .arg(symbolName)
+                            .arg(pixelSize.width())
+                            .arg(pixelSize.height())
+                            .arg(color.rgba64().toArgb32(), 0, 16);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    const QImage drawn = render(symbolName, pixelSize, color);
+    if (!drawn.isNull())
+        cache.insert(key, drawn);
+    return drawn;
+}
+
+QImage SymbolIcons::render(const QString &symbolName, const QSize &pixelSize, const QColor &color)
+{
     const QString path = resourcePath(symbolName);
-    if (path.isEmpty() || pixelSize.isEmpty())
+    if (path.isEmpty() || pixelSize.isEmpty()) {
+        // A symbol missing from the table draws as nothing; say so once, so a blank button is traced.
+        if (path.isEmpty() && !missingNames().contains(symbolName)) {
+            missingNames().insert(symbolName);
+            logLine(QStringLiteral("[Symbols] no icon for symbol \"%1\"").arg(symbolName));
+        }
         return {};
+    }
     QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    if (!renderer.isValid()) {
+        logLine(QStringLiteral("[Symbols] icon %1 does not load").arg(path));
         return {};
+    }
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
 
     QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,8 @@ public:
     // The icon's resource path (":/icons/...svg"), or empty for a name the table does not hold.
     static QString resourcePath(const QString &symbolName);
     static QStringList symbolNames();
+    // The names asked for since start that the table does not hold: each drew as nothing.
+    static QSet<QString> missingSymbols();
 
     // The symbol in one colour on a transparent image of the given pixel size, its shape centred and kept in
     // proportion. Null for an unknown name.
@@ -21,4 +24,7 @@ public:
 
     // Draws the symbol into rect at the painter's pixel density; false (nothing drawn) for an unknown name.
     static bool paint(QPainter &painter, const QString &symbolName, const QRectF &rect, const QColor &color);
+
+private:
+    static QImage render(const QString &symbolName, const QSize &pixelSize, const QColor &color);
 };

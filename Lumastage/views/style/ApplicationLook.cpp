@@ -1,0 +1,15 @@
+#include "ApplicationLook.h"
+
+#include "DarkPalette.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+void applyApplicationLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark = darkPalette();
+    // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    QApplication::setPalette(dark);
+}
