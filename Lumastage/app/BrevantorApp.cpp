@@ -10,6 +10,7 @@
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
 #include "remote/HidapiTransport.h"
+#include "views/style/ApplicationLook.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -24,7 +25,7 @@ BrevantorApp::BrevantorApp()
     // Only the confirmed quit ends the program: a timer or help window left open must not keep it alive,
     // and closing the main window must not end it before the operator has answered.
     QApplication::setQuitOnLastWindowClosed(false);
-    ShellStyle::applyDarkScheme();
+    applyApplicationLook();
     m_delegate = new AppDelegate(AppActions::shared(), AppLanguage::shared(), this);
     m_delegate->applicationDidFinishLaunching(*m_settings);
     m_help = new HelpWindowController(this);

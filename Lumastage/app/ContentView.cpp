@@ -184,8 +184,8 @@ QWidget *ContentView::buildMainContent()
     auto *content = new QWidget;
     m_mainContent = content;
     content->setObjectName(QStringLiteral("mainContent"));
-    content->setStyleSheet(QStringLiteral("#mainContent { background: %1; } QLabel { color: white; }")
-                               .arg(ShellStyle::css(ShellStyle::background)));
+    content->setStyleSheet(
+        QStringLiteral("#mainContent { background: %1; }").arg(ShellStyle::css(ShellStyle::background)));
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -6,9 +6,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
-#include <QStyleFactory>
 
 namespace {
 // Symbols the shared icon table does not hold yet are drawn as text glyphs.
@@ -59,13 +57,4 @@ QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QCol
                              .arg(css(colour, opacity))
                              .arg(pointSize));
     return label;
-}
-
-void ShellStyle::applyDarkScheme()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark = darkPalette();
-    // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
-    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
-    QApplication::setPalette(dark);
 }

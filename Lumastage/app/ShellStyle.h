@@ -17,8 +17,6 @@ inline const QColor orange = namedColor(NamedColor::orange);
 inline const QColor green = namedColor(NamedColor::green);
 inline const QColor blue = namedColor(NamedColor::blue);
 
-// The program asks for the dark colour scheme everywhere: its own screens, dialogs and menus alike.
-void applyDarkScheme();
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor &colour, double opacity = 1.0);
 // A label that draws the named symbol at pointSize in colour.

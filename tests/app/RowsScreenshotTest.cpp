@@ -6,7 +6,6 @@
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
 #include "app/ScheduledStartPanel.h"
-#include "app/ShellStyle.h"
 #include "app/TabBarView.h"
 #include "app/TransportBar.h"
 #include "app/WebDashboardControl.h"
@@ -20,6 +19,8 @@
 #include "support/TempSettings.h"
 #include "support/TestClock.h"
 #include "support/TimerScaleGuard.h"
+#include "views/cuelist/OverviewCueRow.h"
+#include "views/style/ApplicationLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ protected:
     {
         m_savedPalette = QApplication::palette();
         m_savedStyle = QApplication::style()->name();
-        ShellStyle::applyDarkScheme();
+        applyApplicationLook();
         AppActions::shared().resetForTesting();
         AppLanguage::shared().setCurrent(AppLang::nl);
         peer.setResponder(listing);
@@ -164,6 +165,10 @@ protected:
         expectTextsFit(window->findChild<TabBarView *>());
         expectTextsFit(window->findChild<MainToolbar *>());
         expectTextsFit(window->findChild<TransportBar *>());
+        // The show overview above the rows: every cue row as tall as its contents, the live one included.
+        for (const OverviewCueRow *row : window->findChildren<OverviewCueRow *>())
+            EXPECT_GE(row->height(), row->minimumSizeHint().height())
+                << row->cue().title.toStdString() << (row->isActive() ? " (live)" : "");
     }
 
     TimerScaleGuard scale{0.01};

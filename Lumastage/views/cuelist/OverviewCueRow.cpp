@@ -741,6 +741,20 @@ void OverviewCueRow::restyle()
     refreshTiming();
     refreshLook();
     m_mainLine->update();
+    m_needsLayoutSettle = true;
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+void OverviewCueRow::settleLayout()
+{
+    m_needsLayoutSettle = false;
+    // Invalidating first makes each pass run even where the layout believes itself current.
+    for (QLayout *layout : {m_mainLine->layout(), layout()}) {
+        layout->invalidate();
+        layout->activate();
+    }
+    updateGeometry();
 }
 
 void OverviewCueRow::refreshTiming()

@@ -28,6 +28,9 @@ public:
     std::function<bool(const MediaItem &)> onPlayItem;
     std::function<void(const MediaItem &)> onStopItem;
     std::function<void()> onEdit;
+    // Called whenever the row changed its look, and with it perhaps its height; the list lays the row out
+    // again once the change is complete (settleLayout).
+    std::function<void()> onLayoutChanged;
 
     // Whole seconds of the absolute value as "mm:ss" without an hour field; a value that is not finite is 0.
     static QString formatTime(double seconds);
@@ -67,6 +70,10 @@ public:
     double lineScale() const;
     // The fill's width as drawn now, as a share of the bar; it follows progressFraction() in 0.1 s.
     double shownProgressFraction() const { return m_shownFraction; }
+    // Whether the row changed its look since it was last laid out by settleLayout.
+    bool needsLayoutSettle() const { return m_needsLayoutSettle; }
+    // Lays the row's lines out again from their present contents, from the inside out.
+    void settleLayout();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -93,6 +100,7 @@ private:
     bool m_isHovered = false;
     bool m_isPressed = false;
     int m_updateCount = 0;
+    bool m_needsLayoutSettle = false;
     // 0 at rest, 1 fully pressed; eased between the two whenever isPressed changes.
     double m_pressAmount = 0;
     double m_shownFraction = 0;

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -276,6 +277,7 @@ void ShowOverviewView::syncRows()
                     device = hub->devices().first().id;
                 return device && !item.mediaName.isEmpty() && hub->connectionStates().value(*device);
             };
+            row->cueRow->onLayoutChanged = [this] { scheduleLayoutSettle(); };
             row->cueRow->onStopItem = [this](const MediaItem &item) {
                 CasparCGClient *hub = m_model->casparClient();
                 if (m_model->isLocalOutputItem(item))
@@ -348,6 +350,35 @@ void ShowOverviewView::restyleRows()
         }
     }
     refreshTick();
+}
+
+void ShowOverviewView::scheduleLayoutSettle()
+{
+    if (m_layoutSettleScheduled)
+        return;
+    m_layoutSettleScheduled = true;
+    QTimer::singleShot(0, this, &ShowOverviewView::settleRowLayouts);
+}
+
+void ShowOverviewView::settleRowLayouts()
+{
+    // Left to Qt's chain of layout requests alone, a row that grew as its cue went live could keep its old
+    // height in the list (seen in the main window after a media check): the live row squeezed shut. So once a
+    // change is complete, the rows that changed are laid out from the inside out, then the list once.
+    m_layoutSettleScheduled = false;
+    bool any = false;
+    for (Row *row : std::as_const(m_rows)) {
+        if (!row->cueRow->needsLayoutSettle())
+            continue;
+        row->cueRow->settleLayout();
+        row->frame->layout()->invalidate();
+        row->frame->layout()->activate();
+        any = true;
+    }
+    if (!any)
+        return;
+    m_listLayout->invalidate();
+    m_listLayout->activate();
 }
 
 void ShowOverviewView::refreshTick()

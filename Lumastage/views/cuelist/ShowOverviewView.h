@@ -82,6 +82,8 @@ private:
     void refreshTick();
     void centreOnCurrent();
     void finishSlides();
+    void scheduleLayoutSettle();
+    void settleRowLayouts();
     Row *rowAt(QObject *object) const;
     std::optional<qsizetype> indexOfCue(const QUuid &cueID) const;
 
@@ -96,6 +98,8 @@ private:
     QWidget *m_emptyState = nullptr;
     OverviewHeader *m_header = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
+    // A pass that lays out again the rows whose look changed is waiting in the event loop.
+    bool m_layoutSettleScheduled = false;
     // One animation drives every sliding row from its old y to its new one.
     struct Slide;
     QVariantAnimation *m_slideAnimation = nullptr;
