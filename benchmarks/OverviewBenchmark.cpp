@@ -111,6 +111,8 @@ int main(int argc, char **argv)
         edited[700].title = QStringLiteral("Edited %1").arg(i);
         const auto start = Clock::now();
         model.setCues(edited);
+        // The changed row and the list are laid out again from the event loop, right after the change.
+        QCoreApplication::processEvents();
         edits.push_back(ms(Clock::now() - start));
     }
     report("edit of one cue (1,000 cues)", edits);
