@@ -363,19 +363,26 @@ void ContentView::setupAppActions()
     });
 }
 
-void ContentView::setShowingServerSettings(bool showing)
+void ContentView::setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title,
+                                             bool showing)
 {
-    m_showingServerSettings = showing;
+    showingFlag = showing;
     if (!showing) {
-        if (m_serverSettingsSheet)
-            m_serverSettingsSheet->hide();
+        if (sheet)
+            sheet->hide();
         return;
     }
-    if (!m_serverSettingsSheet) {
-        m_serverSettingsSheet = placeholderSheet(this, QStringLiteral("Server Settings"));
-        connect(m_serverSettingsSheet, &QDialog::finished, this, [this] { m_showingServerSettings = false; });
+    if (!sheet) {
+        sheet = placeholderSheet(this, title);
+        connect(sheet, &QDialog::finished, this, [&showingFlag] { showingFlag = false; });
     }
-    m_serverSettingsSheet->open();
+    sheet->open();
+}
+
+void ContentView::setShowingServerSettings(bool showing)
+{
+    setShowingPlaceholderSheet(m_serverSettingsSheet, m_showingServerSettings,
+                               QStringLiteral("Server Settings"), showing);
 }
 
 void ContentView::setShowingSchedulePopover(bool showing)
@@ -421,17 +428,7 @@ void ContentView::setShowingOnboarding(bool showing)
 
 void ContentView::setShowingMediaSync(bool showing)
 {
-    m_showingMediaSync = showing;
-    if (!showing) {
-        if (m_mediaSyncSheet)
-            m_mediaSyncSheet->hide();
-        return;
-    }
-    if (!m_mediaSyncSheet) {
-        m_mediaSyncSheet = placeholderSheet(this, QStringLiteral("Media Sync"));
-        connect(m_mediaSyncSheet, &QDialog::finished, this, [this] { m_showingMediaSync = false; });
-    }
-    m_mediaSyncSheet->open();
+    setShowingPlaceholderSheet(m_mediaSyncSheet, m_showingMediaSync, QStringLiteral("Media Sync"), showing);
 }
 
 void ContentView::setShowingCloudPushPopover(bool showing)

@@ -92,6 +92,9 @@ private:
     QWidget *buildMainContent();
     void retranslate();
     void setupAppActions();
+    // Shows or hides a sheet that stands in for one a later part of the program provides; built on first
+    // use, it clears its flag when the operator closes it.
+    void setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title, bool showing);
     void setShowingServerSettings(bool showing);
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);

@@ -251,6 +251,22 @@ public:
 private:
     OverviewCueRow *m_row = nullptr;
 };
+// The row's motions: each runs from where the drawing stands now to where it is going.
+QVariantAnimation *rowAnimation(QObject *parent, int durationMs, QEasingCurve::Type curve)
+{
+    auto *animation = new QVariantAnimation(parent);
+    animation->setDuration(scaledMs(durationMs));
+    animation->setEasingCurve(curve);
+    return animation;
+}
+
+void runFromTo(QVariantAnimation *animation, const QVariant &from, const QVariant &to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
 } // namespace
 
 // Draws the cue's line at an opacity and a scale about its centre: the press effect. A widget cannot scale
@@ -418,9 +434,7 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     outer->addWidget(m_itemsBlock);
 
     // The press effect eases in and out over 0.1 s; isPressed itself lasts 0.15 s after the click.
-    m_pressAnimation = new QVariantAnimation(this);
-    m_pressAnimation->setDuration(scaledMs(100));
-    m_pressAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_pressAnimation = rowAnimation(this, 100, QEasingCurve::InOutQuad);
     connect(m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_pressAmount = value.toDouble();
         refreshLook();
@@ -430,15 +444,10 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     m_pressTimer->setInterval(scaledMs(150));
     connect(m_pressTimer, &QTimer::timeout, this, [this] {
         m_isPressed = false;
-        m_pressAnimation->stop();
-        m_pressAnimation->setStartValue(m_pressAmount);
-        m_pressAnimation->setEndValue(0.0);
-        m_pressAnimation->start();
+        runFromTo(m_pressAnimation, m_pressAmount, 0.0);
     });
     // The expand button opens and closes the item lines in 0.2 s; the block grows from the top.
-    m_itemsAnimation = new QVariantAnimation(this);
-    m_itemsAnimation->setDuration(scaledMs(200));
-    m_itemsAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_itemsAnimation = rowAnimation(this, 200, QEasingCurve::InOutQuad);
     connect(m_itemsAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_itemsBlock->setMaximumHeight(value.toInt()); });
     connect(m_itemsAnimation, &QVariantAnimation::finished, this, [this] {
@@ -446,9 +455,7 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
         m_itemsBlock->setVisible(m_itemsShown);
     });
     // The fill glides to each new width over 0.1 s, linearly, so ten ticks a second read as steady motion.
-    m_fillAnimation = new QVariantAnimation(this);
-    m_fillAnimation->setDuration(scaledMs(100));
-    m_fillAnimation->setEasingCurve(QEasingCurve::Linear);
+    m_fillAnimation = rowAnimation(this, 100, QEasingCurve::Linear);
     connect(m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_shownFraction = value.toDouble();
         m_bar->update();
@@ -782,9 +789,7 @@ void OverviewCueRow::setFillTarget(double fraction)
         m_shownFraction = fraction;
         return;
     }
-    m_fillAnimation->setStartValue(m_shownFraction);
-    m_fillAnimation->setEndValue(fraction);
-    m_fillAnimation->start();
+    runFromTo(m_fillAnimation, m_shownFraction, fraction);
 }
 
 void OverviewCueRow::showItems(bool visible)
@@ -804,9 +809,7 @@ void OverviewCueRow::showItems(bool visible)
     const int to = visible ? m_itemsBlock->sizeHint().height() : 0;
     m_itemsBlock->setMaximumHeight(wasAnimating || !visible ? from : 0);
     m_itemsBlock->setVisible(true);
-    m_itemsAnimation->setStartValue(from);
-    m_itemsAnimation->setEndValue(to);
-    m_itemsAnimation->start();
+    runFromTo(m_itemsAnimation, from, to);
 }
 
 double OverviewCueRow::lineOpacity() const
@@ -867,10 +870,7 @@ void OverviewCueRow::mousePressEvent(QMouseEvent *event)
     }
     m_isPressed = true;
     m_pressTimer->start();
-    m_pressAnimation->stop();
-    m_pressAnimation->setStartValue(m_pressAmount);
-    m_pressAnimation->setEndValue(1.0);
-    m_pressAnimation->start();
+    runFromTo(m_pressAnimation, m_pressAmount, 1.0);
     // Ignored on purpose as well: the list sees the click too, for the Ctrl toggle.
     event->ignore();
     if (onEdit)
