@@ -71,23 +71,11 @@ int main(int argc, char **argv)
     quint16 port = 0;
     const int listenFd = listenOnLoopback(port);
 
-    // The engine's and the hub's diagnostics go to /dev/null while the runs last.
-    std::fflush(stdout);
-    const int savedStdout = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
-
+    const int savedStdout = silenceStdout();
     SystemEngineClock clock;
     CueListViewModel model(&settings, &clock);
-    CasparCGClient &hub = *model.casparClient();
-    Device server;
-    server.name = QStringLiteral("Bench");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = port;
-    hub.setDevices({server});
-    hub.connectAll();
-
-    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    int peerFd = -1;
+    const Device server = linkBenchServer(*model.casparClient(), listenFd, port, peerFd);
     if (peerFd < 0)
         return restoreStdoutAndFail(savedStdout, "the link did not come up (%d)\n", 0);
 

@@ -2,6 +2,8 @@
 // polled right after the timed call, and the percentiles of the figures.
 #pragma once
 
+#include "devices/CasparCGClient.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -97,6 +99,32 @@ inline int acceptWhenLinked(int listenFd, const std::function<bool()> &linkUp, i
     const int noDelay = 1;
     ::setsockopt(peerFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     return peerFd;
+}
+
+// Sends standard output to /dev/null, where the hub's and the engine's diagnostics go while the runs last,
+// and returns a descriptor of the real one for the figures.
+inline int silenceStdout()
+{
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::close(devNull);
+    return savedStdout;
+}
+
+// Makes the loopback listener the hub's only playout server and links it. The accepted connection is left in
+// peerFd, -1 when the link did not come up in time.
+inline Device linkBenchServer(CasparCGClient &hub, int listenFd, quint16 port, int &peerFd)
+{
+    Device server;
+    server.name = QStringLiteral("Bench");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = port;
+    hub.setDevices({server});
+    hub.connectAll();
+    peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    return server;
 }
 
 } // namespace bench

@@ -37,21 +37,10 @@ int main(int argc, char **argv)
     quint16 port = 0;
     const int listenFd = listenOnLoopback(port);
 
-    // The hub's diagnostics would dominate the output; they go to /dev/null while the runs last.
-    std::fflush(stdout);
-    const int savedStdout = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
-
+    const int savedStdout = silenceStdout();
     CasparCGClient hub(&settings);
-    Device server;
-    server.name = QStringLiteral("Bench");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = port;
-    hub.setDevices({server});
-    hub.connectAll();
-
-    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    int peerFd = -1;
+    const Device server = linkBenchServer(hub, listenFd, port, peerFd);
     if (peerFd < 0) {
         ::dup2(savedStdout, STDOUT_FILENO);
         std::fprintf(stderr, "the link did not come up\n");

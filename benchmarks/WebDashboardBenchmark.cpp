@@ -200,11 +200,7 @@ int main(int argc, char **argv)
     const int listenFd = listenOnLoopback(amcpPort);
     ::fcntl(listenFd, F_SETFL, O_NONBLOCK);
 
-    // Diagnostics of the engine and the hub go to /dev/null while the runs last.
-    std::fflush(stdout);
-    const int savedStdout = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
+    const int savedStdout = silenceStdout();
     const auto say = [&](const QString &line) {
         const QByteArray bytes = line.toUtf8() + '\n';
         (void)!::write(savedStdout, bytes.constData(), size_t(bytes.size()));
@@ -212,14 +208,8 @@ int main(int argc, char **argv)
 
     SystemEngineClock clock;
     CueListViewModel model(&settings, &clock);
-    CasparCGClient &hub = *model.casparClient();
-    Device server;
-    server.name = QStringLiteral("Bench");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = amcpPort;
-    hub.setDevices({server});
-    hub.connectAll();
-    const int peerFd = acceptWhenLinked(listenFd, [&] { return hub.connectionStates().value(server.id); });
+    int peerFd = -1;
+    const Device server = linkBenchServer(*model.casparClient(), listenFd, amcpPort, peerFd);
     if (peerFd < 0) {
         say(QStringLiteral("the playout link did not come up"));
         return 1;

@@ -2,9 +2,7 @@
 
 #include "ConvertedRundown.h"
 #include "engine/CueListViewModel.h"
-
-#include <QFile>
-#include <QStringDecoder>
+#include "model/TextFiles.h"
 
 namespace {
 
@@ -191,17 +189,8 @@ std::optional<ImportedDraaiboek> parseDraaiboekHTML(const QString &html)
 
 std::optional<ImportedDraaiboek> readDraaiboekHTMLFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString html = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return parseDraaiboekHTML(html);
+    const std::optional<QString> html = readUtf8File(path);
+    return html ? parseDraaiboekHTML(*html) : std::nullopt;
 }
 
 std::optional<ImportedDraaiboek> loadDraaiboekHTML(const DraaiboekImportHooks &hooks)

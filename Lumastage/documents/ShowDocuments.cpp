@@ -90,6 +90,16 @@ void ShowDocuments::exportShowFile(DocumentCompletion done)
                            });
 }
 
+bool ShowDocuments::writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done)
+{
+    QString errorText;
+    if (writeFileAtomically(path, show.toJson(true), &errorText))
+        return true;
+    logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
+    complete(done, DocumentResult::Outcome::failed, path, errorText);
+    return false;
+}
+
 void ShowDocuments::saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
 {
     if (!chosen || chosen->isEmpty()) {
@@ -104,12 +114,8 @@ void ShowDocuments::saveToChosenPath(const std::optional<QString> &chosen, const
     }
     // Encoded only now, so that what the operator changed while the panel was open is in the file.
     const ShowFile show = makeShowFile(*m_model);
-    QString errorText;
-    if (!writeFileAtomically(path, show.toJson(true), &errorText)) {
-        logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
-        complete(done, DocumentResult::Outcome::failed, path, errorText);
+    if (!writeShowFile(path, show, done))
         return;
-    }
     m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
     m_model->setHasUnsavedChanges(false);
     ::addRecentProject(m_settings, show.showName, path, now());
@@ -128,12 +134,8 @@ void ShowDocuments::quickSave(DocumentCompletion done)
         return;
     }
     const QString path = project->toLocalFile();
-    QString errorText;
-    if (!writeFileAtomically(path, makeShowFile(*m_model).toJson(true), &errorText)) {
-        logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
-        complete(done, DocumentResult::Outcome::failed, path, errorText);
+    if (!writeShowFile(path, makeShowFile(*m_model), done))
         return;
-    }
     m_model->setHasUnsavedChanges(false);
     complete(done, DocumentResult::Outcome::done, path);
 }

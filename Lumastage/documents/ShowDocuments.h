@@ -4,6 +4,7 @@
 
 #include "RecentProject.h"
 #include "engine/CueListViewModel.h"
+#include "model/ShowFile.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -84,6 +85,8 @@ private:
     enum class OpenRole { project, autosave };
 
     bool open(const QString &chosen, OpenRole role);
+    // Writes the show atomically; a failure is logged and reported to done, and false returned.
+    bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     QDateTime now() const;

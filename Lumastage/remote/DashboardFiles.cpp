@@ -2,6 +2,7 @@
 
 #include "CloudPush.h"
 #include "model/Log.h"
+#include "model/TextFiles.h"
 #include "model/TimerScale.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QUuid>
 #include <memory>
 
@@ -24,22 +24,6 @@ namespace {
 
 const QString indexFileName = QStringLiteral("index.html");
 const QString dashboardFolderName = QStringLiteral("Kelmor Cloud Dashboard");
-
-// The file's text, or nothing when it is missing, unreadable or not UTF-8.
-std::optional<QString> readUtf8File(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QByteArray multipartBody(const QByteArray &boundary, const QString &fileName, const QString &content)
 {

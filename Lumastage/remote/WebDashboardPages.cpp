@@ -82,6 +82,20 @@ var name=d.showName||'%SHOW%';document.getElementById('show').textContent=d.isRu
 }).catch(function(){document.getElementById('show').textContent='%SHOW%';});
 </script></body></html>)PAGE";
 
+// The live cards both the remote and the view page show: the running cue, the next one, the switcher and
+// the running order.
+const char *const sharedLiveCards =
+    R"PAGE(<div class="card hidden" id="now"><div class="label live-label"><span class="pulse"></span> ▶ NU LIVE</div>
+<div id="now-title" style="font-size:20px;font-weight:700"></div><div class="big mono" id="now-timer"></div>
+<div class="bar" id="now-bar"><div id="now-progress" style="width:0%"></div></div>
+<div class="sub mono"><span id="now-elapsed"></span> / <span id="now-duration"></span></div></div>
+
+<div class="card hidden" id="standby"><div class="label" style="color:#34c759">VOLGENDE</div><div id="standby-title"></div></div>
+
+<div class="card hidden atem" id="atem"><b>ATEM</b><span class="pgm" id="pgm"></span><span class="pvw" id="pvw"></span></div>
+
+<div id="cues"></div>)PAGE";
+
 const char *const remotePage = R"PAGE(<!DOCTYPE html>
 <html lang="nl"><head>%HEAD%<title>Lumastage Live</title>
 <style>
@@ -123,16 +137,7 @@ body{padding-bottom:110px}
 <div class="big mono" id="nc-timer"></div><div id="nc-title"></div><div class="sub" id="nc-at"></div>
 <div class="nb-bar" id="nc-bar"></div></div>
 
-<div class="card hidden" id="now"><div class="label live-label"><span class="pulse"></span> ▶ NU LIVE</div>
-<div id="now-title" style="font-size:20px;font-weight:700"></div><div class="big mono" id="now-timer"></div>
-<div class="bar" id="now-bar"><div id="now-progress" style="width:0%"></div></div>
-<div class="sub mono"><span id="now-elapsed"></span> / <span id="now-duration"></span></div></div>
-
-<div class="card hidden" id="standby"><div class="label" style="color:#34c759">VOLGENDE</div><div id="standby-title"></div></div>
-
-<div class="card hidden atem" id="atem"><b>ATEM</b><span class="pgm" id="pgm"></span><span class="pvw" id="pvw"></span></div>
-
-<div id="cues"></div>
+%LIVECARDS%
 
 <div id="sheet" class="hidden" onclick="if(event.target===this)closeSheet()"><div class="panel">
 <div class="label">CUE STARTEN</div><div id="sheet-title" style="font-size:20px;font-weight:700"></div>
@@ -196,16 +201,7 @@ const char *const viewPage = R"PAGE(<!DOCTYPE html>
 <div class="conn"><span id="conn-dot" class="dot"></span><span id="conn-text">Verbonden</span></div>
 <div class="mono" id="show-timer"></div><span class="badge">👁 MEEKIJKEN</span></div>
 
-<div class="card hidden" id="now"><div class="label live-label"><span class="pulse"></span> ▶ NU LIVE</div>
-<div id="now-title" style="font-size:20px;font-weight:700"></div><div class="big mono" id="now-timer"></div>
-<div class="bar" id="now-bar"><div id="now-progress" style="width:0%"></div></div>
-<div class="sub mono"><span id="now-elapsed"></span> / <span id="now-duration"></span></div></div>
-
-<div class="card hidden" id="standby"><div class="label" style="color:#34c759">VOLGENDE</div><div id="standby-title"></div></div>
-
-<div class="card hidden atem" id="atem"><b>ATEM</b><span class="pgm" id="pgm"></span><span class="pvw" id="pvw"></span></div>
-
-<div id="cues"></div>
+%LIVECARDS%
 <script>%SHARED%
 function update(d){
 $('show-name').textContent=d.showName||'Lumastage';
@@ -270,6 +266,7 @@ QString withShared(const char *page)
     QString text = QString::fromUtf8(page);
     text.replace(QStringLiteral("%HEAD%"), QString::fromUtf8(sharedHead));
     text.replace(QStringLiteral("%SHARED%"), QString::fromUtf8(sharedScript));
+    text.replace(QStringLiteral("%LIVECARDS%"), QString::fromUtf8(sharedLiveCards));
     return text;
 }
 

@@ -1,5 +1,6 @@
 // The hub's ATEM share against fake switchers: links made and dropped, the states and errors it publishes,
 // the connected switcher, and the switcher commands of a cue.
+#include "DeviceCommands.h"
 #include "devices/ATEMConnection.h"
 #include "devices/CasparCGClient.h"
 #include "support/LoopbackAtemSwitcher.h"
@@ -14,18 +15,6 @@
 #include <memory>
 
 namespace {
-
-DeviceCommand commandFor(const QUuid &device, DeviceCommandAction action, qint64 input = 0, qint64 output = 0,
-                         const QString &raw = {})
-{
-    DeviceCommand command;
-    command.targetDeviceID = device;
-    command.action = action;
-    command.inputIndex = input;
-    command.outputIndex = output;
-    command.rawCommand = raw;
-    return command;
-}
 
 class CasparCGClientAtemTest : public ::testing::Test {
 protected:

@@ -141,8 +141,9 @@ TEST_F(ATEMConnectionTest, HelloResultCodes)
         link.connect();
         if (c.accepted) {
             ASSERT_TRUE(seen.waitFor(QStringLiteral("state:true")));
-            if (!c.logLine.isEmpty())
+            if (!c.logLine.isEmpty()) {
                 EXPECT_TRUE(capture.contains(c.logLine));
+            }
             continue;
         }
         ASSERT_TRUE(seen.waitFor(QStringLiteral("error:ATEM is vol (max clients bereikt)")));

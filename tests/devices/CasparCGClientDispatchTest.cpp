@@ -1,4 +1,5 @@
 // Switcher and router commands of a cue: which link they take, the bytes on the wire, the lines logged.
+#include "DeviceCommands.h"
 #include "devices/CasparCGClient.h"
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
@@ -10,22 +11,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace {
-
-DeviceCommand commandFor(const std::optional<QUuid> &device, DeviceCommandAction action, qint64 input = 0,
-                         qint64 output = 0, const QString &raw = {})
-{
-    DeviceCommand command;
-    command.targetDeviceID = device;
-    command.action = action;
-    command.inputIndex = input;
-    command.outputIndex = output;
-    command.rawCommand = raw;
-    return command;
-}
-
-} // namespace
 
 class CasparCGClientDispatchTest : public ::testing::Test {
 protected:

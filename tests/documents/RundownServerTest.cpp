@@ -124,8 +124,9 @@ TEST_F(RundownServerTest, DownloadGivesTheBodyOnlyForStatus200)
         server.setReply(c.reply);
         const std::optional<QByteArray> body = download(server.baseUrl(), QStringLiteral("s"));
         EXPECT_EQ(body.has_value(), c.gives);
-        if (c.gives)
+        if (c.gives) {
             EXPECT_EQ(*body, rundownBody);
+        }
     }
 }
 

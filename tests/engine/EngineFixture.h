@@ -1,6 +1,7 @@
 // A show model on a test clock whose hub is linked to a loopback playout server, and cue builders.
 #pragma once
 
+#include "EngineTime.h"
 #include "engine/CueListViewModel.h"
 #include "support/LinkEvents.h"
 #include "support/LoopbackDevice.h"
@@ -74,15 +75,7 @@ protected:
     }
 
     // Moves both clocks on and waits until the elapsed timer has read the new time.
-    void advanceSeconds(double seconds)
-    {
-        QSignalSpy ticks(model.get(), &CueListViewModel::elapsedTimeChanged);
-        const bool running = model->isRunning();
-        clock.advanceSeconds(seconds);
-        if (running) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() > 0; }, 5000));
-        }
-    }
+    void advanceSeconds(double seconds) { advanceEngineTime(clock, *model, seconds); }
 
     QStringList logsStartingWith(const QString &prefix) const
     {

@@ -1,6 +1,7 @@
 // A show model on a test clock for the timer window tests, with cue builders and picture helpers.
 #pragma once
 
+#include "../engine/EngineTime.h"
 #include "engine/CueListViewModel.h"
 #include "remote/TimerWindowView.h"
 #include "support/StdoutCapture.h"
@@ -36,15 +37,7 @@ protected:
     }
 
     // Both clocks move on; when a cue runs, waits until the engine has read the new time.
-    void advanceSeconds(double seconds)
-    {
-        QSignalSpy ticks(model.get(), &CueListViewModel::elapsedTimeChanged);
-        const bool running = model->isRunning();
-        clock.advanceSeconds(seconds);
-        if (running) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() > 0; }, 5000));
-        }
-    }
+    void advanceSeconds(double seconds) { advanceEngineTime(clock, *model, seconds); }
 
     // The first cue of a show of one cue of that length, run until the engine shows the elapsed time.
     void runCue(double durationSeconds, double elapsedSeconds,
