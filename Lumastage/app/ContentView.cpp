@@ -19,6 +19,8 @@
 #include "remote/StreamDeckManager.h"
 #include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
+#include "views/cuelist/ChannelControlView.h"
+#include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 
 #include <QCloseEvent>
@@ -258,16 +260,10 @@ void ContentView::setSelectedTab(MainTab tab)
                 self->m_viewModel->insertCue(index);
         };
         fresh = overview;
+    } else if (tab == MainTab::looping) {
+        fresh = new LoopingMediaView(m_viewModel);
     } else {
-        // The looping list and channel control come with their own views.
-        fresh = new QWidget;
-        auto *layout = new QVBoxLayout(fresh);
-        auto *label = new QLabel(m_tabBar->tabTitle(int(tab))->text());
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
-        layout->addWidget(label);
+        fresh = new ChannelControlView(m_viewModel);
     }
     fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
     auto *stack = static_cast<QVBoxLayout *>(m_mainContent->layout());

@@ -485,6 +485,12 @@ void CasparCGClient::requestThumbnails(const QUuid &deviceID)
     requestThumbnailBatch(deviceID, mediaList(deviceID), 0);
 }
 
+void CasparCGClient::dropThumbnails(const QUuid &deviceID)
+{
+    if (m_thumbnails.remove(deviceID) > 0)
+        emit thumbnailsChanged();
+}
+
 std::optional<QImage> CasparCGClient::parseThumbnailResponse(const QString &reply)
 {
     QString collected;

@@ -56,6 +56,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("forward.fill"), QStringLiteral("fast-forward-fill.svg")},
         {QStringLiteral("note.text"), QStringLiteral("notepad-text.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("layers-fill.svg")},
+        // The looping panel, the media browser and channel control.
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("circle-plus-fill.svg")},
+        {QStringLiteral("folder"), QStringLiteral("folder.svg")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw.svg")},
+        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("images.svg")},
+        {QStringLiteral("trash"), QStringLiteral("trash.svg")},
+        {QStringLiteral("trash.circle.fill"), QStringLiteral("trash-circle-fill.svg")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search.svg")},
+        {QStringLiteral("waveform"), QStringLiteral("audio-waveform.svg")},
+        {QStringLiteral("text.below.photo"), QStringLiteral("captions.svg")},
     };
     return table;
 }
