@@ -262,6 +262,11 @@ void LoopingMediaView::openMediaBrowser(qsizetype position)
                                        });
 }
 
+MediaBrowserView *LoopingMediaView::mediaBrowser() const
+{
+    return m_browser;
+}
+
 QList<LoopItemRow *> LoopingMediaView::rows() const
 {
     QList<LoopItemRow *> list;

@@ -43,7 +43,7 @@ public:
     PaintedButton *stopAllButton() const { return m_stopAll; }
     PaintedButton *addButton() const { return m_add; }
     // The browser sheet opened from a row, while it is open.
-    MediaBrowserView *mediaBrowser() const { return m_browser; }
+    MediaBrowserView *mediaBrowser() const;
 
 private:
     void syncRows();
