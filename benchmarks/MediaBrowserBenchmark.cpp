@@ -118,7 +118,11 @@ int main(int argc, char **argv)
             &hub, device.id, [](const QString &) {}, &host);
         sheet->show();
         settle(*sheet);
-        openTimes.push_back(ms(Clock::now() - openStart));
+        if (run == 0)
+            std::printf("first opening (fonts, symbols and cell frames made): %.3f ms\n",
+                        ms(Clock::now() - openStart));
+        else
+            openTimes.push_back(ms(Clock::now() - openStart));
         if (run == 0) {
             // The cells painted on opening and the requests they made, once those connections are served.
             const QListView *grid = sheet->grid();
@@ -148,7 +152,7 @@ int main(int argc, char **argv)
         delete sheet;
     }
     std::printf("%d clips\n", clipCount);
-    report("open and draw the grid", openTimes);
+    report("open again and draw the grid", openTimes);
     report("keystroke that narrows the list", narrowTimes);
     report("keystroke that widens the list", widenTimes);
     std::printf(

@@ -90,35 +90,19 @@ public:
         const QRectF cell =
             QRectF(option.rect)
                 .adjusted(cellSpacing / 2.0, cellSpacing / 2.0, -cellSpacing / 2.0, -cellSpacing / 2.0);
-        if (selected) {
-            p->setBrush(namedColor(NamedColor::blue, 0.25));
-            p->setPen(QPen(namedColor(NamedColor::blue), 2));
-            p->drawRoundedRect(cell.adjusted(1, 1, -1, -1), 10, 10);
-        } else {
-            p->setBrush(namedColor(NamedColor::white, 0.03));
-            p->setPen(QPen(namedColor(NamedColor::white, 0.06), 1));
-            p->drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        }
         const QRectF inner = cell.adjusted(6, 6, -6, -6);
         const QRectF thumbArea(inner.left(), inner.top(), inner.width(), 90);
-        p->setPen(Qt::NoPen);
-        p->setBrush(namedColor(NamedColor::white, 0.04));
-        p->drawRoundedRect(thumbArea, 6, 6);
-
+        p->drawPixmap(cell.topLeft(),
+                      cellFrame(cell.size().toSize(), selected, p->device()->devicePixelRatioF()));
         std::optional<QImage> image;
         if (m_sheet->m_deviceID)
             image = m_sheet->m_hub->thumbnail(name, *m_sheet->m_deviceID);
         if (image && !image->isNull()) {
             const QRectF box = thumbArea.adjusted(2, 2, -2, -2);
-            QSizeF size = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
-            const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-                                size.width(), size.height());
-            QPainterPath clip;
-            clip.addRoundedRect(target, 4, 4);
-            p->setClipPath(clip);
-            p->setRenderHint(QPainter::SmoothPixmapTransform);
-            p->drawImage(target, *image);
-            p->setClipping(false);
+            const QPixmap picture = fitted(*image, box.size().toSize(), p->device()->devicePixelRatioF());
+            const QSizeF size = picture.deviceIndependentSize();
+            p->drawPixmap(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
+                          picture);
         } else {
             const bool spinner = m_sheet->m_deviceID.has_value();
             const double iconTop = thumbArea.center().y() - (spinner ? 14 + 8 : 14);
@@ -152,7 +136,68 @@ public:
     }
 
 private:
+    // The frame of a cell (fill, border, the thumbnail area) drawn once per size and state: an antialiased
+    // shape as tall as a cell is filled by the raster engine in pieces on its worker threads, which on every
+    // repaint of every cell costs more than all the rest of the cell.
+    static QPixmap cellFrame(const QSize &size, bool selected, qreal ratio)
+    {
+        static QHash<QString, QPixmap> cache;
+        const QString key =
+            QStringLiteral("%1x%2|%3|%4").arg(size.width()).arg(size.height()).arg(selected).arg(ratio);
+        if (const auto it = cache.constFind(key); it != cache.cend())
+            return *it;
+        QPixmap frame(size * ratio);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cell(QPointF(0, 0), QSizeF(size));
+        if (selected) {
+            p.setBrush(namedColor(NamedColor::blue, 0.25));
+            p.setPen(QPen(namedColor(NamedColor::blue), 2));
+            p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 10, 10);
+        } else {
+            p.setBrush(namedColor(NamedColor::white, 0.03));
+            p.setPen(QPen(namedColor(NamedColor::white, 0.06), 1));
+            p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(namedColor(NamedColor::white, 0.04));
+        p.drawRoundedRect(QRectF(6, 6, size.width() - 12, 90), 6, 6);
+        p.end();
+        cache.insert(key, frame);
+        return frame;
+    }
+
+    // A thumbnail scaled to fit the box with rounded corners, made once per picture and box: the hub's
+    // picture is larger than the cell and would otherwise be scaled on every paint.
+    QPixmap fitted(const QImage &image, const QSize &box, qreal ratio) const
+    {
+        const QString key =
+            QStringLiteral("%1|%2x%3|%4").arg(image.cacheKey()).arg(box.width()).arg(box.height()).arg(ratio);
+        if (const auto it = m_fitted.constFind(key); it != m_fitted.cend())
+            return *it;
+        const QSize size = image.size().scaled(box * ratio, Qt::KeepAspectRatio);
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4 * ratio, 4 * ratio);
+        p.setClipPath(corners);
+        p.drawImage(QRect(QPoint(0, 0), size),
+                    image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.end();
+        picture.setDevicePixelRatio(ratio);
+        // Bounded by what the grid shows: dropped whole when it grows past a few screens of cells.
+        if (m_fitted.size() > 512)
+            m_fitted.clear();
+        m_fitted.insert(key, picture);
+        return picture;
+    }
+
     MediaBrowserView *m_sheet = nullptr;
+    mutable QHash<QString, QPixmap> m_fitted;
 };
 
 MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUuid> &deviceID,
@@ -327,6 +372,7 @@ QStringList MediaBrowserView::filteredMedia(const QStringList &names, const QStr
     if (searchText.isEmpty())
         return names;
     QStringList shown;
+    shown.reserve(names.size());
     for (const QString &name : names) {
         if (name.contains(searchText, Qt::CaseInsensitive))
             shown.append(name);
