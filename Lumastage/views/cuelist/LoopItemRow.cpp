@@ -155,6 +155,11 @@ LoopItemRow::LoopItemRow(CueListViewModel *model, const QUuid &id, Actions actio
     m_device = new QComboBox(this);
     m_device->setFixedWidth(140);
     m_device->setFont(appFont(12));
+    // A dark face like the row's fields, whatever the application's button colour.
+    QPalette pickerPalette = m_device->palette();
+    pickerPalette.setColor(QPalette::Button, QColor(28, 31, 44));
+    pickerPalette.setColor(QPalette::ButtonText, Qt::white);
+    m_device->setPalette(pickerPalette);
     connect(m_device, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_device->itemData(index);
         const std::optional<QUuid> device =
