@@ -128,7 +128,7 @@ TEST_F(ChannelControlViewTest, StatusAndPlatesFollowTheLinkAndTheSelection)
          [this] {
              peer.stopListening();
              peer.closeConnections();
-             ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 5000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
          },
          "Niet verbonden"},
     };

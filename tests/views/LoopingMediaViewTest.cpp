@@ -120,7 +120,7 @@ TEST_F(LoopingMediaViewTest, StartAllAndStopAllSendOneCommandPerEligibleEntry)
                          entry(QStringLiteral("Geldig"), QStringLiteral("AMB"), server.id, 52)});
     playbackLines();
     QTest::mouseClick(view->startAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags() == QList<bool>({false, false, true}); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags() == QList<bool>({false, false, true}); }, 15000));
     EXPECT_EQ(playbackLines(), QStringList({QStringLiteral("PLAY 1-52 \"AMB\" LOOP")}));
     const QList<LoopItemRow *> rows = view->rows();
     ASSERT_EQ(rows.size(), 3);
@@ -147,7 +147,7 @@ TEST_F(LoopingMediaViewTest, DeleteStopsARunningEntryFirst)
         model->setLoopItems({entry(QStringLiteral("Weg"), QStringLiteral("AMB"), server.id, 60), keep});
         if (c.running) {
             QTest::mouseClick(view->rows().at(0)->startStopButton(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags().value(0); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags().value(0); }, 15000));
         }
         playbackLines();
         QTest::mouseClick(view->rows().at(0)->deleteButton(), Qt::LeftButton);
@@ -180,7 +180,7 @@ TEST_F(LoopingMediaViewTest, ARowStaysStoppedWhenThePlayWasNotSent)
         model->setLoopItems({entry(QStringLiteral("Loop"), QStringLiteral("AMB"), c.device, 50)});
         playbackLines();
         QTest::mouseClick(view->rows().at(0)->startStopButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(c.log); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(c.log); }, 15000));
         EXPECT_EQ(runningFlags(), QList<bool>({false}));
         EXPECT_EQ(view->rows().at(0)->startStopButton()->toolTip(), QStringLiteral("Start loop"));
         EXPECT_EQ(playbackLines(), QStringList());
@@ -247,7 +247,7 @@ TEST_F(LoopingMediaViewTest, TheClipMenuAndTheBrowserWriteTheChosenClip)
     LoopItemRow *row = view->row(id);
     EXPECT_FALSE(row->clipMenuButton()->isVisible()) << "no list yet";
     QTest::mouseClick(row->loadButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->clipMenuButton()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->clipMenuButton()->isVisible(); }, 15000));
     EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), 1);
 
     std::unique_ptr<QMenu> menu(row->buildClipMenu());

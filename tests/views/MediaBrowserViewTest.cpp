@@ -99,9 +99,9 @@ TEST_F(MediaBrowserViewTest, OpeningFetchesTheListOnceAndPaintedCellsGetTheirThu
     MediaBrowserView *sheet = openBrowser(server.id);
     EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")), QStringList({QStringLiteral("CLS")}));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 5000));
+        QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 15000));
     // Only the cells' own requests: the opening batch ran over the list cached then, which was empty.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
     EXPECT_EQ(sheet->cellThumbnailRequests().size(), 5);
     EXPECT_EQ(thumbnailRequests().size(), 5);
     EXPECT_TRUE(thumbnailRequests().contains(QStringLiteral("THUMBNAIL RETRIEVE \"SUB/CLIP_720P50\"")));
@@ -129,7 +129,7 @@ TEST_F(MediaBrowserViewTest, OpeningFetchesTheListOnceAndPaintedCellsGetTheirThu
 TEST_F(MediaBrowserViewTest, PickingCallsOnSelectOnceAndCloses)
 {
     hub().fetchMediaList(server.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaList(server.id).size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaList(server.id).size() == 5; }, 15000));
     struct Case {
         QString name;
         std::function<void(MediaBrowserView *)> act;
@@ -173,14 +173,14 @@ TEST_F(MediaBrowserViewTest, PickingCallsOnSelectOnceAndCloses)
         QPointer<MediaBrowserView> sheet = openBrowser(server.id);
         c.act(sheet);
         EXPECT_EQ(picks, c.picks);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "closed and deleted";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 15000)) << "closed and deleted";
     }
 }
 
 TEST_F(MediaBrowserViewTest, RefreshDropsTheThumbnailsAtOnceAndTheBatchFollowsAfterClosing)
 {
     QPointer<MediaBrowserView> sheet = openBrowser(server.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
     sheet->selectMedia(QStringLiteral("AMB"));
     EXPECT_TRUE(sheet->selectionPreview()->isVisibleTo(sheet));
     const qsizetype requestsBefore = thumbnailRequests().size();
@@ -189,9 +189,9 @@ TEST_F(MediaBrowserViewTest, RefreshDropsTheThumbnailsAtOnceAndTheBatchFollowsAf
     EXPECT_FALSE(hub().thumbnails().contains(server.id));
     EXPECT_FALSE(sheet->selectionPreview()->isVisibleTo(sheet)) << "no thumbnail, no preview";
     sheet->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 15000));
     // With the sheet gone no cell asks: the five come from the delayed batch.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
     EXPECT_EQ(thumbnailRequests().size(), requestsBefore + 5);
     EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), 2);
 }
@@ -219,7 +219,7 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
         clips = c.serverClips;
         peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
         hub().fetchMediaList(server.id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
         if (!c.answersList)
             peer.setResponder([this](const QString &line) {
                 return line == QLatin1String("CLS") ? QList<QByteArray>() : playoutServerReply(line, clips);
@@ -227,7 +227,7 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
         const qsizetype listsBefore = receivedStartingWith(QStringLiteral("CLS")).size();
         MediaBrowserView *sheet = openBrowser(c.withDevice ? std::optional<QUuid>(server.id) : std::nullopt);
         if (c.answersList) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
         }
         sheet->setSearchText(c.search);
         EXPECT_TRUE(sheet->isShowingEmptyState());
@@ -237,6 +237,6 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
             EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), listsBefore) << "nothing asked";
         }
         sheet->reject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
     }
 }

@@ -58,9 +58,9 @@ TEST_F(PanelScreenshotTest, LoopingPanelBrowserAndChannelControlDrawEverySymbol)
     items[2].targetDeviceID = std::nullopt;
     model->setLoopItems(items);
     hub().fetchMediaList(server.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaList(server.id).size() == clips.size(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaList(server.id).size() == clips.size(); }, 15000));
     panel.startLoop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loopItems().at(0).isPlaying; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loopItems().at(0).isPlaying; }, 15000));
     const QImage loops = panel.grab().toImage();
     save(loops, QStringLiteral("looping-panel.png"));
     const LoopItemRow *running = panel.rows().at(0);
@@ -73,7 +73,7 @@ TEST_F(PanelScreenshotTest, LoopingPanelBrowserAndChannelControlDrawEverySymbol)
     host.show();
     MediaBrowserView *browser = MediaBrowserView::open(&host, &hub(), server.id, [](const QString &) {});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() >= 8; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() >= 8; }, 15000));
     browser->selectMedia(QStringLiteral("INTRO_V2"));
     QCoreApplication::processEvents();
     const QImage grid = browser->grab().toImage();

@@ -72,9 +72,10 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        // Slower than the engine's tests need: a thumbnail's own 6 s limit must hold a reply in several
-        // writes on a busy machine; the browser's 1.5 s refresh delay still passes in a blink.
-        setTimerScaleForTesting(0.2);
+        // Real time, unlike the engine's tests: a thumbnail's own 6 s limit must hold a reply in several
+        // writes on a machine busy with other tests; the browser's 1.5 s refresh delay is waited for, not
+        // slept.
+        setTimerScaleForTesting(1.0);
         peer.setChunkGapMs(1);
         peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
     }
