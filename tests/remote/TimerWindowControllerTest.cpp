@@ -29,14 +29,16 @@ protected:
         return count;
     }
 
-    // 800 x 500 where the screen has room for it; on a smaller screen as much as it holds, never beyond it.
+    // 800 x 500 where the screen has room for it; on a smaller screen as much as it holds (less room for a
+    // window frame), never beyond it.
     static void expectOpeningSize(const QWidget *window)
     {
         const QRect available = window->screen()->availableGeometry();
+        constexpr int frameRoom = 50;
         EXPECT_TRUE(available.contains(window->frameGeometry()));
-        EXPECT_TRUE(window->width() == 800 || window->width() >= available.width() * 9 / 10)
+        EXPECT_TRUE(window->width() == 800 || window->width() >= available.width() - frameRoom)
             << window->width();
-        EXPECT_TRUE(window->height() == 500 || window->height() >= available.height() * 9 / 10)
+        EXPECT_TRUE(window->height() == 500 || window->height() >= available.height() - frameRoom)
             << window->height();
     }
 

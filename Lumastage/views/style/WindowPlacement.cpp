@@ -2,20 +2,19 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
 namespace {
 
-// The frame the window manager adds. Known once a window has been on screen; before that a title bar as the
-// style draws one, and a thin border.
+// The frame the window manager adds. Known once a window has been on screen; before that a title bar as tall
+// as the common desktops draw one (GNOME's is the tallest, about 37 px) and a thin border.
 QMargins frameMargins(const QWidget *window)
 {
     if (const QWindow *handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
         return handle->frameMargins();
-    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    constexpr int titleBar = 38;
     constexpr int border = 2;
     return {border, titleBar + border, border, border};
 }
