@@ -94,6 +94,7 @@ TEST_F(TextFilesTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
         {"rundown page export into a folder without write access", rundownPage, Trouble::readOnlyFolder,
          EACCES},
     };
+    QString noSmallDisk;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model->setHasUnsavedChanges(true);
@@ -102,9 +103,10 @@ TEST_F(TextFilesTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
         QString folder;
         if (c.trouble == Trouble::fullDisk) {
             SmallDisk disk;
-            if (!disk.isMounted())
-                GTEST_SKIP() << "a full disk needs root with the right to mount: "
-                             << disk.failure().toStdString();
+            if (!disk.isMounted()) {
+                noSmallDisk = disk.failure();
+                continue;
+            }
             folder = disk.path();
             file = disk.filePath(QStringLiteral("saved.file"));
             writeFile(file, oldFile);
@@ -127,6 +129,9 @@ TEST_F(TextFilesTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
         EXPECT_TRUE(model->hasUnsavedChanges());
     }
     EXPECT_TRUE(recentPaths().isEmpty());
+    if (!noSmallDisk.isEmpty())
+        GTEST_SKIP() << "the full-disk cases need root with the right to mount: "
+                     << noSmallDisk.toStdString();
 }
 
 TEST_F(TextFilesTest, OnlyRegularFilesOfADocumentsSizeAreRead)
