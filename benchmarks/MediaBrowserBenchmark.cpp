@@ -7,14 +7,17 @@
 // the hub already holds.
 #include "devices/CasparCGClient.h"
 #include "views/cuelist/MediaBrowserView.h"
+#include "views/style/AppFont.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListView>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +53,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int clipCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    const int runs = argc > 2 ? std::max(2, std::atoi(argv[2])) : 20;
 
     QByteArray listReply = "200 CLS OK\r\n";
     for (int i = 0; i < clipCount; ++i)
@@ -101,6 +105,20 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The program's main window has drawn text in its three font designs before any browser opens; so does
+    // the benchmark, so the first opening counts what the browser itself makes the first time.
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        for (FontDesign design : {FontDesign::standard, FontDesign::rounded, FontDesign::monospaced}) {
+            auto *label = new QLabel(QStringLiteral("Lumastage 0123"), &window);
+            label->setFont(appFont(12, QFont::Normal, design));
+            layout->addWidget(label);
+        }
+        window.show();
+        window.repaint();
+    }
+
     const QString typed = QStringLiteral("clip_12");
     std::vector<double> openTimes;
     std::vector<double> narrowTimes;
@@ -108,7 +126,7 @@ int main(int argc, char **argv)
     int visibleCells = 0;
     int cellRequests = 0;
     int requestsAtOpen = 0;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QWidget host;
         host.resize(900, 700);
         host.show();
@@ -119,7 +137,7 @@ int main(int argc, char **argv)
         sheet->show();
         settle(*sheet);
         if (run == 0)
-            std::printf("first opening (fonts, symbols and cell frames made): %.3f ms\n",
+            std::printf("first opening (its symbols and cell frames made): %.3f ms\n",
                         ms(Clock::now() - openStart));
         else
             openTimes.push_back(ms(Clock::now() - openStart));
