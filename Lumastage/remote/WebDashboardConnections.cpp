@@ -7,8 +7,40 @@
 #include <QTimerEvent>
 #include <QUrlQuery>
 #include <chrono>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// Decides on a new connection from its descriptor alone: one over a bound is closed before any socket object
+// is made for it, so a flood of connections costs little more than the kernel's accept.
+class BoundedListener : public QTcpServer {
+public:
+    BoundedListener(std::function<bool(const QHostAddress &)> admit, QObject *parent)
+        : QTcpServer(parent), m_admit(std::move(admit))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        QHostAddress address;
+        if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &length) == 0)
+            address.setAddress(reinterpret_cast<const sockaddr *>(&peer));
+        if (!m_admit(address)) {
+            ::close(int(descriptor));
+            return;
+        }
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::function<bool(const QHostAddress &)> m_admit;
+};
 
 qint64 steadyNowMs()
 {
@@ -88,7 +120,20 @@ bool WebDashboardConnections::listen(const QHostAddress &address, quint16 port, 
                                      QString *error)
 {
     closeListener();
-    auto *listener = new QTcpServer(this);
+    // One client that opens connections and sends nothing holds at most its own share: the others still get
+    // in.
+    auto *listener = new BoundedListener(
+        [this](const QHostAddress &address) {
+            if (m_openConnections >= maxOpenConnections)
+                return false;
+            int &fromAddress = m_connectionsPerAddress[address];
+            if (fromAddress >= maxConnectionsPerAddress)
+                return false;
+            ++fromAddress;
+            ++m_openConnections;
+            return true;
+        },
+        this);
     // The bounds are ours; Qt's own queue limit would stall accepting under a burst.
     listener->setMaxPendingConnections(maxOpenConnections * 4);
     listener->setListenBacklogSize(maxOpenConnections * 4);
@@ -138,17 +183,6 @@ void WebDashboardConnections::onNewConnection()
 {
     while (QTcpSocket *socket = m_listener ? m_listener->nextPendingConnection() : nullptr) {
         const QHostAddress address = socket->peerAddress();
-        int &fromAddress = m_connectionsPerAddress[address];
-        // One client that opens connections and sends nothing holds at most its own share: the others still
-        // get in.
-        if (m_connections.size() >= maxOpenConnections || fromAddress >= maxConnectionsPerAddress) {
-            if (fromAddress == 0)
-                m_connectionsPerAddress.remove(address);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++fromAddress;
         // Sockets belong to this object, not the listener, so closing the listener leaves requests in flight
         // to finish.
         socket->setParent(this);
@@ -389,6 +423,7 @@ void WebDashboardConnections::release(QTcpSocket *socket, bool abort)
     if (it == m_connections.end())
         return;
     stopTimer(*it);
+    --m_openConnections;
     const auto count = m_connectionsPerAddress.find(it->address);
     if (count != m_connectionsPerAddress.end() && --*count <= 0)
         m_connectionsPerAddress.erase(count);

@@ -127,6 +127,8 @@ private:
     QHash<int, QTcpSocket *> m_timers;
     QHash<quint64, QTcpSocket *> m_awaitingControl;
     quint64 m_nextControlId = 0;
+    // Counted from the accept on, also while Qt still holds the socket as pending.
+    int m_openConnections = 0;
     QHash<QHostAddress, int> m_connectionsPerAddress;
     QHash<QHostAddress, PinFailures> m_pinFailures;
 
