@@ -57,6 +57,12 @@ async function main() {
       return '';
     });
     check(overlap === '', `a long unbroken title wraps beside the type label ${overlap}`);
+    // With LUMASTAGE_SCREENSHOT_DIR set the phone's view is written there to be looked at.
+    if (process.env.LUMASTAGE_SCREENSHOT_DIR) {
+      await page.evaluate(() => document.getElementById('pin').classList.add('hidden'));
+      await page.screenshot({ path: path.join(process.env.LUMASTAGE_SCREENSHOT_DIR, 'remote-phone.png'), fullPage: true });
+      await page.evaluate(() => document.getElementById('pin').classList.remove('hidden'));
+    }
 
     // A wrong PIN is refused by the server and said so.
     await pressDigits(page, pin === '1111' ? '2222' : '1111');
