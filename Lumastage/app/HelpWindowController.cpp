@@ -1,7 +1,8 @@
 #include "HelpWindowController.h"
 
+#include "HelpView.h"
+
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -22,11 +23,8 @@ void HelpWindowController::show()
         // The help window alone must never keep the program running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
         auto *layout = new QVBoxLayout(window);
-        // Its pages come with the help content.
-        auto *label = new QLabel(QStringLiteral("Lumastage Help"));
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new HelpView);
         if (QScreen *screen = QGuiApplication::primaryScreen())
             window->move(screen->availableGeometry().center() - window->rect().center());
         m_window = window;
