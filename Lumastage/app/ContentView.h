@@ -6,6 +6,7 @@
 #include "model/Cue.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,9 +19,12 @@ class LanguagePickerView;
 class MediaSyncManager;
 class QDialog;
 class QFrame;
+class QMessageBox;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class ServerSettingsView;
+class SmbPasswordStore;
 class StreamDeckManager;
 class TabBarView;
 class TimerWindowController;
@@ -66,6 +70,9 @@ public:
     WelcomeView *welcomeView() const { return m_welcomeView; }
 
     bool showingServerSettings() const { return m_showingServerSettings; }
+    // The device settings sheet while it is shown, else nullptr.
+    ServerSettingsView *serverSettingsView() const;
+    SmbPasswordStore *smbPasswords() const { return m_smbPasswords; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
     bool showingMediaSync() const { return m_showingMediaSync; }
@@ -96,6 +103,8 @@ private:
     // use, it clears its flag when the operator closes it.
     void setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title, bool showing);
     void setShowingServerSettings(bool showing);
+    // The alert raised when the Stream Deck may not be opened.
+    void showInputMonitoringAlert();
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);
     void setShowingMediaSync(bool showing);
@@ -115,6 +124,8 @@ private:
     WebDashboardControl *m_webServer = nullptr;
     StreamDeckManager *m_streamDeckManager = nullptr;
     MediaSyncManager *m_mediaSyncManager = nullptr;
+    // The sheet's passwords; kept by the window so a write typed just before the sheet closes is finished.
+    SmbPasswordStore *m_smbPasswords = nullptr;
 
     QStackedWidget *m_stages = nullptr;
     LanguagePickerView *m_languagePicker = nullptr;
@@ -134,7 +145,9 @@ private:
     bool m_showingOnboarding = false;
     bool m_showingMediaSync = false;
     bool m_showingCloudPushPopover = false;
-    QDialog *m_serverSettingsSheet = nullptr;
+    // One per presentation, deleted when it closes.
+    QPointer<ServerSettingsView> m_serverSettingsSheet;
+    QPointer<QMessageBox> m_inputMonitoringAlert;
     QFrame *m_schedulePopover = nullptr;
     QDialog *m_onboardingSheet = nullptr;
     QDialog *m_mediaSyncSheet = nullptr;

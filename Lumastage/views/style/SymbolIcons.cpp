@@ -56,6 +56,18 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("forward.fill"), QStringLiteral("fast-forward-fill.svg")},
         {QStringLiteral("note.text"), QStringLiteral("notepad-text.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("layers-fill.svg")},
+        // The device settings sheet and its Stream Deck card.
+        {QStringLiteral("trash"), QStringLiteral("trash.svg")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("circle-plus-fill.svg")},
+        {QStringLiteral("globe"), QStringLiteral("globe.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh-cw.svg")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw.svg")},
+        {QStringLiteral("checkmark"), QStringLiteral("check.svg")},
+        {QStringLiteral("info.circle"), QStringLiteral("info.svg")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("radio.svg")},
+        {QStringLiteral("video.fill"), QStringLiteral("video-fill.svg")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard.svg")},
+        {QStringLiteral("gear"), QStringLiteral("settings.svg")},
     };
     return table;
 }
