@@ -64,6 +64,5 @@ void SettingsStyle::fieldBox(QLineEdit *field, const QFont &font, int padding)
 void SettingsStyle::picker(QComboBox *picker, const QFont &font)
 {
     picker->setFont(font);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->setMinimumContentsLength(8);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
