@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,7 +152,15 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     addRow->addWidget(m_addLabel);
     addRow->addStretch();
     m_addButton->setMinimumHeight(44);
-    connect(m_addButton, &QPushButton::clicked, this, [this] { addDevice(m_services.casparClient); });
+    connect(m_addButton, &QPushButton::clicked, this, [this, scroll] {
+        const QUuid added = addDevice(m_services.casparClient);
+        // The new card is laid out by the next pass of the event loop; it is shown then.
+        const QPointer<DeviceCardView> card = m_cards.value(added);
+        QTimer::singleShot(0, scroll, [scroll, card] {
+            if (card)
+                scroll->ensureWidgetVisible(card, 0, 0);
+        });
+    });
     stack->addWidget(m_addButton);
 
     stack->addWidget(buildLanguageSection());

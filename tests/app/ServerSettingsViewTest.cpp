@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
+#include <QWheelEvent>
 
 namespace {
 
@@ -291,6 +292,15 @@ TEST_F(ServerSettingsViewTest, EachTypeShowsItsOwnRows)
         EXPECT_EQ(card->statusText()->text(),
                   rows.local ? QStringLiteral("Lokaal") : QStringLiteral("Disconnected"));
     }
+
+    // A wheel turned over a picker while scrolling the sheet changes nothing.
+    for (QComboBox *picker : {card->typePicker(), card->interfacePicker()}) {
+        QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+    }
+    EXPECT_EQ(storedDevices(settings).first().deviceType, DeviceType::casparCG);
+    EXPECT_EQ(card->typePicker()->currentText(), QStringLiteral("CasparCG"));
 
     // A refresh never reapplies type defaults, and a stored interface no entry matches stays stored.
     ServerSettingsView::deviceFieldBinding(hub(), device.id, &Device::networkInterface)
