@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "app/DeviceCardView.h"
 #include "app/SmbPasswordStore.h"
+#include "devices/ATEMDiscovery.h"
 #include "devices/CasparCGClient.h"
 #include "engine/CueListViewModel.h"
 #include "remote/StreamDeckManager.h"
@@ -519,4 +520,68 @@ TEST_F(ServerSettingsViewTest, ScreenshotOfOneCardOfEachType)
     scroll->ensureWidgetVisible(sheet->streamDeckSettings(), 0, 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet->grab().save(QStringLiteral("%1/settings-streamdeck.png").arg(directory)));
+}
+
+// ATEM auto-detect against the test session's avahi-daemon: all ATEM cards share the sheet's search, "Use"
+// fills in only its own card's device, and a new presentation starts without the switchers found before.
+TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS"))
+        << "no private system bus: run the tests under scripts/with-test-services.sh";
+    const QString name = QStringLiteral("Studio ATEM ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QProcess publication;
+    publication.setProcessChannelMode(QProcess::MergedChannels);
+    publication.start(QStringLiteral("avahi-publish"),
+                      {QStringLiteral("-s"), name, QStringLiteral("_blackmagic._tcp"), QStringLiteral("9910"),
+                       QStringLiteral("class=AtemSwitcher")});
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return said.append(publication.readAll()).contains("Established under name"); }, 10000))
+        << said.toStdString();
+
+    Device first = loopbackDevice(QStringLiteral("Mixer"), DeviceType::atem, 4000, ConnectionType::udp);
+    Device second = loopbackDevice(QStringLiteral("Backup"), DeviceType::atem, 4001, ConnectionType::udp);
+    ServerSettingsView *sheet = openSheet({first, second});
+    DeviceCardView *firstCard = sheet->card(first.id);
+    DeviceCardView *secondCard = sheet->card(second.id);
+    EXPECT_EQ(firstCard->atemDetectButton()->text(), QStringLiteral("Auto-detect ATEM"));
+    EXPECT_FALSE(firstCard->atemFoundText()->isVisibleTo(firstCard));
+
+    firstCard->atemDetectButton()->click();
+    EXPECT_FALSE(secondCard->atemDetectButton()->isEnabled());
+    EXPECT_EQ(secondCard->atemDetectButton()->text(), QStringLiteral("Zoeken..."));
+    const auto rowOf = [&](DeviceCardView *card) -> QPushButton * {
+        for (const DiscoveredATEM &found : sheet->atemDiscovery()->discoveredDevices()) {
+            if (found.name == name)
+                return card->discoveredATEMRow(found.id);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(firstCard) && rowOf(secondCard); }, 10000));
+    const int count = int(sheet->atemDiscovery()->discoveredDevices().size());
+    EXPECT_EQ(secondCard->atemFoundText()->text(), QStringLiteral("%1 gevonden").arg(count));
+
+    rowOf(firstCard)->click();
+    const QList<Device> stored = storedDevices(settings);
+    EXPECT_EQ(stored.at(0).host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored.at(0).port, 9910);
+    EXPECT_EQ(stored.at(0).name, name);
+    EXPECT_EQ(stored.at(0).connectionType, ConnectionType::udp);
+    EXPECT_EQ(stored.at(1), second);
+    EXPECT_EQ(firstCard->nameField()->text(), name);
+    EXPECT_TRUE(rowOf(firstCard)
+                    ->findChild<QLabel *>(QStringLiteral("switcherCheck"))
+                    ->isVisibleTo(rowOf(firstCard)));
+    // The second card's host is the same address as typed by hand: it shows the check mark too.
+    EXPECT_TRUE(rowOf(secondCard)
+                    ->findChild<QLabel *>(QStringLiteral("switcherCheck"))
+                    ->isVisibleTo(rowOf(secondCard)));
+
+    sheet->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->serverSettingsView() == nullptr; }, 5000));
+    sheet = openSheet(storedDevices(settings));
+    EXPECT_TRUE(sheet->atemDiscovery()->discoveredDevices().isEmpty());
+    EXPECT_EQ(sheet->card(first.id)->discoveredATEMRow(QString()), nullptr);
+    publication.terminate();
+    publication.waitForFinished(5000);
 }
