@@ -734,8 +734,16 @@ void DeviceCardView::refreshStatus()
     m_errorText->setText(hasError ? *error : QString());
     m_errorStrip->setVisible(hasError);
 
-    const AutoscriptClient *client =
+    AutoscriptClient *client =
         type == DeviceType::autoscript ? hub->autoscriptClients().value(m_deviceID) : nullptr;
+    if (client != m_mosClient) {
+        if (m_mosClient)
+            QObject::disconnect(m_mosClient, nullptr, this, nullptr);
+        m_mosClient = client;
+        if (client)
+            connect(client, &AutoscriptClient::statusMessageChanged, this,
+                    [this](const QString &message) { m_mosStatusText->setText(message); });
+    }
     m_mosStatusRow->setVisible(client != nullptr);
     if (client)
         m_mosStatusText->setText(client->statusMessage());

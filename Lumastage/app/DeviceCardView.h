@@ -5,10 +5,12 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <optional>
 
+class AutoscriptClient;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -134,6 +136,8 @@ private:
     QWidget *m_mosBlock = nullptr;
     QWidget *m_mosStatusRow = nullptr;
     QLabel *m_mosStatusText = nullptr;
+    // The MOS client whose status text the row follows between the hub's state reports.
+    QPointer<AutoscriptClient> m_mosClient;
 
     QWidget *m_networkRows = nullptr;
     QLabel *m_hostLabel = nullptr;

@@ -480,6 +480,9 @@ void ServerSettingsView::reconnectAll()
 {
     m_services.casparClient->disconnectAll();
     m_services.casparClient->connectAll();
+    // New prompter clients show their status row at once, not only at the next state report.
+    for (DeviceCardView *card : std::as_const(m_cards))
+        card->refreshStatus();
 }
 
 void ServerSettingsView::selectLanguage(AppLang language)

@@ -5,11 +5,13 @@
 #include "app/DeviceCardView.h"
 #include "app/SmbPasswordStore.h"
 #include "devices/ATEMDiscovery.h"
+#include "devices/AutoscriptClient.h"
 #include "devices/CasparCGClient.h"
 #include "engine/CueListViewModel.h"
 #include "remote/StreamDeckManager.h"
 #include "remote/StreamDeckSettingsView.h"
 #include "support/LoopbackDevice.h"
+#include "support/LoopbackPrompter.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/TimerScaleGuard.h"
 #include "sync/SmbShare.h"
@@ -584,4 +586,31 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
     EXPECT_EQ(sheet->card(first.id)->discoveredATEMRow(QString()), nullptr);
     publication.terminate();
     publication.waitForFinished(5000);
+}
+
+// An Autoscript card shows the MOS information always, and the live status of its MOS client only while the
+// hub holds one (after Reconnect), following the client's text.
+TEST_F(ServerSettingsViewTest, PrompterCardFollowsItsMosClient)
+{
+    LoopbackPrompter prompter;
+    Device device = loopbackDevice(QStringLiteral("Prompter"), DeviceType::autoscript, prompter.lowerPort());
+    ServerSettingsView *sheet = openSheet({device});
+    DeviceCardView *card = sheet->card(device.id);
+    EXPECT_TRUE(card->mosInfo()->isVisibleTo(card));
+    EXPECT_FALSE(card->mosStatusRow()->isVisibleTo(card));
+
+    sheet->reconnectButton()->click();
+    ASSERT_TRUE(card->mosStatusRow()->isVisibleTo(card));
+    AutoscriptClient *client = hub()->autoscriptClients().value(device.id);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.isUpperConnected(); }, 10000));
+    prompter.connectLower();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return card->statusText()->text() == QStringLiteral("Connected") &&
+                   card->mosStatusText()->text() == client->statusMessage();
+        },
+        10000))
+        << card->mosStatusText()->text().toStdString() << " / " << client->statusMessage().toStdString();
+    EXPECT_FALSE(card->mosStatusText()->text().isEmpty());
 }
