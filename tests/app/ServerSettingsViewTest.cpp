@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -496,7 +497,6 @@ TEST_F(ServerSettingsViewTest, ScreenshotOfOneCardOfEachType)
         devices.append(device);
     }
     ServerSettingsView *sheet = openSheet(devices);
-    // A link error as the hub shows it.
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     ASSERT_EQ(sheet->cards().size(), 6);
@@ -507,6 +507,15 @@ TEST_F(ServerSettingsViewTest, ScreenshotOfOneCardOfEachType)
                 continue;
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
         }
+    }
+    // The audio picker: the system default first, then the sound server's outputs, each stored by its id.
+    QComboBox *audio = sheet->cards().last()->audioPicker();
+    ASSERT_GE(audio->count(), 1);
+    EXPECT_EQ(audio->itemText(0), QStringLiteral("Systeemstandaard"));
+    if (audio->count() > 1) {
+        emit audio->activated(1);
+        EXPECT_EQ(storedDevices(settings).last().audioOutputDeviceID, audio->itemData(1).toString());
+        EXPECT_NE(audio->itemData(1).toString(), audio->itemText(1));
     }
     const QString directory = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
     if (directory.isEmpty())
@@ -613,4 +622,23 @@ TEST_F(ServerSettingsViewTest, PrompterCardFollowsItsMosClient)
         10000))
         << card->mosStatusText()->text().toStdString() << " / " << client->statusMessage().toStdString();
     EXPECT_FALSE(card->mosStatusText()->text().isEmpty());
+}
+
+// A deck that may not be opened raises the alert over the main window, with the remedy on Linux.
+TEST_F(ServerSettingsViewTest, RefusedStreamDeckRaisesTheAlertOverTheWindow)
+{
+    ContentView &view = mainWindow();
+    emit view.streamDeckManager()->inputMonitoringAlertRequested();
+    emit view.streamDeckManager()->inputMonitoringAlertRequested();
+    const QList<QMessageBox *> alerts = view.findChildren<QMessageBox *>();
+    ASSERT_EQ(alerts.size(), 1);
+    QMessageBox *alert = alerts.first();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), StreamDeckManager::inputMonitoringAlertMessage());
+    EXPECT_EQ(alert->informativeText(), StreamDeckManager::inputMonitoringAlertText());
+    QStringList buttons;
+    for (QAbstractButton *button : alert->buttons())
+        buttons.append(button->text());
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Open Instellingen")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Later")));
 }
