@@ -7,7 +7,6 @@
 #include "remote/StreamDeckSettingsView.h"
 #include "views/style/SymbolIcons.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -495,14 +494,13 @@ void ServerSettingsView::selectLanguage(AppLang language)
 
 void ServerSettingsView::done()
 {
-    commitCards();
     accept();
 }
 
-void ServerSettingsView::closeEvent(QCloseEvent *event)
+void ServerSettingsView::done(int result)
 {
     commitCards();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void ServerSettingsView::commitCards()

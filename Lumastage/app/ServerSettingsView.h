@@ -95,8 +95,10 @@ public:
     void refreshInterfaces();
     void reconnectAll();
     void selectLanguage(AppLang language);
-    using QDialog::done;
+    // Closes the sheet (the Done button and Return).
     void done();
+    // Every way the sheet closes (Done, Escape, the window's close button) ends here.
+    void done(int result) override;
 
     CasparCGClient *casparClient() const { return m_services.casparClient; }
     MediaSyncManager *mediaSyncManager() const { return m_services.mediaSyncManager; }
@@ -117,9 +119,6 @@ public:
 signals:
     // The interface list was read again.
     void availableInterfacesChanged();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     static const Device *findDevice(const CasparCGClient *hub, const QUuid &id);
