@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QWheelEvent>
@@ -421,8 +423,8 @@ TEST_F(ServerSettingsViewTest, WithoutAKeychainTheCardSaysSoAndStoresNothing)
     EXPECT_FALSE(output.contains(QStringLiteral("geheim"))) << output.toStdString();
 }
 
-// The screen picker lists the screens other than the primary one, on the test session's X displays: the
-// shared one with two screens and one with a single screen.
+// The screen picker lists the screens other than the primary one: on an X display of three screens of its
+// own, and on the test session's single-screen display.
 TEST(ServerSettingsViewScreensTest, ScreenPickerListsTheExternalScreens)
 {
     const char *childVariable = "LUMASTAGE_SETTINGS_SCREENS_CHILD";
@@ -454,17 +456,35 @@ TEST(ServerSettingsViewScreensTest, ScreenPickerListsTheExternalScreens)
         }
         return;
     }
+    // A display of three screens of our own, besides the session's single-screen one.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString displayFile = scratch.filePath(QStringLiteral("display"));
+    QProcess xserver;
+    xserver.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x720x24 "
+                                  "-screen 1 1920x1080x24 -screen 2 1024x768x24 3>'%1'")
+                       .arg(displayFile)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(displayFile).size() > 0; }, 30000));
+    QFile number(displayFile);
+    ASSERT_TRUE(number.open(QIODevice::ReadOnly));
+    const QString threeScreens = QLatin1Char(':') + QString::fromLatin1(number.readAll()).trimmed();
+
     struct Case {
-        const char *displayVariable;
+        const char *label;
+        QString display;
         const char *expected;
     };
     for (const Case &c :
-         {Case{"DISPLAY", "entry=Scherm 1 \u2014 640\u00D7360\npicker=1 warning=0"},
-          Case{"LUMASTAGE_SINGLE_SCREEN_DISPLAY", "picker=0 warning=1 Geen externe schermen gevonden"}}) {
-        SCOPED_TRACE(c.displayVariable);
-        const QString display = qEnvironmentVariable(c.displayVariable);
-        ASSERT_FALSE(display.isEmpty())
-            << c.displayVariable << " is not set: run under scripts/with-test-services.sh";
+         {Case{"three screens", threeScreens,
+               "entry=Scherm 1 \u2014 1920\u00D71080\nentry=Scherm 2 \u2014 1024\u00D7768\npicker=1 "
+               "warning=0"},
+          Case{"LUMASTAGE_SINGLE_SCREEN_DISPLAY", qEnvironmentVariable("LUMASTAGE_SINGLE_SCREEN_DISPLAY"),
+               "picker=0 warning=1 Geen externe schermen gevonden"}}) {
+        SCOPED_TRACE(c.label);
+        const QString display = c.display;
+        ASSERT_FALSE(display.isEmpty()) << c.label << " is not set: run under scripts/with-test-services.sh";
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
@@ -478,8 +498,10 @@ TEST(ServerSettingsViewScreensTest, ScreenPickerListsTheExternalScreens)
         const QString output = QString::fromUtf8(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QString::fromUtf8(c.expected))) << output.toStdString();
-        EXPECT_FALSE(output.contains(QStringLiteral("entry=Scherm 2"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("entry=Scherm 3"))) << output.toStdString();
     }
+    xserver.terminate();
+    xserver.waitForFinished(10000);
 }
 
 // One card of each type as the operator sees them. With LUMASTAGE_SCREENSHOT_DIR set the sheet is written
