@@ -204,6 +204,11 @@ TEST_F(StreamDeckSettingsViewTest, KeyGridAndMenusBindThroughTheManager)
     select->actions().at(1)->trigger();
     EXPECT_EQ(cells.at(3)->keyText(), QStringLiteral("CUE 2"));
 
+    // With LUMASTAGE_SCREENSHOT_DIR set the card is written there for a person to look at.
+    const QString directory = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
+    if (!directory.isEmpty())
+        EXPECT_TRUE(card->grab().save(directory + QStringLiteral("/streamdeck-xl.png")));
+
     // Reset leaves every key without an action.
     mapping->resetButton()->click();
     for (const StreamDeckKeyCell *cell : cells)
