@@ -1,5 +1,7 @@
 #include "DeviceCardView.h"
 
+#include "ActivitySpinner.h"
+
 #include "ServerSettingsView.h"
 #include "SettingsStyle.h"
 #include "SmbPasswordStore.h"
@@ -9,7 +11,6 @@
 #include "devices/LocalMediaOutputManager.h"
 #include "model/AudioOutputs.h"
 #include "sync/MediaSyncManager.h"
-#include "views/style/SymbolIcons.h"
 #include "views/style/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -253,14 +254,23 @@ QWidget *DeviceCardView::buildAtemAutoDetect()
     m_detectButton->setObjectName(QStringLiteral("atemDetectButton"));
     m_detectButton->setAutoDefault(false);
     m_detectButton->setCursor(Qt::PointingHandCursor);
-    m_detectButton->setFont(appFont(captionSize, QFont::Medium));
     const QColor cyan = namedColor(NamedColor::cyan);
     m_detectButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 6px; padding: 6px 12px; }"
-                       "QPushButton:disabled { color: %1; }")
-            .arg(cssColor(cyan), cssColor(namedColor(NamedColor::cyan, 0.1)),
-                 cssColor(namedColor(NamedColor::cyan, 0.3))));
+        QStringLiteral("QPushButton#atemDetectButton { background: %1; border: 1px solid %2;"
+                       " border-radius: 6px; }")
+            .arg(cssColor(namedColor(NamedColor::cyan, 0.1)), cssColor(namedColor(NamedColor::cyan, 0.3))));
+    auto *detectRow = new QHBoxLayout(m_detectButton);
+    detectRow->setContentsMargins(12, 6, 12, 6);
+    detectRow->setSpacing(6);
+    m_detectSymbol = new SymbolLabel(QStringLiteral("antenna.radiowaves.left.and.right"), captionSize, cyan);
+    m_detectSpinner = new ActivitySpinner(cyan);
+    m_detectText = label(QString(), appFont(captionSize, QFont::Medium), cyan);
+    m_detectText->setObjectName(QStringLiteral("atemDetectText"));
+    for (QWidget *part : {m_detectSymbol, m_detectSpinner, static_cast<QWidget *>(m_detectText)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        detectRow->addWidget(part);
+    }
+    m_detectSpinner->hide();
     connect(m_detectButton, &QPushButton::clicked, this,
             [this] { m_sheet->atemDiscovery()->startBrowsing(); });
     m_foundText = label(QString(), appFont(caption2Size), white(0.5));
@@ -840,12 +850,10 @@ void DeviceCardView::refreshDiscovery()
     const ATEMDiscovery *discovery = m_sheet->atemDiscovery();
     const bool searching = discovery->isSearching();
     m_detectButton->setEnabled(!searching);
-    m_detectButton->setText(localized(searching ? "settings.atem_searching" : "settings.atem_autodetect"));
-    m_detectButton->setIcon(
-        searching
-            ? QIcon()
-            : QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("antenna.radiowaves.left.and.right"),
-                                                          QSize(24, 24), namedColor(NamedColor::cyan)))));
+    m_detectText->setText(localized(searching ? "settings.atem_searching" : "settings.atem_autodetect"));
+    m_detectSymbol->setVisible(!searching);
+    m_detectSpinner->setVisible(searching);
+    m_detectButton->setMinimumSize(m_detectButton->layout()->sizeHint());
     const QList<DiscoveredATEM> &found = discovery->discoveredDevices();
     m_foundText->setText(formatLocalized(localized("settings.atem_found"), {qint64(found.size())}));
     m_foundText->setVisible(!found.isEmpty());

@@ -61,6 +61,8 @@ public:
     }
     QWidget *atemAutoDetect() const { return m_atemBlock; }
     QPushButton *atemDetectButton() const { return m_detectButton; }
+    QLabel *atemDetectText() const { return m_detectText; }
+    QWidget *atemSearchSpinner() const { return m_detectSpinner; }
     QLabel *atemFoundText() const { return m_foundText; }
     // The row of a found switcher, by its id, or nullptr.
     QPushButton *discoveredATEMRow(const QString &id) const { return m_discoveredRows.value(id); }
@@ -128,6 +130,9 @@ private:
 
     QWidget *m_atemBlock = nullptr;
     QPushButton *m_detectButton = nullptr;
+    QWidget *m_detectSymbol = nullptr;
+    QWidget *m_detectSpinner = nullptr;
+    QLabel *m_detectText = nullptr;
     QLabel *m_foundText = nullptr;
     QVBoxLayout *m_discoveredList = nullptr;
     // Rows of the found switchers by id, in the discovery's order.

@@ -577,12 +577,13 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
     ServerSettingsView *sheet = openSheet({first, second});
     DeviceCardView *firstCard = sheet->card(first.id);
     DeviceCardView *secondCard = sheet->card(second.id);
-    EXPECT_EQ(firstCard->atemDetectButton()->text(), QStringLiteral("Auto-detect ATEM"));
+    EXPECT_EQ(firstCard->atemDetectText()->text(), QStringLiteral("Auto-detect ATEM"));
     EXPECT_FALSE(firstCard->atemFoundText()->isVisibleTo(firstCard));
 
     firstCard->atemDetectButton()->click();
     EXPECT_FALSE(secondCard->atemDetectButton()->isEnabled());
-    EXPECT_EQ(secondCard->atemDetectButton()->text(), QStringLiteral("Zoeken..."));
+    EXPECT_TRUE(secondCard->atemSearchSpinner()->isVisibleTo(secondCard));
+    EXPECT_EQ(secondCard->atemDetectText()->text(), QStringLiteral("Zoeken..."));
     const auto rowOf = [&](DeviceCardView *card) -> QPushButton * {
         for (const DiscoveredATEM &found : sheet->atemDiscovery()->discoveredDevices()) {
             if (found.name == name)
