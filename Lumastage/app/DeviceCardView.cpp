@@ -266,6 +266,8 @@ QWidget *DeviceCardView::buildAtemAutoDetect()
     m_detectSpinner = new ActivitySpinner(cyan);
     m_detectText = label(QString(), appFont(captionSize, QFont::Medium), cyan);
     m_detectText->setObjectName(QStringLiteral("atemDetectText"));
+    // Inside a styled button a label's palette gives way to the button's text colour.
+    m_detectText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(cyan)));
     for (QWidget *part : {m_detectSymbol, m_detectSpinner, static_cast<QWidget *>(m_detectText)}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         detectRow->addWidget(part);
@@ -889,6 +891,11 @@ void DeviceCardView::refreshDiscovery()
             use->setObjectName(QStringLiteral("switcherUse"));
             layout->addWidget(check);
             layout->addWidget(use);
+            // Inside a styled button a label's palette gives way to the button's text colour.
+            for (auto [text, colour] : {std::pair{name, white(0.9)}, std::pair{host, white(0.5)},
+                                        std::pair{use, namedColor(NamedColor::cyan)}})
+                text->setStyleSheet(
+                    QStringLiteral("color: %1; background: transparent;").arg(cssColor(colour)));
             for (QWidget *child : row->findChildren<QWidget *>())
                 child->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->setMinimumHeight(44);
