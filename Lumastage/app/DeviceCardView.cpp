@@ -913,6 +913,7 @@ void DeviceCardView::refreshDiscovery()
         if (m_discoveredList->indexOf(row) != index) {
             m_discoveredList->removeWidget(row);
             m_discoveredList->insertWidget(int(index), row);
+            row->show();
         }
         updateDiscoveredRow(row, switcher);
     }

@@ -455,6 +455,7 @@ void ServerSettingsView::syncCards()
         if (m_cardsLayout->indexOf(card) != position) {
             m_cardsLayout->removeWidget(card);
             m_cardsLayout->insertWidget(position, card);
+            card->show();
         }
         ++position;
     }

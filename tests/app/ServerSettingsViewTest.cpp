@@ -592,6 +592,7 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
         return nullptr;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(firstCard) && rowOf(secondCard); }, 10000));
+    EXPECT_TRUE(rowOf(firstCard)->isVisibleTo(firstCard));
     const int count = int(sheet->atemDiscovery()->discoveredDevices().size());
     EXPECT_EQ(secondCard->atemFoundText()->text(), QStringLiteral("%1 gevonden").arg(count));
 
@@ -610,6 +611,17 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
     EXPECT_TRUE(rowOf(secondCard)
                     ->findChild<QLabel *>(QStringLiteral("switcherCheck"))
                     ->isVisibleTo(rowOf(secondCard)));
+
+    if (const QString directory = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR"); !directory.isEmpty()) {
+        sheet->show();
+        sheet->findChild<QScrollArea *>(QStringLiteral("settingsScroll"))
+            ->ensureWidgetVisible(firstCard, 0, 0);
+        // The rows that were found make the card taller; nothing in it may be squeezed once it is laid out.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return firstCard->hostField()->height() >= firstCard->hostField()->sizeHint().height(); },
+            5000));
+        EXPECT_TRUE(sheet->grab().save(directory + QStringLiteral("/settings-atem-found.png")));
+    }
 
     sheet->doneButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->serverSettingsView() == nullptr; }, 5000));
