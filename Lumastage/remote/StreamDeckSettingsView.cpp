@@ -248,6 +248,7 @@ void StreamDeckSettingsView::refresh()
         // Below the serial line, above the disconnected hint (which is hidden while the keys show).
         auto *stack = static_cast<QVBoxLayout *>(layout());
         stack->insertWidget(stack->indexOf(m_serialText) + 1, m_keyMapping);
+        m_keyMapping->show();
     }
 }
 

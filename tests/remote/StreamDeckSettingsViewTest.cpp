@@ -125,6 +125,7 @@ TEST_F(StreamDeckSettingsViewTest, ShowsWhatTheManagersStateCallsFor)
         EXPECT_TRUE(card->serialText()->isVisible());
         EXPECT_EQ(card->serialText()->text(), QStringLiteral("Serial: AL12"));
         EXPECT_EQ(card->keyMapping()->cells().size(), 15);
+        EXPECT_TRUE(card->keyMapping()->isVisible());
     }
     {
         SCOPED_TRACE("language");
