@@ -17,12 +17,14 @@ class EngineClock;
 class HidTransport;
 class LanguagePickerView;
 class MediaSyncManager;
+class OnboardingView;
 class QDialog;
 class QFrame;
 class QMessageBox;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class ReplaceCuePickerView;
 class ServerSettingsView;
 class SmbPasswordStore;
 class StreamDeckManager;
@@ -75,6 +77,11 @@ public:
     SmbPasswordStore *smbPasswords() const { return m_smbPasswords; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
+    OnboardingView *onboardingView() const { return m_onboardingSheet; }
+    bool showingReplacePicker() const { return m_showingReplacePicker; }
+    ReplaceCuePickerView *replacePicker() const { return m_replacePicker; }
+    // Opens the replace-cue picker for the cue with this id (not the one on air).
+    void showReplacePicker(const QUuid &targetCueID);
     bool showingMediaSync() const { return m_showingMediaSync; }
     bool showingCloudPushPopover() const { return m_showingCloudPushPopover; }
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
@@ -149,7 +156,9 @@ private:
     QPointer<ServerSettingsView> m_serverSettingsSheet;
     QPointer<QMessageBox> m_inputMonitoringAlert;
     QFrame *m_schedulePopover = nullptr;
-    QDialog *m_onboardingSheet = nullptr;
+    OnboardingView *m_onboardingSheet = nullptr;
+    bool m_showingReplacePicker = false;
+    ReplaceCuePickerView *m_replacePicker = nullptr;
     QDialog *m_mediaSyncSheet = nullptr;
     QFrame *m_cloudPushPopover = nullptr;
     // The toolbar's cloud button, where the cloud popover hangs.
