@@ -451,7 +451,9 @@ void AutoscriptClient::handleMessage(const QString &message, MosPort port)
     const QString word = portWord(port);
     if (message.contains(QLatin1String("<heartbeat>"))) {
         logLine(QStringLiteral("Autoscript: Heartbeat received on %1 port").arg(word));
-        if (QTcpSocket *connection = connectionFor(port))
+        QTcpSocket *connection = connectionFor(port);
+        m_heartbeatAnswerOwed.removeAll(QPointer<QTcpSocket>());
+        if (connection && m_heartbeatAnswerOwed.removeAll(connection) == 0)
             sendHeartbeat(connection);
     } else if (message.contains(QLatin1String("<reqMachInfo"))) {
         logLine(
@@ -485,13 +487,19 @@ void AutoscriptClient::sendHeartbeat(QTcpSocket *connection)
                                 QStringLiteral("  </heartbeat>"),
                             });
     if (connection) {
-        sendOnConnection(text, connection);
+        sendHeartbeatOn(text, connection);
         return;
     }
     if (QTcpSocket *lower = m_lowerConnection)
-        sendOnConnection(text, lower);
+        sendHeartbeatOn(text, lower);
     if (QTcpSocket *upper = m_upperConnection)
-        sendOnConnection(text, upper);
+        sendHeartbeatOn(text, upper);
+}
+
+void AutoscriptClient::sendHeartbeatOn(const QString &text, QTcpSocket *connection)
+{
+    if (sendOnConnection(text, connection) && !m_heartbeatAnswerOwed.contains(connection))
+        m_heartbeatAnswerOwed.append(connection);
 }
 
 void AutoscriptClient::sendListMachInfo(MosPort port)

@@ -83,6 +83,7 @@ private:
     // False when the text did not go out.
     bool send(const QString &text, MosPort port);
     bool sendOnConnection(const QString &text, QTcpSocket *connection);
+    void sendHeartbeatOn(const QString &text, QTcpSocket *connection);
     QString nextMessageID();
     static QString timestamp();
 
@@ -133,4 +134,8 @@ private:
     // A prompter that answers every reqMachInfo with its machine info would otherwise keep the two sides
     // asking each other for ever: we ask once per upper connection.
     bool m_reqMachInfoSentOnUpper = false;
+    // Connections that owe us the answer to a heartbeat we sent (our own, or our answer to theirs: a
+    // prompter may answer every heartbeat, answers included). One is owed per connection; the heartbeat
+    // that pays it is not answered, or the two sides would keep answering each other.
+    QList<QPointer<QTcpSocket>> m_heartbeatAnswerOwed;
 };
