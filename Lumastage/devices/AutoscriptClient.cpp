@@ -537,6 +537,10 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
         logLine(QStringLiteral("Autoscript: No prompter script for cue '%1', skipping").arg(cue.title));
         return;
     }
+    if (!m_isConnected) {
+        scriptNotSent(cue.title);
+        return;
+    }
     const QString storyID = QStringLiteral("STORY_") + cue.id.toString(QUuid::WithoutBraces).toUpper();
     const QString script = MosFraming::escape(cue.prompterScript);
     const QString slug = MosFraming::escape(cue.title);
@@ -568,9 +572,7 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
     const bool takeSent = send(take, MosPort::upper);
 
     if (!storySent || !takeSent) {
-        // The operator must not read that the prompter has a script it never got.
-        setStatusMessage(QStringLiteral("Fout: script niet gestuurd: ") + cue.title);
-        logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(cue.title));
+        scriptNotSent(cue.title);
         return;
     }
     if (m_lastSentCueTitle != cue.title) {
@@ -581,6 +583,13 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
     logLine(QStringLiteral("Autoscript: Sent script for '%1' (%2 chars)")
                 .arg(cue.title)
                 .arg(characterCount(cue.prompterScript)));
+}
+
+void AutoscriptClient::scriptNotSent(const QString &title)
+{
+    // The operator must not read that the prompter has a script it never got.
+    setStatusMessage(QStringLiteral("Fout: script niet gestuurd: ") + title);
+    logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(title));
 }
 
 bool AutoscriptClient::send(const QString &text, MosPort port)

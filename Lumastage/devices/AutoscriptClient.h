@@ -51,7 +51,8 @@ public:
     void startHeartbeatTimer();
     // Stops and releases the heartbeat timer.
     void invalidateHeartbeatTimer();
-    // The cue's prompter script as a story at position + 1 of the running order, then a TAKE of it.
+    // The cue's prompter script as a story at position + 1 of the running order, then a TAKE of it. With
+    // neither port connected nothing goes out, and the status says so.
     void sendCue(const Cue &cue, qint64 position);
 
     static constexpr quint16 defaultLowerPort = 10540;
@@ -80,6 +81,7 @@ private:
     // Without a connection: the same heartbeat on both ports, each only if present.
     void sendHeartbeat(QTcpSocket *connection = nullptr);
     void sendListMachInfo(MosPort port);
+    void scriptNotSent(const QString &title);
     // False when the text did not go out.
     bool send(const QString &text, MosPort port);
     bool sendOnConnection(const QString &text, QTcpSocket *connection);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -380,6 +381,37 @@ TEST_F(AutoscriptClientTest, SendsTheCueAsAStoryAndATakeOnTheUpperPort)
     ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
     EXPECT_EQ(prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>")).size(), 2);
     EXPECT_EQ(client->lastSentCueTitle(), std::optional<QString>(QStringLiteral("Weather")));
+}
+
+TEST_F(AutoscriptClientTest, AScriptWithCharactersXmlForbidsGoesOutAsWellFormedXml)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    Cue cue;
+    cue.title = QStringLiteral("Bell\u0007 & co");
+    // Pasted from elsewhere: a form feed, a vertical tab, an escape, a NUL and half of an emoji.
+    cue.prompterScript = QStringLiteral("Page one\fpage\vtwo \u001B[1m\u0000\tend\r\n") +
+                         QChar(char16_t(0xD83D)) + QStringLiteral("!");
+    client->sendCue(cue, 0);
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<roElementAction")));
+    const QStringList stories = prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>"));
+    ASSERT_EQ(stories.size(), 1);
+
+    QXmlStreamReader reader(stories.first());
+    QString slug;
+    QString paragraph;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("storySlug"))
+            slug = reader.readElementText();
+        else if (reader.name() == QLatin1String("p"))
+            paragraph = reader.readElementText();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(slug, QStringLiteral("Bell & co"));
+    // An XML reader sees a CR LF as one line feed.
+    EXPECT_EQ(paragraph, QStringLiteral("Page onepagetwo [1m\tend\n!"));
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Script gestuurd: ") + cue.title);
 }
 
 TEST_F(AutoscriptClientTest, ScriptWithoutAnUpperConnectionIsNotReportedAsSent)
