@@ -2,8 +2,11 @@
 
 #include "AppActions.h"
 #include "DocumentOperations.h"
+#include "FileFailureAlert.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
+#include "OnboardingView.h"
+#include "ReplaceCuePickerView.h"
 #include "ScheduledStartPanel.h"
 #include "ShellStyle.h"
 #include "TabBarView.h"
@@ -20,6 +23,7 @@
 #include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/style/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -31,6 +35,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -129,7 +134,7 @@ ContentView::ContentView(Services services, QWidget *parent)
 
     m_stages->setCurrentWidget(m_showingLanguagePicker ? static_cast<QWidget *>(m_languagePicker)
                                                        : m_welcomeView);
-    resize(1100, 720);
+    placeOnScreen(this, QSize(1100, 720));
 }
 
 ContentView::~ContentView() = default;
@@ -230,6 +235,15 @@ QWidget *ContentView::buildMainContent()
     auto *transportSlot = new TransportBar(m_viewModel);
     transportSlot->setObjectName(QStringLiteral("transportSlot"));
     transportSlot->setMinimumHeight(56);
+    connect(transportSlot, &TransportBar::textFieldLeft, this, [this](QWidget *fieldWindow) {
+        // Back to the running order, from where Space and the arrow keys work again.
+        if (fieldWindow != this || !m_tabContent)
+            return;
+        if (auto *overview = qobject_cast<ShowOverviewView *>(m_tabContent))
+            overview->scrollArea()->setFocus(Qt::OtherFocusReason);
+        else
+            m_tabContent->setFocus(Qt::OtherFocusReason);
+    });
     bottomStack->addWidget(transportSlot);
     stack->addWidget(bottom);
 
@@ -256,6 +270,10 @@ void ContentView::setSelectedTab(MainTab tab)
         overview->onInsertCue = [self](qsizetype index) {
             if (self)
                 self->m_viewModel->insertCue(index);
+        };
+        overview->onReplaceCue = [self](const QUuid &cueID) {
+            if (self)
+                self->showReplacePicker(cueID);
         };
         fresh = overview;
     } else {
@@ -412,18 +430,53 @@ void ContentView::setShowingSchedulePopover(bool showing)
 void ContentView::setShowingOnboarding(bool showing)
 {
     m_showingOnboarding = showing;
-    if (!showing)
+    if (!showing) {
+        if (m_onboardingSheet)
+            m_onboardingSheet->close();
         return;
-    // The tour comes with its own part; this sheet only stands in for it, starting at its first step.
-    if (m_onboardingSheet)
-        m_onboardingSheet->deleteLater();
-    m_onboardingSheet = placeholderSheet(this, QStringLiteral("Rondleiding"));
+    }
+    // Asked again while it is open: the one tour stays where it is.
+    if (m_onboardingSheet) {
+        m_onboardingSheet->raise();
+        return;
+    }
+    m_onboardingSheet = new OnboardingView(m_appLanguage, m_services.settings, this);
+    m_onboardingSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_onboardingSheet, &QDialog::finished, this, [this] {
         m_showingOnboarding = false;
-        m_onboardingSheet->deleteLater();
         m_onboardingSheet = nullptr;
     });
     m_onboardingSheet->open();
+}
+
+void ContentView::showReplacePicker(const QUuid &targetCueID)
+{
+    const QList<Cue> &cues = m_viewModel->cues();
+    const std::optional<qsizetype> running = m_viewModel->currentCueIndex();
+    const bool onAir = running && *running < cues.size() && cues.at(*running).id == targetCueID;
+    if (onAir ||
+        std::none_of(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == targetCueID; }))
+        return;
+    if (m_replacePicker)
+        m_replacePicker->close();
+    m_replacePicker = new ReplaceCuePickerView(m_viewModel, targetCueID, this);
+    m_replacePicker->setAttribute(Qt::WA_DeleteOnClose);
+    m_showingReplacePicker = true;
+    const QPointer<ReplaceCuePickerView> picker(m_replacePicker);
+    m_replacePicker->onReplace = [this, picker](qsizetype target, qsizetype choice) {
+        if (!m_viewModel->replaceCue(target, choice))
+            return false;
+        if (picker)
+            picker->accept();
+        return true;
+    };
+    connect(m_replacePicker, &QDialog::finished, this, [this, picker] {
+        if (m_replacePicker != picker)
+            return;
+        m_showingReplacePicker = false;
+        m_replacePicker = nullptr;
+    });
+    m_replacePicker->open();
 }
 
 void ContentView::setShowingMediaSync(bool showing)
@@ -540,7 +593,7 @@ void ContentView::exportCallsheet()
                       QStringLiteral("pdf"), proposedFileName, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
-        QMessageBox::warning(self, QStringLiteral("Callsheet"), path + QStringLiteral(": ") + errorText);
+        showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);
     };
     const qint64 next =
         ::exportCallsheet(m_viewModel->showName(), m_viewModel->callsheetVersion(), m_viewModel->cues(),
@@ -557,7 +610,7 @@ void ContentView::exportDraaiboek()
                       QStringLiteral("html"), proposedFileName, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
-        QMessageBox::warning(self, QStringLiteral("Draaiboek"), path + QStringLiteral(": ") + errorText);
+        showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);
     };
     exportDraaiboekTemplate(m_viewModel->showName(), m_viewModel->cues(), hooks);
 }
@@ -572,6 +625,9 @@ void ContentView::importDraaiboek()
         const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Importeer Draaiboek"),
                                                           QString(), QStringLiteral("HTML (*.html *.htm)"));
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    hooks.reportReadFailure = [self](const QString &path, const QString &errorText) {
+        showFileFailure(self, QStringLiteral("Openen mislukt"), path, errorText);
     };
     importDraaiboekHTML(*m_viewModel, hooks);
 }

@@ -1,8 +1,8 @@
 #include "HelpWindowController.h"
 
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
+#include "HelpView.h"
+#include "views/style/WindowPlacement.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,19 +16,14 @@ void HelpWindowController::show()
     if (!m_window) {
         auto *window = new QWidget(nullptr, Qt::Window);
         window->setWindowTitle(QStringLiteral("Lumastage \u2014 Help"));
-        window->resize(600, 700);
         // Closing only hides it: size and position are kept for the next time.
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         // The help window alone must never keep the program running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
         auto *layout = new QVBoxLayout(window);
-        // Its pages come with the help content.
-        auto *label = new QLabel(QStringLiteral("Lumastage Help"));
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new HelpView);
+        placeOnScreen(window, QSize(600, 700));
         m_window = window;
     }
     m_window->show();
