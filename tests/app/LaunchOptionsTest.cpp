@@ -1,8 +1,14 @@
 #include "app/LaunchOptions.h"
+#include "documents/RecentProject.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,5 +157,68 @@ TEST(LaunchOptionsTest, ProgramPrintsHelpAndVersionWithoutAWindow)
             EXPECT_EQ(err, QString());
         else
             EXPECT_TRUE(err.startsWith(c.stderrStart)) << err.toStdString();
+    }
+}
+
+// The program itself, given a file: it opens it as Open Project does, which puts it at the top of the recent
+// projects in the program's settings.
+TEST(LaunchOptionsTest, ProgramOpensTheFileItIsGiven)
+{
+    struct Case {
+        const char *name;
+        QString fileName;
+        QByteArray bytes;
+        QString showName;
+    };
+    const Case cases[] = {
+        {"show file", QStringLiteral("Gala.brevantor"),
+         R"({"showName": "Gala", "createdAt": "2026-03-28T20:00:00Z", "modifiedAt": "2026-03-28T20:00:00Z",
+             "cues": [{"title": "Opening"}]})",
+         QStringLiteral("Gala")},
+        {"rundown JSON", QStringLiteral("rundown.json"),
+         R"({"showName": "Rundown", "rows": [{"title": "Welcome"}]})", QStringLiteral("Rundown")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString settingsPath = home.filePath(QStringLiteral("config/Brevant/Lumastage.conf"));
+        {
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("hasChosenLanguage"), true);
+            settings.setValue(QStringLiteral("onboardingV1Seen"), true);
+        }
+        QFile file(home.filePath(c.fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        program.setProcessEnvironment(environment);
+        // Named as a file manager's "Open with" or a terminal in its folder names it.
+        program.setWorkingDirectory(home.path());
+        program.start(QStringLiteral(LUMASTAGE_PROGRAM), {c.fileName});
+        ASSERT_TRUE(program.waitForStarted());
+
+        std::optional<RecentProject> first;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                QSettings settings(settingsPath, QSettings::IniFormat);
+                const QList<RecentProject> recent = loadRecentProjects(&settings);
+                if (!recent.isEmpty())
+                    first = recent.first();
+                return first.has_value() || program.state() == QProcess::NotRunning;
+            },
+            60000);
+        program.kill();
+        program.waitForFinished();
+        ASSERT_TRUE(opened) << "the program did not open the file in time";
+        ASSERT_TRUE(first) << "the program ended: " << program.readAllStandardError().toStdString();
+        EXPECT_EQ(first->name, c.showName);
+        EXPECT_EQ(QFileInfo(first->url).canonicalFilePath(), QFileInfo(file.fileName()).canonicalFilePath());
     }
 }
