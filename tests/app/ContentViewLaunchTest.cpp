@@ -66,6 +66,12 @@ TEST_F(ContentViewLaunchTest, OpensTheFileAsOpenProjectDoes)
         {"show file", QStringLiteral("Gala.brevantor"), QStringLiteral("Gala"), true, {}},
         {"show file by its full path", showPath, QStringLiteral("Gala"), true, {}},
         {"rundown JSON", QStringLiteral("rundown.json"), QStringLiteral("Rundown"), false, {}},
+        {"missing file",
+         QStringLiteral("gone.brevantor"),
+         {},
+         false,
+         QStringLiteral("No such file or directory")},
+        {"text file", QStringLiteral("notes.txt"), {}, false, QStringLiteral("Not a show file")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
