@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 set(CPACK_PACKAGE_CONTACT "Brevant <lumastage@brevant.nl>" CACHE STRING "Maintainer of the Debian package")
 
 # The runtime group of scripts/packages.txt: the lines after "[runtime]" up to the next group.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
 file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/packages.txt package_lines)
 set(runtime_packages)
 set(group "")

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are not installed yet; safe to run again.
-# Arguments name the groups to install (runtime, build, test); none means all of them, and with the test
-# group come the browser tests' Node modules.
+# Arguments name the groups to install (runtime, build, test, benchmark); none means runtime, build and test,
+# and --benchmarks means those three and the benchmark group. With the test group come the browser tests'
+# Node modules.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(runtime build test)
+if [ ${#groups[@]} -eq 0 ]; then
+    groups=(runtime build test)
+elif [ "${groups[*]}" = --benchmarks ]; then
+    groups=(runtime build test benchmark)
+fi
 
 mapfile -t wanted < <(awk -v groups=" ${groups[*]} " '
     /^[[:space:]]*(#|$)/ { next }

@@ -141,7 +141,7 @@ check_debianPackage() {
     for package in $(package_group runtime) libqt6widgets6 libqt6network6; do
         grep -Eq "(^|, )$package( \(|,|$)" <<< "$depends" || fail "Depends lacks $package"
     done
-    for package in $(package_group build) $(package_group test); do
+    for package in $(package_group build) $(package_group test) $(package_group benchmark); do
         if grep -Eq "(^|, )$package( \(|,|$)" <<< "$depends"; then
             fail "Depends names $package, which only building or testing needs"
         fi
