@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -155,6 +158,25 @@ void ContentView::languagePickerDone()
 {
     m_showingLanguagePicker = false;
     m_stages->setCurrentWidget(m_welcomeView);
+    if (!m_pendingFile.isEmpty())
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openFileAtLaunch(const QString &path)
+{
+    if (path.isEmpty() || !m_welcomeView)
+        return;
+    m_pendingFile = QFileInfo(path).absoluteFilePath();
+    // From the event loop, so that a message about the file stands over a window that is on screen.
+    if (stage() == Stage::welcome)
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openPendingFile()
+{
+    if (m_pendingFile.isEmpty() || stage() != Stage::welcome)
+        return;
+    m_welcomeView->openChosenFile(QUrl::fromLocalFile(std::exchange(m_pendingFile, QString())));
 }
 
 void ContentView::closeWelcome()

@@ -88,6 +88,11 @@ public:
     // The overview's edit callback: hands the cue to the editor window.
     void editCueAction(const Cue &cue);
 
+    // A file named on the command line: opened as the start screen's Open Project opens a file, as soon as
+    // the start screen is up (after the language choice when that is still pending). Relative to the folder
+    // the program was started in.
+    void openFileAtLaunch(const QString &path);
+
     // Asked before the window closes; false keeps it open. Null: it closes.
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
@@ -101,6 +106,7 @@ protected:
 
 private:
     void languagePickerDone();
+    void openPendingFile();
     void closeWelcome();
     void showMainContent();
     QWidget *buildMainContent();
@@ -145,6 +151,8 @@ private:
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;
     bool m_mainContentShownOnce = false;
+    // The command line's file until the start screen can open it; absolute.
+    QString m_pendingFile;
     MainTab m_selectedTab = MainTab::showOverzicht;
     std::optional<Cue> m_editingCue;
     bool m_showingServerSettings = false;
