@@ -26,6 +26,7 @@ class TabBarView;
 class TimerWindowController;
 class WebDashboardControl;
 class WelcomeView;
+class WindowNotices;
 
 // Everything lives on the GUI thread. The window is built once; stages and sheets are switched in place.
 class ContentView : public QMainWindow {
@@ -62,8 +63,10 @@ public:
     ShellDocuments &documents() const { return *m_documents; }
     WebDashboardControl *webServer() const { return m_webServer; }
     StreamDeckManager *streamDeckManager() const { return m_streamDeckManager; }
+    MediaSyncManager *mediaSyncManager() const { return m_mediaSyncManager; }
     LanguagePickerView *languagePicker() const { return m_languagePicker; }
     WelcomeView *welcomeView() const { return m_welcomeView; }
+    WindowNotices *notices() const { return m_notices; }
 
     bool showingServerSettings() const { return m_showingServerSettings; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
@@ -117,6 +120,7 @@ private:
     MediaSyncManager *m_mediaSyncManager = nullptr;
 
     QStackedWidget *m_stages = nullptr;
+    WindowNotices *m_notices = nullptr;
     LanguagePickerView *m_languagePicker = nullptr;
     WelcomeView *m_welcomeView = nullptr;
     QWidget *m_mainContent = nullptr;

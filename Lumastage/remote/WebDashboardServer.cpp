@@ -46,6 +46,7 @@ WebDashboardServer::WebDashboardServer(QSettings *settings, EngineClock *clock, 
     connect(m_cloudPush, &CloudPush::cloudPushSecretChanged, this, &WebDashboardServer::cloudPushSecretChanged);
     connect(m_cloudPush, &CloudPush::cloudPushStatusChanged, this, &WebDashboardServer::cloudPushStatusChanged);
     connect(m_dashboardFiles, &DashboardFiles::uploadStatusChanged, this, &WebDashboardServer::uploadStatusChanged);
+    connect(m_cloudPush, &CloudPush::keychainNotAnswering, this, &WebDashboardServer::keychainNotAnswering);
 }
 
 WebDashboardServer::~WebDashboardServer() = default;

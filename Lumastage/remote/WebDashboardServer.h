@@ -119,6 +119,8 @@ signals:
     void cloudPushSecretChanged();
     void cloudPushStatusChanged();
     void uploadStatusChanged();
+    // A keychain call for the cloud secret got no answer.
+    void keychainNotAnswering();
 
 private:
     // One request being read; the socket is a child of the server.

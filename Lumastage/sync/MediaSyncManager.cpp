@@ -65,8 +65,8 @@ struct MediaSyncManager::PlannedFile {
     QString localPath;
     // The name the presence test looks for on the share.
     QString mediaFileName;
-    // Sync: the login for a share that is not mounted yet.
-    Credentials credentials;
+    // Sync: the share is not mounted yet, so the worker reads the password for its login.
+    bool needsLogin = false;
 };
 
 MediaSyncManager::MediaSyncManager(QObject *parent)
@@ -120,11 +120,14 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
     return std::nullopt;
 }
 
-MediaSyncManager::Credentials MediaSyncManager::credentialsFor(const Device &device,
-                                                               const SmbShare &share) const
+MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device,
+                                                                    const SmbShare &share)
 {
     const QString account = QStringLiteral("smb-") + device.id.toString(QUuid::WithoutBraces).toUpper();
-    QString password = KeychainHelper::load(keychainService, account).value_or(QString());
+    const KeychainHelper::Result stored = KeychainHelper::read(keychainService, account);
+    if (!stored.answered)
+        postToGui([this] { emit keychainNotAnswering(); });
+    QString password = stored.value.value_or(QString());
     if (password.isEmpty())
         password = share.addressPassword;
     return {share.user, password};
@@ -141,10 +144,12 @@ void MediaSyncManager::mountShare(const Device &device, MountCompletion completi
         return;
     }
     const SmbShare share = *SmbShare::fromDevice(device);
-    const Credentials credentials = credentialsFor(device, share);
     const int timeoutMs = scaledMs(mountTimeoutMs);
+    // The keychain may keep its answer for seconds: it is asked on the worker, never on the GUI thread.
     runOnWorker(
-        [this, share, credentials, name = device.name, timeoutMs, completion = std::move(completion)] {
+        [this, share, device, name = device.name, timeoutMs, completion = std::move(completion)] {
+            const Credentials credentials =
+                m_session->isMounted(share) ? Credentials{} : credentialsOnWorker(device, share);
             const std::optional<SyncError> error =
                 m_session->mount(share, {credentials.user, credentials.password}, name, timeoutMs);
             postToGui([this, share, error, completion] {
@@ -271,15 +276,9 @@ bool MediaSyncManager::sync(const QList<Cue> &cues, const QList<Device> &devices
     }
 
     QList<PlannedFile> files = planFiles(cues, devices, true);
-    // Passwords are read here, on the GUI thread, once per device whose share is not mounted yet.
-    QHash<QUuid, Credentials> credentials;
-    for (PlannedFile &file : files) {
-        if (!file.share || m_mountedKeys.contains(file.share->mountKey()))
-            continue;
-        if (!credentials.contains(file.device.id))
-            credentials.insert(file.device.id, credentialsFor(file.device, *file.share));
-        file.credentials = credentials.value(file.device.id);
-    }
+    // Passwords are read on the worker, once per device whose share is not mounted yet.
+    for (PlannedFile &file : files)
+        file.needsLogin = file.share && !m_mountedKeys.contains(file.share->mountKey());
     runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
         syncOnWorker(std::move(files), std::move(completion));
     });
@@ -311,6 +310,7 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
     postToGui([this, rows] { replaceRows(rows); });
 
     const int timeoutMs = scaledMs(mountTimeoutMs);
+    QHash<QUuid, Credentials> credentials;
     for (const PlannedFile &file : std::as_const(files)) {
         if (m_stopping)
             return;
@@ -327,8 +327,11 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
             continue;
         }
         const SmbShare &share = *file.share;
-        if (const std::optional<SyncError> error = m_session->mount(
-                share, {file.credentials.user, file.credentials.password}, file.device.name, timeoutMs)) {
+        if (file.needsLogin && !m_session->isMounted(share) && !credentials.contains(file.device.id))
+            credentials.insert(file.device.id, credentialsOnWorker(file.device, share));
+        const Credentials login = credentials.value(file.device.id);
+        if (const std::optional<SyncError> error =
+                m_session->mount(share, {login.user, login.password}, file.device.name, timeoutMs)) {
             report(SyncState::failed(error->description()));
             continue;
         }

@@ -73,6 +73,8 @@ signals:
     void syncItemChanged(const QUuid &id);
     void isSyncingChanged();
     void lastSyncDateChanged();
+    // The keychain did not answer when a share's password was read; the login went ahead without it.
+    void keychainNotAnswering();
 
 private:
     struct PlannedFile;
@@ -80,7 +82,8 @@ private:
 
     QList<PlannedFile> planFiles(const QList<Cue> &cues, const QList<Device> &devices, bool forSync) const;
     std::optional<SyncError> shareError(const Device &device) const;
-    Credentials credentialsFor(const Device &device, const SmbShare &share) const;
+    // On the worker: waits for the keychain, which the GUI thread must never do.
+    Credentials credentialsOnWorker(const Device &device, const SmbShare &share);
     void runOnWorker(std::function<void()> job);
     // From the worker: runs on the GUI thread later.
     void postToGui(std::function<void()> call);
