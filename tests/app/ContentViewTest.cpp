@@ -296,6 +296,7 @@ TEST_F(ContentViewTest, AKeychainThatDoesNotAnswerHoldsNothingUpAndIsToldOnce)
         const BareSessionBus::ChildRun run =
             BareSessionBus::runChild(QStringLiteral("ContentViewTest.AKeychainThatDoesNotAnswer*"));
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
         return;
     }
     ContentView::Services services;

@@ -134,7 +134,8 @@ TEST_F(ScheduledStartPanelTest, StartArmedElsewhereShowsInThePanel)
 // also for the default five minutes ahead of a clock that stands between two minutes.
 TEST_F(ScheduledStartPanelTest, TheFieldIsLocalTimeAndAStartIsSecondZeroOfItsMinute)
 {
-    clock.advanceSeconds(4); // 19:30:04 UTC, 21:30:04 in Amsterdam
+    // The wall clock stands between two minutes: 19:30:04 UTC, 21:30:04 in Amsterdam.
+    clock.shiftWallClockMs(clock.wallNow().msecsTo(QDateTime(QDate(2026, 6, 1), QTime(19, 30, 4), Qt::UTC)));
     ScheduledStartPanel fresh(model.get());
     EXPECT_EQ(fresh.dateField()->dateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
               QStringLiteral("01-06-2026 21:35:00"));

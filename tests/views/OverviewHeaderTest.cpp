@@ -84,7 +84,7 @@ TEST_F(OverviewHeaderTest, ShowingTheDefaultPlannedStartStoresNothing)
     OverviewHeader *header = view->header();
     header->refresh();
     EXPECT_EQ(header->plannedStartField()->time(), QTime(22, 0))
-        << "the test clock stands at 19:30 UTC, 21:30 in Amsterdam";
+        << "the test clock stands between 19:00 and 20:00 UTC, 21:00 and 22:00 in Amsterdam";
     EXPECT_FALSE(model->plannedShowStartTime());
     EXPECT_FALSE(model->hasUnsavedChanges());
     EXPECT_TRUE(header->clearPlannedStartButton()->isHidden());
