@@ -40,8 +40,8 @@ public:
     // True when an item was removed; false when there was none or the keychain cannot be reached.
     static bool deleteItem(const QString &service, const QString &account);
 
-    // Without waiting: then runs exactly once, on context's thread from its event loop, within the wait
-    // limit; never after context is gone. Call them on the thread context lives on.
+    // Without waiting, for the GUI thread (context lives there): then runs exactly once, from the GUI
+    // thread's event loop, within the wait limit; never after context is gone.
     static void loadLater(const QString &service, const QString &account, QObject *context,
                           Continuation then);
     static void saveLater(const QString &value, const QString &service, const QString &account,
