@@ -65,7 +65,7 @@ struct MediaSyncManager::PlannedFile {
     QString localPath;
     // The name the presence test looks for on the share.
     QString mediaFileName;
-    // Sync: the share is not mounted yet, so the worker reads the password for its login.
+    // The share was not mounted when the file was planned: the worker reads the login for it.
     bool needsLogin = false;
 };
 
@@ -120,8 +120,7 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
     return std::nullopt;
 }
 
-MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device,
-                                                                    const SmbShare &share)
+MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device, const SmbShare &share)
 {
     const QString account = QStringLiteral("smb-") + device.id.toString(QUuid::WithoutBraces).toUpper();
     const KeychainHelper::Result stored = KeychainHelper::read(keychainService, account);
@@ -131,6 +130,26 @@ MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device
     if (password.isEmpty())
         password = share.addressPassword;
     return {share.user, password};
+}
+
+void MediaSyncManager::markLogins(QList<PlannedFile> &files) const
+{
+    for (PlannedFile &file : files)
+        file.needsLogin = file.share && !m_mountedKeys.contains(file.share->mountKey());
+}
+
+std::optional<MediaSyncManager::Credentials>
+MediaSyncManager::loginOnWorker(const PlannedFile &file, QHash<QUuid, std::optional<Credentials>> &read)
+{
+    if (!file.needsLogin || !file.share)
+        return std::nullopt;
+    // Once per device and run: the keychain may keep its answer for seconds.
+    if (!read.contains(file.device.id)) {
+        const Credentials credentials = credentialsOnWorker(file.device, *file.share);
+        const bool hasCredentials = !credentials.user.isEmpty() || !credentials.password.isEmpty();
+        read.insert(file.device.id, hasCredentials ? std::optional(credentials) : std::nullopt);
+    }
+    return read.value(file.device.id);
 }
 
 void MediaSyncManager::mountShare(const Device &device, MountCompletion completion)
@@ -236,14 +255,47 @@ void MediaSyncManager::scan(const QList<Cue> &cues, const QList<Device> &devices
                             std::function<void(const QList<SyncFileStatus> &)> completion)
 {
     QList<PlannedFile> files = planFiles(cues, devices, false);
-    runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
+    markLogins(files);
+    const int timeoutMs = scaledMs(mountTimeoutMs);
+    runOnWorker([this, files = std::move(files), timeoutMs, completion = std::move(completion)]() mutable {
+        // A share that is not mounted yet is logged in to first, with the login a sync would make, so that
+        // the scan can tell which files are there (also right after the program started). Without
+        // credentials there is no login to make. One attempt per share and scan.
+        QHash<QString, std::optional<SyncError>> logins;
+        QHash<QUuid, std::optional<Credentials>> credentials;
         QList<SyncFileStatus> rows;
         for (PlannedFile &file : files) {
             SyncFileStatus row = file.row;
+            std::optional<SyncError> loginError;
+            const std::optional<Credentials> login = file.share && !m_session->isMounted(*file.share)
+                                                         ? loginOnWorker(file, credentials)
+                                                         : std::nullopt;
+            if (login) {
+                const QString key = file.share->mountKey();
+                if (!logins.contains(key)) {
+                    const std::optional<SyncError> error =
+                        m_session->mount(*file.share, {login->user, login->password}, file.device.name, timeoutMs);
+                    logins.insert(key, error);
+                    const SmbShare share = *file.share;
+                    const QString name = file.device.name;
+                    postToGui([this, share, name, error] {
+                        if (error)
+                            logLine(QStringLiteral("Media sync: the scan could not log in to ") + name +
+                                    QStringLiteral(": ") + error->description());
+                        else
+                            markMounted(share);
+                    });
+                }
+                loginError = logins.value(key);
+            }
             const QStringList remote = file.share ? file.share->mediaFolder(file.device.smbMediaSubfolder) +
                                                         QStringList{file.mediaFileName}
                                                   : QStringList();
-            if (file.share && isPlainFileName(file.mediaFileName) && m_session->exists(*file.share, remote)) {
+            if (loginError) {
+                // Whether the file is on the share cannot be known: the row says why.
+                row.state = SyncState::failed(loginError->description());
+            } else if (file.share && isPlainFileName(file.mediaFileName) &&
+                       m_session->exists(*file.share, remote)) {
                 row.state = SyncState::alreadyPresent();
                 row.sourceURL = file.share->displayUrl(remote);
             } else if (file.localSource != LocalSource::linked) {
@@ -276,9 +328,7 @@ bool MediaSyncManager::sync(const QList<Cue> &cues, const QList<Device> &devices
     }
 
     QList<PlannedFile> files = planFiles(cues, devices, true);
-    // Passwords are read on the worker, once per device whose share is not mounted yet.
-    for (PlannedFile &file : files)
-        file.needsLogin = file.share && !m_mountedKeys.contains(file.share->mountKey());
+    markLogins(files);
     runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
         syncOnWorker(std::move(files), std::move(completion));
     });
@@ -310,7 +360,7 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
     postToGui([this, rows] { replaceRows(rows); });
 
     const int timeoutMs = scaledMs(mountTimeoutMs);
-    QHash<QUuid, Credentials> credentials;
+    QHash<QUuid, std::optional<Credentials>> logins;
     for (const PlannedFile &file : std::as_const(files)) {
         if (m_stopping)
             return;
@@ -327,11 +377,10 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
             continue;
         }
         const SmbShare &share = *file.share;
-        if (file.needsLogin && !m_session->isMounted(share) && !credentials.contains(file.device.id))
-            credentials.insert(file.device.id, credentialsOnWorker(file.device, share));
-        const Credentials login = credentials.value(file.device.id);
-        if (const std::optional<SyncError> error =
-                m_session->mount(share, {login.user, login.password}, file.device.name, timeoutMs)) {
+        const Credentials credentials =
+            (m_session->isMounted(share) ? std::nullopt : loginOnWorker(file, logins)).value_or(Credentials());
+        if (const std::optional<SyncError> error = m_session->mount(
+                share, {credentials.user, credentials.password}, file.device.name, timeoutMs)) {
             report(SyncState::failed(error->description()));
             continue;
         }

@@ -8,6 +8,7 @@
 #include "model/Device.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -50,7 +51,9 @@ public:
     std::optional<QUrl> remoteURL(const QString &mediaName, const Device &device) const;
 
     // One row per media file of the show's Instart and Playlist cues on a CasparCG device with a share;
-    // mounts nothing and changes no published state.
+    // changes no published state. A share that is not mounted is logged in to first when its device has a
+    // user or a password (the login a sync makes, which then stays); when that login fails, every row of the
+    // share is failed with its reason and none counts as present.
     void scan(const QList<Cue> &cues, const QList<Device> &devices,
               std::function<void(const QList<SyncFileStatus> &)> completion);
     // Builds the rows again, publishes them, then mounts and copies every missing file, replacing what is
@@ -82,8 +85,14 @@ private:
 
     QList<PlannedFile> planFiles(const QList<Cue> &cues, const QList<Device> &devices, bool forSync) const;
     std::optional<SyncError> shareError(const Device &device) const;
+    // Notes the files whose share is not mounted yet: the worker reads their login.
+    void markLogins(QList<PlannedFile> &files) const;
     // On the worker: waits for the keychain, which the GUI thread must never do.
     Credentials credentialsOnWorker(const Device &device, const SmbShare &share);
+    // On the worker: the login a file's share needs, read once per device into read; none when the share
+    // needs none or the device has neither user nor password.
+    std::optional<Credentials> loginOnWorker(const PlannedFile &file,
+                                             QHash<QUuid, std::optional<Credentials>> &read);
     void runOnWorker(std::function<void()> job);
     // From the worker: runs on the GUI thread later.
     void postToGui(std::function<void()> call);
