@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package in scripts/packages.txt that is not installed yet. Safe to run again.
+# With --benchmarks it installs the packages marked "benchmark:" (used by the on-demand benchmarks only) too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+if [ "${1:-}" = --benchmarks ]; then
+    mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt" | sed 's/^benchmark://')
+else
+    mapfile -t wanted < <(grep -vE '^\s*(#|$|benchmark:)' "$here/packages.txt")
+fi
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -5,6 +5,8 @@
 #include "FileFailureAlert.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
+#include "OnboardingView.h"
+#include "ReplaceCuePickerView.h"
 #include "ScheduledStartPanel.h"
 #include "ShellStyle.h"
 #include "TabBarView.h"
@@ -294,6 +296,10 @@ void ContentView::setSelectedTab(MainTab tab)
             if (self)
                 self->m_viewModel->insertCue(index);
         };
+        overview->onReplaceCue = [self](const QUuid &cueID) {
+            if (self)
+                self->showReplacePicker(cueID);
+        };
         fresh = overview;
     } else {
         // The looping list and channel control come with their own views.
@@ -449,18 +455,53 @@ void ContentView::setShowingSchedulePopover(bool showing)
 void ContentView::setShowingOnboarding(bool showing)
 {
     m_showingOnboarding = showing;
-    if (!showing)
+    if (!showing) {
+        if (m_onboardingSheet)
+            m_onboardingSheet->close();
         return;
-    // The tour comes with its own part; this sheet only stands in for it, starting at its first step.
-    if (m_onboardingSheet)
-        m_onboardingSheet->deleteLater();
-    m_onboardingSheet = placeholderSheet(this, QStringLiteral("Rondleiding"));
+    }
+    // Asked again while it is open: the one tour stays where it is.
+    if (m_onboardingSheet) {
+        m_onboardingSheet->raise();
+        return;
+    }
+    m_onboardingSheet = new OnboardingView(m_appLanguage, m_services.settings, this);
+    m_onboardingSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_onboardingSheet, &QDialog::finished, this, [this] {
         m_showingOnboarding = false;
-        m_onboardingSheet->deleteLater();
         m_onboardingSheet = nullptr;
     });
     m_onboardingSheet->open();
+}
+
+void ContentView::showReplacePicker(const QUuid &targetCueID)
+{
+    const QList<Cue> &cues = m_viewModel->cues();
+    const std::optional<qsizetype> running = m_viewModel->currentCueIndex();
+    const bool onAir = running && *running < cues.size() && cues.at(*running).id == targetCueID;
+    if (onAir ||
+        std::none_of(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == targetCueID; }))
+        return;
+    if (m_replacePicker)
+        m_replacePicker->close();
+    m_replacePicker = new ReplaceCuePickerView(m_viewModel, targetCueID, this);
+    m_replacePicker->setAttribute(Qt::WA_DeleteOnClose);
+    m_showingReplacePicker = true;
+    const QPointer<ReplaceCuePickerView> picker(m_replacePicker);
+    m_replacePicker->onReplace = [this, picker](qsizetype target, qsizetype choice) {
+        if (!m_viewModel->replaceCue(target, choice))
+            return false;
+        if (picker)
+            picker->accept();
+        return true;
+    };
+    connect(m_replacePicker, &QDialog::finished, this, [this, picker] {
+        if (m_replacePicker != picker)
+            return;
+        m_showingReplacePicker = false;
+        m_replacePicker = nullptr;
+    });
+    m_replacePicker->open();
 }
 
 void ContentView::setShowingMediaSync(bool showing)

@@ -16,11 +16,13 @@ class EngineClock;
 class HidTransport;
 class LanguagePickerView;
 class MediaSyncManager;
+class OnboardingView;
 class QDialog;
 class QFrame;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class ReplaceCuePickerView;
 class StreamDeckManager;
 class TabBarView;
 class TimerWindowController;
@@ -71,6 +73,11 @@ public:
     bool showingServerSettings() const { return m_showingServerSettings; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
+    OnboardingView *onboardingView() const { return m_onboardingSheet; }
+    bool showingReplacePicker() const { return m_showingReplacePicker; }
+    ReplaceCuePickerView *replacePicker() const { return m_replacePicker; }
+    // Opens the replace-cue picker for the cue with this id (not the one on air).
+    void showReplacePicker(const QUuid &targetCueID);
     bool showingMediaSync() const { return m_showingMediaSync; }
     bool showingCloudPushPopover() const { return m_showingCloudPushPopover; }
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
@@ -140,7 +147,9 @@ private:
     bool m_showingCloudPushPopover = false;
     QDialog *m_serverSettingsSheet = nullptr;
     QFrame *m_schedulePopover = nullptr;
-    QDialog *m_onboardingSheet = nullptr;
+    OnboardingView *m_onboardingSheet = nullptr;
+    bool m_showingReplacePicker = false;
+    ReplaceCuePickerView *m_replacePicker = nullptr;
     QDialog *m_mediaSyncSheet = nullptr;
     QFrame *m_cloudPushPopover = nullptr;
     // The toolbar's cloud button, where the cloud popover hangs.

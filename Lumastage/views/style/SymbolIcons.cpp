@@ -56,6 +56,19 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("forward.fill"), QStringLiteral("fast-forward-fill.svg")},
         {QStringLiteral("note.text"), QStringLiteral("notepad-text.svg")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("layers-fill.svg")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard.svg")},
+        {QStringLiteral("network"), QStringLiteral("network.svg")},
+        {QStringLiteral("rectangle.connected.to.line.below"), QStringLiteral("router.svg")},
+        {QStringLiteral("text.alignleft"), QStringLiteral("text-align-start.svg")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code-xml.svg")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("layout-list.svg")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-fill.svg")},
+        {QStringLiteral("display"), QStringLiteral("monitor.svg")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb-fill.svg")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left.svg")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right.svg")},
+        {QStringLiteral("checkmark"), QStringLiteral("check.svg")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh-cw.svg")},
     };
     return table;
 }
