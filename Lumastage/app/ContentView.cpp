@@ -8,7 +8,9 @@
 #include "OnboardingView.h"
 #include "ReplaceCuePickerView.h"
 #include "ScheduledStartPanel.h"
+#include "ServerSettingsView.h"
 #include "ShellStyle.h"
+#include "SmbPasswordStore.h"
 #include "TabBarView.h"
 #include "TransportBar.h"
 #include "WebDashboardControl.h"
@@ -30,6 +32,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +42,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -115,6 +120,9 @@ ContentView::ContentView(Services services, QWidget *parent)
                       : new DashboardServerControl(m_services.settings, m_services.clock, this);
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
     m_mediaSyncManager = new MediaSyncManager(this);
+    m_smbPasswords = new SmbPasswordStore(this);
+    connect(m_streamDeckManager, &StreamDeckManager::inputMonitoringAlertRequested, this,
+            &ContentView::showInputMonitoringAlert);
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
             [](bool running) { AppActions::shared().setWebDashboardIsRunning(running); });
 
@@ -175,6 +183,25 @@ void ContentView::languagePickerDone()
 {
     m_showingLanguagePicker = false;
     m_stages->setCurrentWidget(m_welcomeView);
+    if (!m_pendingFile.isEmpty())
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openFileAtLaunch(const QString &path)
+{
+    if (path.isEmpty() || !m_welcomeView)
+        return;
+    m_pendingFile = QFileInfo(path).absoluteFilePath();
+    // From the event loop, so that a message about the file stands over a window that is on screen.
+    if (stage() == Stage::welcome)
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openPendingFile()
+{
+    if (m_pendingFile.isEmpty() || stage() != Stage::welcome)
+        return;
+    m_welcomeView->openChosenFile(QUrl::fromLocalFile(std::exchange(m_pendingFile, QString())));
 }
 
 void ContentView::closeWelcome()
@@ -422,10 +449,51 @@ void ContentView::setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag,
     sheet->open();
 }
 
+ServerSettingsView *ContentView::serverSettingsView() const
+{
+    return m_serverSettingsSheet;
+}
+
 void ContentView::setShowingServerSettings(bool showing)
 {
-    setShowingPlaceholderSheet(m_serverSettingsSheet, m_showingServerSettings,
-                               QStringLiteral("Server Settings"), showing);
+    m_showingServerSettings = showing;
+    if (!showing) {
+        if (m_serverSettingsSheet)
+            m_serverSettingsSheet->close();
+        return;
+    }
+    if (m_serverSettingsSheet) {
+        m_serverSettingsSheet->raise();
+        return;
+    }
+    // A fresh sheet for every presentation: its interface list, found switchers and typed passwords start
+    // empty each time.
+    m_serverSettingsSheet =
+        new ServerSettingsView({m_viewModel->casparClient(), m_streamDeckManager, m_viewModel,
+                                m_mediaSyncManager, m_smbPasswords, m_services.settings},
+                               this);
+    m_serverSettingsSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_serverSettingsSheet, &QDialog::finished, this, [this] { m_showingServerSettings = false; });
+    m_serverSettingsSheet->open();
+}
+
+void ContentView::showInputMonitoringAlert()
+{
+    if (m_inputMonitoringAlert)
+        return;
+    auto *alert =
+        new QMessageBox(QMessageBox::Warning, StreamDeckManager::inputMonitoringAlertMessage(),
+                        StreamDeckManager::inputMonitoringAlertMessage(), QMessageBox::NoButton, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(StreamDeckManager::inputMonitoringAlertText());
+    QPushButton *open = alert->addButton(QStringLiteral("Open Instellingen"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    alert->setDefaultButton(open);
+    connect(open, &QPushButton::clicked, this, [] { StreamDeckManager::openInputMonitoringSettings(); });
+    m_inputMonitoringAlert = alert;
+    alert->open();
 }
 
 void ContentView::setShowingSchedulePopover(bool showing)

@@ -6,6 +6,7 @@
 #include "model/Cue.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +20,13 @@ class MediaSyncManager;
 class OnboardingView;
 class QDialog;
 class QFrame;
+class QMessageBox;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
 class ReplaceCuePickerView;
+class ServerSettingsView;
+class SmbPasswordStore;
 class StreamDeckManager;
 class TabBarView;
 class TimerWindowController;
@@ -71,6 +75,9 @@ public:
     WindowNotices *notices() const { return m_notices; }
 
     bool showingServerSettings() const { return m_showingServerSettings; }
+    // The device settings sheet while it is shown, else nullptr.
+    ServerSettingsView *serverSettingsView() const;
+    SmbPasswordStore *smbPasswords() const { return m_smbPasswords; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
     OnboardingView *onboardingView() const { return m_onboardingSheet; }
@@ -83,6 +90,11 @@ public:
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
     // The overview's edit callback: hands the cue to the editor window.
     void editCueAction(const Cue &cue);
+
+    // A file named on the command line: opened as the start screen's Open Project opens a file, as soon as
+    // the start screen is up (after the language choice when that is still pending). Relative to the folder
+    // the program was started in.
+    void openFileAtLaunch(const QString &path);
 
     // Asked before the window closes; false keeps it open. Null: it closes.
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
@@ -97,6 +109,7 @@ protected:
 
 private:
     void languagePickerDone();
+    void openPendingFile();
     void closeWelcome();
     void showMainContent();
     QWidget *buildMainContent();
@@ -106,6 +119,8 @@ private:
     // use, it clears its flag when the operator closes it.
     void setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title, bool showing);
     void setShowingServerSettings(bool showing);
+    // The alert raised when the Stream Deck may not be opened.
+    void showInputMonitoringAlert();
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);
     void setShowingMediaSync(bool showing);
@@ -125,6 +140,8 @@ private:
     WebDashboardControl *m_webServer = nullptr;
     StreamDeckManager *m_streamDeckManager = nullptr;
     MediaSyncManager *m_mediaSyncManager = nullptr;
+    // The sheet's passwords; kept by the window so a write typed just before the sheet closes is finished.
+    SmbPasswordStore *m_smbPasswords = nullptr;
 
     QStackedWidget *m_stages = nullptr;
     WindowNotices *m_notices = nullptr;
@@ -138,6 +155,8 @@ private:
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;
     bool m_mainContentShownOnce = false;
+    // The command line's file until the start screen can open it; absolute.
+    QString m_pendingFile;
     MainTab m_selectedTab = MainTab::showOverzicht;
     std::optional<Cue> m_editingCue;
     bool m_showingServerSettings = false;
@@ -145,7 +164,9 @@ private:
     bool m_showingOnboarding = false;
     bool m_showingMediaSync = false;
     bool m_showingCloudPushPopover = false;
-    QDialog *m_serverSettingsSheet = nullptr;
+    // One per presentation, deleted when it closes.
+    QPointer<ServerSettingsView> m_serverSettingsSheet;
+    QPointer<QMessageBox> m_inputMonitoringAlert;
     QFrame *m_schedulePopover = nullptr;
     OnboardingView *m_onboardingSheet = nullptr;
     bool m_showingReplacePicker = false;

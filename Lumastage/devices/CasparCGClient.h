@@ -126,7 +126,7 @@ public:
     LocalMediaOutputManager *localOutputManager() const { return m_localOutputManager; }
 
     // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
-    // prompter.
+    // prompter; a prompter without a link logs that it was not sent and says so in its status.
     void sendPrompterScript(const Cue &cue, qint64 index);
     // The MOS client of every linked prompter device; the settings editor shows their status texts.
     const QHash<QUuid, AutoscriptClient *> &autoscriptClients() const { return m_autoscriptClients; }

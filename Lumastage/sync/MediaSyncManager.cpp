@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString keychainService = QStringLiteral("nl.brevant.lumastage.smb");
 const QString noLocalSourceText =
     QStringLiteral("Geen lokaal bronpad — koppel het bestand opnieuw aan de cue");
 const QString sourceUnreachableText = QStringLiteral("Bronbestand niet bereikbaar: ");
@@ -122,8 +121,7 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
 
 MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device, const SmbShare &share)
 {
-    const QString account = QStringLiteral("smb-") + device.id.toString(QUuid::WithoutBraces).toUpper();
-    const KeychainHelper::Result stored = KeychainHelper::read(keychainService, account);
+    const KeychainHelper::Result stored = KeychainHelper::read(smbKeychainService(), smbKeychainAccount(device.id));
     if (!stored.answered)
         postToGui([this] { emit keychainNotAnswering(); });
     QString password = stored.value.value_or(QString());

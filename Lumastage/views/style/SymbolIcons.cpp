@@ -69,6 +69,15 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right.svg")},
         {QStringLiteral("checkmark"), QStringLiteral("check.svg")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh-cw.svg")},
+        // The device settings sheet and its Stream Deck card.
+        {QStringLiteral("trash"), QStringLiteral("trash.svg")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("circle-plus-fill.svg")},
+        {QStringLiteral("globe"), QStringLiteral("globe.svg")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw.svg")},
+        {QStringLiteral("info.circle"), QStringLiteral("info.svg")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("radio.svg")},
+        {QStringLiteral("video.fill"), QStringLiteral("video-fill.svg")},
+        {QStringLiteral("gear"), QStringLiteral("settings.svg")},
     };
     return table;
 }
