@@ -121,7 +121,8 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
 
 MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device, const SmbShare &share)
 {
-    const KeychainHelper::Result stored = KeychainHelper::read(smbKeychainService(), smbKeychainAccount(device.id));
+    const KeychainHelper::Result stored =
+        KeychainHelper::read(smbKeychainService(), smbKeychainAccount(device.id));
     if (!stored.answered)
         postToGui([this] { emit keychainNotAnswering(); });
     QString password = stored.value.value_or(QString());
