@@ -15,6 +15,7 @@
 #include "TransportBar.h"
 #include "WebDashboardControl.h"
 #include "WelcomeView.h"
+#include "WindowNotices.h"
 #include "documents/CallsheetExport.h"
 #include "documents/DraaiboekImport.h"
 #include "documents/DraaiboekTemplate.h"
@@ -137,7 +138,31 @@ ContentView::ContentView(Services services, QWidget *parent)
     m_welcomeView = new WelcomeView(*m_documents, m_appLanguage);
     m_stages->addWidget(m_languagePicker);
     m_stages->addWidget(m_welcomeView);
-    setCentralWidget(m_stages);
+    // Standing notices sit above whatever stage is shown.
+    auto *central = new QWidget;
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    m_notices = new WindowNotices;
+    centralLayout->addWidget(m_notices);
+    centralLayout->addWidget(m_stages, 1);
+    setCentralWidget(central);
+    // Secrets are read without waiting on this thread; when the keychain gives no answer the window says so,
+    // once.
+    const auto keychainSilent = [this] {
+        m_notices->setNotice(
+            QStringLiteral("keychainNotice"),
+            QStringLiteral("Sleutelhanger reageert niet: wachtwoorden worden niet gelezen of bewaard."));
+    };
+    connect(m_webServer, &WebDashboardControl::keychainNotAnswering, this, keychainSilent);
+    connect(m_mediaSyncManager, &MediaSyncManager::keychainNotAnswering, this, keychainSilent);
+    // Every failed autosave is logged; the window says it once per run of failures, until one succeeds.
+    m_documents->setAutosaveReport([this](const std::optional<QString> &errorText) {
+        m_notices->setNotice(QStringLiteral("autosaveNotice"),
+                             errorText
+                                 ? std::optional<QString>(QStringLiteral("Autosave mislukt: ") + *errorText)
+                                 : std::nullopt);
+    });
     connect(m_languagePicker, &LanguagePickerView::done, this, &ContentView::languagePickerDone);
     connect(m_welcomeView, &WelcomeView::closeRequested, this, &ContentView::closeWelcome);
     connect(&m_appLanguage, &AppLanguage::currentChanged, this, &ContentView::retranslate);

@@ -32,6 +32,7 @@ class TabBarView;
 class TimerWindowController;
 class WebDashboardControl;
 class WelcomeView;
+class WindowNotices;
 
 // Everything lives on the GUI thread. The window is built once; stages and sheets are switched in place.
 class ContentView : public QMainWindow {
@@ -68,8 +69,10 @@ public:
     ShellDocuments &documents() const { return *m_documents; }
     WebDashboardControl *webServer() const { return m_webServer; }
     StreamDeckManager *streamDeckManager() const { return m_streamDeckManager; }
+    MediaSyncManager *mediaSyncManager() const { return m_mediaSyncManager; }
     LanguagePickerView *languagePicker() const { return m_languagePicker; }
     WelcomeView *welcomeView() const { return m_welcomeView; }
+    WindowNotices *notices() const { return m_notices; }
 
     bool showingServerSettings() const { return m_showingServerSettings; }
     // The device settings sheet while it is shown, else nullptr.
@@ -141,6 +144,7 @@ private:
     SmbPasswordStore *m_smbPasswords = nullptr;
 
     QStackedWidget *m_stages = nullptr;
+    WindowNotices *m_notices = nullptr;
     LanguagePickerView *m_languagePicker = nullptr;
     WelcomeView *m_welcomeView = nullptr;
     QWidget *m_mainContent = nullptr;

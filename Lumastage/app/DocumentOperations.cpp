@@ -25,6 +25,20 @@ DocumentOperations::DocumentOperations(CueListViewModel *viewModel, QSettings *s
         chosen(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     };
     m_documents = std::make_unique<ShowDocuments>(viewModel, settings, std::move(hooks), autosavePath);
+    QObject::connect(m_documents.get(), &ShowDocuments::autosaveFailed, m_documents.get(),
+                     [this](const QString &errorText) {
+                         if (m_autosaveReport)
+                             m_autosaveReport(errorText);
+                     });
+    QObject::connect(m_documents.get(), &ShowDocuments::autosaved, m_documents.get(), [this] {
+        if (m_autosaveReport)
+            m_autosaveReport(std::nullopt);
+    });
+}
+
+void DocumentOperations::setAutosaveReport(std::function<void(const std::optional<QString> &)> report)
+{
+    m_autosaveReport = std::move(report);
 }
 
 bool DocumentOperations::quickSave(QWidget *dialogParent)

@@ -35,6 +35,7 @@ public:
     void exportShowFile(QWidget *dialogParent) override;
     void importShowFile(QWidget *dialogParent) override;
     void releaseAutosaveHold() override { m_documents->releaseAutosaveHold(); }
+    void setAutosaveReport(std::function<void(const std::optional<QString> &errorText)> report) override;
 
     ShowDocuments &documents() const { return *m_documents; }
 
@@ -45,4 +46,5 @@ private:
     std::unique_ptr<ShowDocuments> m_documents;
     // The window the panels and messages belong to; set by each call.
     QPointer<QWidget> m_dialogParent;
+    std::function<void(const std::optional<QString> &)> m_autosaveReport;
 };

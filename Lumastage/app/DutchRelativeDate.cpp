@@ -33,5 +33,6 @@ QString DutchRelativeDate::format(const QDateTime &moment, const QDateTime &now)
 QString DutchRelativeDate::shortDateTime(const QDateTime &moment)
 {
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
-    return dutch.toString(moment, dutch.dateTimeFormat(QLocale::ShortFormat));
+    // Dates are kept in UTC; the operator reads the time of the zone the computer is set to.
+    return dutch.toString(moment.toLocalTime(), dutch.dateTimeFormat(QLocale::ShortFormat));
 }

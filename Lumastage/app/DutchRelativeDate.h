@@ -7,6 +7,6 @@
 namespace DutchRelativeDate {
 // In Dutch in every interface language.
 QString format(const QDateTime &moment, const QDateTime &now);
-// The short date and time of the Dutch locale: "13-12-2026 09:40".
+// The short date and time of the Dutch locale in local time: "13-12-2026 09:40".
 QString shortDateTime(const QDateTime &moment);
 } // namespace DutchRelativeDate

@@ -221,11 +221,12 @@ QWidget *MainToolbar::statusPill(const QString &objectName, const QString &label
     return pill;
 }
 
-QColor MainToolbar::verifyColor(int verifiedCount, int missingCount)
+QColor MainToolbar::verifyColor(int verifiedCount, int missingCount, int noConnectionCount)
 {
     if (missingCount >= 1)
         return namedColor(NamedColor::red, 0.6);
-    if (verifiedCount >= 1)
+    // Found where a server answered is not all found while another could not be asked.
+    if (verifiedCount >= 1 && noConnectionCount == 0)
         return namedColor(NamedColor::green, 0.4);
     return namedColor(NamedColor::orange, 0.4);
 }
@@ -271,7 +272,7 @@ void MainToolbar::refreshVerify()
     fitToContents(m_verifyButton);
     m_verifyButton->setEnabled(!verifying);
     const CueListViewModel::MediaVerificationSummary summary = m_viewModel->mediaVerificationSummary();
-    const QColor color = verifyColor(summary.verified, summary.missing);
+    const QColor color = verifyColor(summary.verified, summary.missing, summary.noConnection);
     if (color == m_verifyColor)
         return;
     m_verifyColor = color;

@@ -29,8 +29,8 @@ public:
     MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *parent = nullptr);
 
     // The colour of the verify button from the check's counts: red when any is missing, green when any was
-    // found, else orange.
-    static QColor verifyColor(int verifiedCount, int missingCount);
+    // found and every server could be asked, else orange.
+    static QColor verifyColor(int verifiedCount, int missingCount, int noConnectionCount = 0);
 
     // For the views' own tests and screenshots.
     QPushButton *resetButton() const { return m_resetButton; }

@@ -35,10 +35,10 @@ QString MediaAvailabilityBadge::text() const
 
 void MediaAvailabilityBadge::refresh()
 {
+    using Status = CueListViewModel::MediaVerificationStatus;
     bool anyDefinite = false;
-    for (const CueListViewModel::MediaVerificationStatus status : m_viewModel->mediaVerificationStatuses()) {
-        if (status == CueListViewModel::MediaVerificationStatus::verified ||
-            status == CueListViewModel::MediaVerificationStatus::missing) {
+    for (const Status status : m_viewModel->mediaVerificationStatuses()) {
+        if (status == Status::verified || status == Status::missing || status == Status::noConnection) {
             anyDefinite = true;
             break;
         }
@@ -49,16 +49,25 @@ void MediaAvailabilityBadge::refresh()
     if (!m_shown)
         return;
     m_showsMissing = summary.missing > 0;
-    const QColor color = namedColor(m_showsMissing ? NamedColor::red : NamedColor::green);
-    if (m_showsMissing) {
-        m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), color);
-        m_text->setText(QString::number(summary.missing) + QStringLiteral(" ontbreekt"));
-    } else {
+    // Media on a server that could not be asked is neither found nor missing: said apart, in orange.
+    const NamedColor tone = m_showsMissing             ? NamedColor::red
+                            : summary.noConnection > 0 ? NamedColor::orange
+                                                       : NamedColor::green;
+    const QColor color = namedColor(tone);
+    if (tone == NamedColor::green) {
         m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"), color);
         m_text->setText(QString::number(summary.verified) + QLatin1Char('/') +
                         QString::number(summary.checkable));
+    } else {
+        m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), color);
+        QStringList parts;
+        if (summary.missing > 0)
+            parts.append(QString::number(summary.missing) + QStringLiteral(" ontbreekt"));
+        if (summary.noConnection > 0)
+            parts.append(QString::number(summary.noConnection) + QStringLiteral(" niet verbonden"));
+        m_text->setText(parts.join(QStringLiteral(", ")));
     }
     m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     setStyleSheet(QStringLiteral("#mediaAvailabilityBadge { background: %1; border-radius: 4px; }")
-                      .arg(cssColor(namedColor(m_showsMissing ? NamedColor::red : NamedColor::green, 0.1))));
+                      .arg(cssColor(namedColor(tone, 0.1))));
 }

@@ -2,6 +2,7 @@
 
 #include "TimeFormatters.h"
 #include "engine/CueListViewModel.h"
+#include "model/RecordValues.h"
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
@@ -53,11 +54,13 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
     m_dateField->setObjectName(QStringLiteral("scheduleDateField"));
     m_dateField->setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
     m_dateField->setCalendarPopup(true);
-    // Five minutes ahead, unless a start armed before the panel was first opened (by a rundown import) is
-    // still ahead: the field then holds that moment, as it would have followed it had the panel existed.
+    // Five minutes ahead (at second 0 of that minute, as the field can show no seconds), unless a start
+    // armed before the panel was first opened (by a rundown import) is still ahead: the field then holds
+    // that moment, as it would have followed it had the panel existed.
     const QDateTime now = m_viewModel->clock()->wallNow();
     const std::optional<QDateTime> &armed = m_viewModel->scheduledStartTime();
-    m_dateField->setDateTime((armed && *armed > now ? *armed : now.addSecs(300)).toLocalTime());
+    m_dateField->setDateTime(
+        (armed && *armed > now ? *armed : RecordValues::minuteStart(now.addSecs(300))).toLocalTime());
     dateRow->addWidget(m_dateField, 1);
     column->addLayout(dateRow);
 
@@ -122,7 +125,8 @@ ScheduledStartPanel::ScheduledStartPanel(CueListViewModel *viewModel, QWidget *p
 
 QDateTime ScheduledStartPanel::scheduleDate() const
 {
-    return m_dateField->dateTime();
+    // The field shows and takes local time to the minute; the start is second 0 of that minute.
+    return RecordValues::minuteStart(m_dateField->dateTime());
 }
 
 void ScheduledStartPanel::setScheduleDate(const QDateTime &date)

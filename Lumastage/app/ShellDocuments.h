@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,4 +36,9 @@ public:
     virtual void importShowFile(QWidget *dialogParent) = 0;
     // Held from the start: the previous run's autosave must survive the start screen. Released once.
     virtual void releaseAutosaveHold() = 0;
+    // Told of every autosave that ran: no value when the file was written, else the system's reason.
+    virtual void setAutosaveReport(std::function<void(const std::optional<QString> &errorText)> report)
+    {
+        (void)report;
+    }
 };

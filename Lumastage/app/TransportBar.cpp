@@ -149,6 +149,7 @@ TransportBar::TransportBar(CueListViewModel *viewModel, QWidget *parent)
     connect(model, &CueListViewModel::elapsedTimeChanged, this, &TransportBar::refreshRemaining);
     connect(model, &CueListViewModel::plannedShowStartTimeChanged, this, &TransportBar::refresh);
     connect(model, &CueListViewModel::showStartTimeChanged, this, &TransportBar::refreshDeviation);
+    connect(model, &CueListViewModel::unsentCommandsChanged, this, &TransportBar::refreshUnsent);
     connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, [this] {
         m_standbyLabel->setText(AppLanguage::shared().localized(QStringLiteral("pb.standby")));
     });
@@ -236,6 +237,14 @@ void TransportBar::buildLiveRows(QWidget *column)
     secondLayout->addWidget(m_deviationBadge);
     secondLayout->addStretch();
     rows->addWidget(second);
+
+    // Commands of the cue on air that reached no device: said until the next cue starts.
+    m_unsentLabel =
+        textLabel(QString(), appFont(captionSize, QFont::DemiBold), namedColor(NamedColor::orange));
+    m_unsentLabel->setObjectName(QStringLiteral("unsentCommandsLabel"));
+    m_unsentLabel->setAlignment(Qt::AlignCenter);
+    m_unsentLabel->hide();
+    rows->addWidget(m_unsentLabel);
     column->layout()->addWidget(m_liveRows);
 }
 
@@ -347,6 +356,11 @@ void TransportBar::triggerShortcut(int key)
         m_viewModel->stop();
 }
 
+QString TransportBar::unsentText() const
+{
+    return m_unsentLabel->isHidden() ? QString() : m_unsentLabel->text();
+}
+
 bool TransportBar::isLive() const
 {
     return m_viewModel->currentCue().has_value();
@@ -378,6 +392,7 @@ void TransportBar::refresh()
     if (live)
         m_titleLabel->setText(current->title);
     refreshStart();
+    refreshUnsent();
 
     const std::optional<qsizetype> next = m_viewModel->nextCueIndex();
     const QList<Cue> &cues = m_viewModel->cues();
@@ -395,6 +410,14 @@ void TransportBar::refresh()
         m_deviationTimer->start();
     else
         m_deviationTimer->stop();
+}
+
+void TransportBar::refreshUnsent()
+{
+    const std::optional<Cue> current = m_viewModel->currentCue();
+    const QString text = current ? m_viewModel->unsentCommandsText(current->id) : QString();
+    m_unsentLabel->setText(text);
+    m_unsentLabel->setVisible(!text.isEmpty());
 }
 
 void TransportBar::refreshStart()

@@ -33,6 +33,8 @@ public:
     TimingState shownTimingState() const { return m_timingState; }
     // The time text's opacity at the last blink tick: 0.3 or 1.0.
     double timeTextOpacity() const { return m_timeOpacity; }
+    // Empty while every command of the cue on air went out.
+    QString unsentText() const;
 
 signals:
     // Escape took the focus out of a one-line field of that window; the window may give it to its list.
@@ -50,6 +52,7 @@ private:
 
     void refresh();
     void refreshStart();
+    void refreshUnsent();
     void refreshRemaining();
     void refreshDeviation();
     void blinkTick();
@@ -71,6 +74,7 @@ private:
     SymbolLabel *m_deviationSymbol = nullptr;
     QLabel *m_deviationTime = nullptr;
     QLabel *m_deviationLabel = nullptr;
+    QLabel *m_unsentLabel = nullptr;
 
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_goButton = nullptr;

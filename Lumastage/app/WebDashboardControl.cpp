@@ -15,6 +15,8 @@ DashboardServerControl::DashboardServerControl(QSettings *settings, EngineClock 
     connect(m_server, &WebDashboardServer::portChanged, this, &WebDashboardControl::addressChanged);
     connect(m_server, &WebDashboardServer::isCloudPushEnabledChanged, this,
             &WebDashboardControl::isCloudPushEnabledChanged);
+    connect(m_server, &WebDashboardServer::keychainNotAnswering, this,
+            &WebDashboardControl::keychainNotAnswering);
 }
 
 QString DashboardServerControl::localIP() const

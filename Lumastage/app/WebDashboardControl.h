@@ -31,6 +31,8 @@ signals:
     void isRunningChanged(bool running);
     void addressChanged();
     void isCloudPushEnabledChanged();
+    // The keychain did not answer a call for the cloud secret.
+    void keychainNotAnswering();
 };
 
 // The program's HTTP dashboard server behind the main window's controls.

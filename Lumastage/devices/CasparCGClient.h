@@ -152,6 +152,9 @@ signals:
     void isLoadingMediaChanged();
     void isLoadingTemplatesChanged();
     void thumbnailsChanged();
+    // A command for the device went nowhere: the device has no link, or its link refused the command. Emitted
+    // while the command is being sent when that is already known, else when the link reports it.
+    void commandNotSent(const QUuid &deviceID);
 
 private:
     // Registry and lifecycle (CasparCGClient.cpp).

@@ -5,6 +5,7 @@
 #include "model/Log.h"
 #include "model/TextRendering.h"
 
+#include <QPointer>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -34,18 +35,32 @@ SendCompletion logErrorOnly(const QString &errorPrefix)
     return logOutcome(QString(), errorPrefix);
 }
 
+// A send whose link refuses it (not connected, write failed) went nowhere: the hub says so for the device.
+SendCompletion reportingNotSent(CasparCGClient &hub, const QUuid &deviceID, SendCompletion completion)
+{
+    QPointer<CasparCGClient> self(&hub);
+    return [self, deviceID, completion = std::move(completion)](const std::optional<LinkError> &error) {
+        if (completion)
+            completion(error);
+        if (error && self)
+            emit self->commandNotSent(deviceID);
+    };
+}
+
 // The device's link; without one, the operator still reads that the command did not go out.
-ServerConnection *linkOrNotSent(const CasparCGClient &hub, const QUuid &deviceID, const QString &line)
+ServerConnection *linkOrNotSent(CasparCGClient &hub, const QUuid &deviceID, const QString &line)
 {
     ServerConnection *link = hub.connection(deviceID);
-    if (!link)
+    if (!link) {
         logLine(QStringLiteral("Not sent (no connection for device ") + hub.deviceName(deviceID) +
                 QStringLiteral("): ") + line);
+        emit hub.commandNotSent(deviceID);
+    }
     return link;
 }
 
 // STOP, PAUSE and RESUME: a verb on one layer.
-void sendLayerCommand(const CasparCGClient &hub, const QUuid &deviceID, qint64 channel, qint64 layer,
+void sendLayerCommand(CasparCGClient &hub, const QUuid &deviceID, qint64 channel, qint64 layer,
                       const QString &verb, const QString &successPrefix, const QString &errorPrefix)
 {
     const QString target = channelLayer(channel, layer);
@@ -125,9 +140,12 @@ void CasparCGClient::send(const CasparCGCommand &command)
     ServerConnection *link = connection(command.deviceID);
     if (!link) {
         logLine(QStringLiteral("No connection for device ") + deviceName(command.deviceID));
+        emit commandNotSent(command.deviceID);
         return;
     }
-    link->send(line, logOutcome(QStringLiteral("Sent: ") + line, QStringLiteral("Send error: ")));
+    link->send(line,
+               reportingNotSent(*this, command.deviceID,
+                                logOutcome(QStringLiteral("Sent: ") + line, QStringLiteral("Send error: "))));
 }
 
 void CasparCGClient::playCue(const Cue &cue)
@@ -228,12 +246,14 @@ void CasparCGClient::playMediaItem(const MediaItem &item)
     if (!link)
         return;
     if (item.isTemplate) {
-        link->send(line,
-                   logOutcome(QStringLiteral("CG ADD: ") + item.mediaName + QStringLiteral(" with data"),
-                              QStringLiteral("CG ADD error: ")));
+        link->send(line, reportingNotSent(*this, deviceID,
+                                          logOutcome(QStringLiteral("CG ADD: ") + item.mediaName +
+                                                         QStringLiteral(" with data"),
+                                                     QStringLiteral("CG ADD error: "))));
         return;
     }
-    link->send(line, logErrorOnly(QStringLiteral("Play media item error: ")));
+    link->send(line,
+               reportingNotSent(*this, deviceID, logErrorOnly(QStringLiteral("Play media item error: "))));
 }
 
 void CasparCGClient::stopMediaItem(const MediaItem &item)
@@ -252,9 +272,11 @@ void CasparCGClient::startCountdown(const Cue &cue)
 {
     if (cue.cueType != CueType::countdown)
         return;
-    ServerConnection *link = connection(resolveDeviceID(cue.targetDeviceID));
+    const QUuid deviceID = resolveDeviceID(cue.targetDeviceID);
+    ServerConnection *link = connection(deviceID);
     if (!link) {
         logLine(QStringLiteral("No connection for countdown cue: ") + cue.title);
+        emit commandNotSent(deviceID);
         return;
     }
     const std::optional<qint64> seconds = wholeSeconds(cue.duration);
@@ -266,7 +288,7 @@ void CasparCGClient::startCountdown(const Cue &cue)
     if (!cue.countdownBgVideo.isEmpty()) {
         link->send(QStringLiteral("PLAY ") + channelLayer(cue.channel, cue.layer - 1) + QLatin1Char(' ') +
                        amcpQuoted(cue.countdownBgVideo) + QStringLiteral(" LOOP"),
-                   logErrorOnly(QStringLiteral("BG video error: ")));
+                   reportingNotSent(*this, deviceID, logErrorOnly(QStringLiteral("BG video error: "))));
     }
 
     const QString minutesText = QString::number(*seconds / 60);
@@ -285,9 +307,11 @@ void CasparCGClient::startCountdown(const Cue &cue)
     const QString line = QStringLiteral("CG ") + target + QStringLiteral(" ADD 1 ") +
                          amcpQuoted(templateName) + QStringLiteral(" 1 ") + amcpQuoted(json);
     logLine(QStringLiteral("CG ADD cmd: ") + line);
-    link->send(line, logOutcome(QStringLiteral("Countdown started: ") + minutesText + QStringLiteral("m ") +
-                                    secondsText + QStringLiteral("s on ") + target,
-                                QStringLiteral("CG ADD countdown error: ")));
+    link->send(line, reportingNotSent(*this, deviceID,
+                                      logOutcome(QStringLiteral("Countdown started: ") + minutesText +
+                                                     QStringLiteral("m ") + secondsText +
+                                                     QStringLiteral("s on ") + target,
+                                                 QStringLiteral("CG ADD countdown error: "))));
 }
 
 void CasparCGClient::stopCountdown(const Cue &cue, const std::optional<Cue> &nextCue)
@@ -357,6 +381,7 @@ void CasparCGClient::executeDeviceCommand(const DeviceCommand &command)
     ServerConnection *link = connection(deviceID);
     if (!link) {
         logLine(QStringLiteral("DeviceCommand: No connection for device"));
+        emit commandNotSent(deviceID);
         return;
     }
     const QString actionText = toString(command.action);
@@ -365,8 +390,9 @@ void CasparCGClient::executeDeviceCommand(const DeviceCommand &command)
         logLine(QStringLiteral("Command ") + actionText + QStringLiteral(" not supported for this device"));
         return;
     }
-    link->send(*text, logOutcome(QStringLiteral("Sent device command: ") + actionText,
-                                 QStringLiteral("Device command error: ")));
+    link->send(*text, reportingNotSent(*this, deviceID,
+                                       logOutcome(QStringLiteral("Sent device command: ") + actionText,
+                                                  QStringLiteral("Device command error: "))));
 }
 
 void CasparCGClient::sendKFrameCommand(const DeviceCommand &command, const QUuid &deviceID)
@@ -374,17 +400,22 @@ void CasparCGClient::sendKFrameCommand(const DeviceCommand &command, const QUuid
     ServerConnection *link = connection(deviceID);
     if (!link) {
         logLine(QStringLiteral("K-Frame: No connection for device"));
+        emit commandNotSent(deviceID);
         return;
     }
     const QString actionText = toString(command.action);
     if (const std::optional<QByteArray> bytes = command.swp08Data()) {
-        link->sendData(*bytes, logOutcome(QStringLiteral("Sent K-Frame command: ") + actionText,
-                                          QStringLiteral("K-Frame SW-P-08 error: ")));
+        link->sendData(*bytes,
+                       reportingNotSent(*this, deviceID,
+                                        logOutcome(QStringLiteral("Sent K-Frame command: ") + actionText,
+                                                   QStringLiteral("K-Frame SW-P-08 error: "))));
         return;
     }
     if (command.action == DeviceCommandAction::rawCommand && !command.rawCommand.isEmpty()) {
-        link->send(command.rawCommand, logOutcome(QStringLiteral("Sent K-Frame raw: ") + command.rawCommand,
-                                                  QStringLiteral("K-Frame raw command error: ")));
+        link->send(command.rawCommand,
+                   reportingNotSent(*this, deviceID,
+                                    logOutcome(QStringLiteral("Sent K-Frame raw: ") + command.rawCommand,
+                                               QStringLiteral("K-Frame raw command error: "))));
         return;
     }
     logLine(QStringLiteral("K-Frame command ") + actionText + QStringLiteral(" has no data to send"));

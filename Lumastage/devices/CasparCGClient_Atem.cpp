@@ -53,5 +53,8 @@ bool CasparCGClient::executeAtemCommand(const DeviceCommand &command, const QUui
         // Router actions mean nothing to a switcher.
         break;
     }
+    // The link drops what it is given while the switcher is not up.
+    if (!m_connectionStates.value(deviceID, false))
+        emit commandNotSent(deviceID);
     return true;
 }

@@ -37,11 +37,13 @@ void finishLater(QObject *context, Finished finished, Value value)
 
 } // namespace
 
-QString loadCloudPushSecret()
+void loadCloudPushSecret(QObject *context, std::function<void(const QString &secret)> then)
 {
-    return KeychainHelper::load(QString::fromLatin1(cloudSecretService),
-                                QString::fromLatin1(cloudSecretAccount))
-        .value_or(QString());
+    KeychainHelper::loadLater(QString::fromLatin1(cloudSecretService),
+                              QString::fromLatin1(cloudSecretAccount), context,
+                              [then = std::move(then)](const KeychainHelper::Result &result) {
+                                  then(result.value.value_or(QString()));
+                              });
 }
 
 std::optional<QUrl> normalizedRundownBase(const QString &baseURL, const QString &path)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -18,8 +19,9 @@ class QNetworkAccessManager;
 inline constexpr const char *cloudSecretService = "nl.brevant.lumastage.cloud";
 inline constexpr const char *cloudSecretAccount = "cloudPushSecret";
 
-// The web host's secret as the keychain holds it; empty when none is stored or the keychain is unreachable.
-QString loadCloudPushSecret();
+// The web host's secret as the keychain holds it, handed to then on context's (the GUI) thread without
+// waiting there for the keychain; empty when none is stored or the keychain is unreachable.
+void loadCloudPushSecret(QObject *context, std::function<void(const QString &secret)> then);
 
 // The longest one exchange may stay silent before it fails (before timer scaling).
 inline constexpr int rundownRequestTimeoutMs = 60000;

@@ -236,7 +236,9 @@ void ShowDocuments::autosave()
         logLine(QStringLiteral("Autosave: could not write ") + m_autosavePath + QStringLiteral(": ") +
                 errorText);
         emit autosaveFailed(errorText);
+        return;
     }
+    emit autosaved();
 }
 
 void ShowDocuments::releaseAutosaveHold()

@@ -82,6 +82,8 @@ public:
 signals:
     // The autosave could not write its file; the show is unchanged and the next tick tries again.
     void autosaveFailed(const QString &errorText);
+    // The autosave file now holds the show.
+    void autosaved();
 
 private:
     enum class OpenRole { project, autosave };

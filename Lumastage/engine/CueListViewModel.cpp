@@ -37,6 +37,8 @@ CueListViewModel::CueListViewModel(QSettings *settings, EngineClock *clock, QObj
     QObject::connect(m_scheduleTimer, &QTimer::timeout, this, &CueListViewModel::checkShowStart);
     m_cueScheduleTimer->setInterval(scaledMs(500));
     QObject::connect(m_cueScheduleTimer, &QTimer::timeout, this, &CueListViewModel::checkScheduledCues);
+    QObject::connect(m_casparClient, &CasparCGClient::commandNotSent, this,
+                     &CueListViewModel::noteCommandNotSent);
 
     m_isDirtyEnabled = true;
     setCues({});

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -22,7 +23,8 @@
 class CueListViewModel : public QObject {
     Q_OBJECT
 public:
-    enum class MediaVerificationStatus { unverified, checking, verified, missing };
+    // noConnection: the device has no working link, so the media could not be looked for.
+    enum class MediaVerificationStatus { unverified, checking, verified, missing, noConnection };
 
     // The nearest show or cue start within the next minute, as the displays announce it.
     struct NextScheduledInfo {
@@ -31,11 +33,21 @@ public:
         QDateTime scheduledTime;
     };
 
-    // Over the checkable cues (a media name and a target device): verified, missing, and all of them.
+    // Over the checkable cues (a media name and a target device): verified, missing, those whose device
+    // could not be asked, and all of them.
     struct MediaVerificationSummary {
         int verified = 0;
         int missing = 0;
+        int noConnection = 0;
         int checkable = 0;
+    };
+
+    // The devices that commands of the cue last started (with its group) did not reach, in the order found.
+    struct UnsentCommands {
+        QUuid cueID;
+        QList<QUuid> deviceIDs;
+        // As the devices were named when the commands failed.
+        QStringList deviceNames;
     };
 
     // The hub is created here and loads the device list from settings; no link is opened. The clock
@@ -135,6 +147,11 @@ public:
     QList<Cue> groupMembers(qsizetype index) const;
 
     // The run road (CueListViewModel_Go.cpp).
+    // Set by every start of a cue (GO, play, auto-advance, scheduled start) whose commands missed a device;
+    // none when all went out. It stays until the next start, so the operator sees it while the cue runs.
+    const std::optional<UnsentCommands> &unsentCommands() const { return m_unsentCommands; }
+    // "Niet gestuurd naar " and the device names, while the cue is the one whose commands went nowhere.
+    QString unsentCommandsText(const QUuid &cueID) const;
     void go();
     void stop();
     bool isLocalOutputCue(const Cue &cue) const;
@@ -190,6 +207,7 @@ signals:
     void currentProjectPathChanged();
     void mediaVerificationStatusesChanged();
     void isVerifyingAllChanged();
+    void unsentCommandsChanged();
 
 private:
     // A LOADBG waiting for its moment; the next cue is a copy taken when it was armed, so later edits of that
@@ -218,6 +236,9 @@ private:
     void runDeviceCommands(const Cue &cue);
     // Everything GO and play do for the cue that becomes current, after it has become current.
     void startCurrent(qsizetype index);
+    void setUnsentCommands(const std::optional<UnsentCommands> &unsent);
+    // A device the hub could not send to: noted for the cue being started, if one is.
+    void noteCommandNotSent(const QUuid &deviceID);
 
     // Playlists and preload (CueListViewModel_Playlist.cpp).
     void stopClipOnAir(const Cue &cue);
@@ -273,6 +294,10 @@ private:
     // Elapsed timer: the tick only reads the monotonic clock against the cue's start.
     QTimer *m_elapsedTimer = nullptr;
     qint64 m_cueStartMs = 0;
+
+    std::optional<UnsentCommands> m_unsentCommands;
+    // Collects while a cue is being started; none at any other time.
+    std::optional<UnsentCommands> m_collectingUnsent;
 
     QTimer *m_preloadTimer = nullptr;
     std::optional<PendingPreload> m_preload;

@@ -26,11 +26,40 @@ void CueListViewModel::go()
 void CueListViewModel::startCurrent(qsizetype index)
 {
     const Cue cue = m_cues.at(index);
+    // The hub reports a command that cannot go out while it is being sent.
+    m_collectingUnsent = UnsentCommands{cue.id, {}, {}};
     startCue(cue);
     runDeviceCommands(cue);
     m_casparClient->sendPrompterScript(cue, index);
     startGroupedCues(index);
+    const UnsentCommands collected = *m_collectingUnsent;
+    m_collectingUnsent.reset();
+    setUnsentCommands(collected.deviceIDs.isEmpty() ? std::nullopt
+                                                    : std::optional<UnsentCommands>(collected));
     startTimer();
+}
+
+void CueListViewModel::noteCommandNotSent(const QUuid &deviceID)
+{
+    if (!m_collectingUnsent || m_collectingUnsent->deviceIDs.contains(deviceID))
+        return;
+    m_collectingUnsent->deviceIDs.append(deviceID);
+    m_collectingUnsent->deviceNames.append(m_casparClient->deviceName(deviceID));
+}
+
+void CueListViewModel::setUnsentCommands(const std::optional<UnsentCommands> &unsent)
+{
+    if (!unsent && !m_unsentCommands)
+        return;
+    m_unsentCommands = unsent;
+    emit unsentCommandsChanged();
+}
+
+QString CueListViewModel::unsentCommandsText(const QUuid &cueID) const
+{
+    if (!m_unsentCommands || m_unsentCommands->cueID != cueID)
+        return {};
+    return QStringLiteral("Niet gestuurd naar ") + m_unsentCommands->deviceNames.join(QStringLiteral(", "));
 }
 
 void CueListViewModel::stop()

@@ -36,6 +36,12 @@ bool isListed(const QStringList &names, const QString &mediaName)
     return false;
 }
 
+// A clip not found on a device that could not be asked is not known to be missing.
+bool deviceAnswers(const CasparCGClient &hub, const QUuid &deviceID)
+{
+    return hub.connection(deviceID) && hub.connectionStates().value(deviceID, false);
+}
+
 // How long a dropped file may take to report its duration before the attempt is given up.
 constexpr int durationTimeLimitMs = 15000;
 
@@ -82,10 +88,14 @@ void CueListViewModel::verifyMedia(const QUuid &cueID)
     const Cue &cue = m_cues.at(*index);
     setMediaVerificationStatus(cueID, MediaVerificationStatus::checking);
     QPointer<CueListViewModel> self(this);
-    m_casparClient->checkMediaExists(cue.mediaName, *cue.targetDeviceID, [self, cueID](bool exists) {
-        if (self)
-            self->setMediaVerificationStatus(cueID, exists ? MediaVerificationStatus::verified
-                                                           : MediaVerificationStatus::missing);
+    const QUuid deviceID = *cue.targetDeviceID;
+    m_casparClient->checkMediaExists(cue.mediaName, deviceID, [self, cueID, deviceID](bool exists) {
+        if (!self)
+            return;
+        self->setMediaVerificationStatus(cueID, exists ? MediaVerificationStatus::verified
+                                                : deviceAnswers(*self->m_casparClient, deviceID)
+                                                    ? MediaVerificationStatus::missing
+                                                    : MediaVerificationStatus::noConnection);
     });
 }
 
@@ -114,8 +124,11 @@ void CueListViewModel::verifyAllMedia()
                 continue;
             const QStringList names = self->m_casparClient->mediaList(cue.targetDeviceID);
             const bool present = !names.isEmpty() && isListed(names, cue.mediaName);
-            self->setMediaVerificationStatus(cue.id, present ? MediaVerificationStatus::verified
-                                                             : MediaVerificationStatus::missing);
+            self->setMediaVerificationStatus(cue.id,
+                                             present ? MediaVerificationStatus::verified
+                                             : deviceAnswers(*self->m_casparClient, *cue.targetDeviceID)
+                                                 ? MediaVerificationStatus::missing
+                                                 : MediaVerificationStatus::noConnection);
         }
         self->setIsVerifyingAll(false);
     };
@@ -142,6 +155,8 @@ CueListViewModel::MediaVerificationSummary CueListViewModel::mediaVerificationSu
             ++summary.verified;
         else if (*status == MediaVerificationStatus::missing)
             ++summary.missing;
+        else if (*status == MediaVerificationStatus::noConnection)
+            ++summary.noConnection;
     }
     return summary;
 }

@@ -37,3 +37,12 @@ bool RecordValues::isStorable(const QDateTime &date)
 {
     return date.isValid() && date >= earliestDate() && date <= latestDate();
 }
+
+QDateTime RecordValues::minuteStart(const QDateTime &date)
+{
+    if (!date.isValid())
+        return date;
+    // Every zone in use is a whole number of minutes off UTC, so the minute is the same in both.
+    const QDateTime utc = date.toUTC();
+    return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute()), Qt::UTC);
+}

@@ -16,6 +16,8 @@ public:
     static QDateTime storableDate(const QDateTime &date);
     // Valid and within the range above.
     static bool isStorable(const QDateTime &date);
+    // What a time in a field with minute resolution means: second 0 of its minute, as a UTC date.
+    static QDateTime minuteStart(const QDateTime &date);
 
     static QDateTime earliestDate();
     static QDateTime latestDate();

@@ -43,15 +43,53 @@ void CloudPush::setCloudPushSecret(const QString &secret)
     if (secret == m_cloudPushSecret)
         return;
     m_cloudPushSecret = secret;
-    const bool stored = secret.isEmpty()
-                            ? (KeychainHelper::deleteItem(keychainService, keychainAccount) ||
-                               !KeychainHelper::load(keychainService, keychainAccount).has_value())
-                            : KeychainHelper::save(secret, keychainService, keychainAccount);
-    if (!stored) {
-        logLine(QStringLiteral("CloudPush: keychain not available, the cloud push secret is not stored"));
-        emit cloudPushSecretNotStored();
-    }
+    // What the keychain still says of an earlier value no longer counts.
+    ++m_secretGeneration;
+    storeSecret();
     emit cloudPushSecretChanged();
+}
+
+// One keychain write at a time, so that the writes land in the order the values were set; a value set while
+// one is under way is written after it, the latest only.
+void CloudPush::storeSecret()
+{
+    if (m_storingSecret) {
+        m_storeSecretAgain = true;
+        return;
+    }
+    m_storingSecret = true;
+    const auto finished = [this](bool stored, bool answered) {
+        m_storingSecret = false;
+        if (!answered)
+            emit keychainNotAnswering();
+        if (m_storeSecretAgain) {
+            m_storeSecretAgain = false;
+            storeSecret();
+            return;
+        }
+        if (!stored) {
+            logLine(QStringLiteral("CloudPush: keychain not available, the cloud push secret is not stored"));
+            emit cloudPushSecretNotStored();
+        }
+    };
+    if (!m_cloudPushSecret.isEmpty()) {
+        KeychainHelper::saveLater(
+            m_cloudPushSecret, keychainService, keychainAccount, this,
+            [finished](const KeychainHelper::Result &result) { finished(result.done, result.answered); });
+        return;
+    }
+    // An empty secret is no item at all: removed, or found absent.
+    KeychainHelper::deleteItemLater(
+        keychainService, keychainAccount, this, [this, finished](const KeychainHelper::Result &removed) {
+            if (removed.done || !removed.answered) {
+                finished(removed.done, removed.answered);
+                return;
+            }
+            KeychainHelper::loadLater(keychainService, keychainAccount, this,
+                                      [finished](const KeychainHelper::Result &found) {
+                                          finished(found.answered && !found.value, found.answered);
+                                      });
+        });
 }
 
 QString CloudPush::normalisedAddress(const QString &cloudPushURL)
@@ -171,36 +209,64 @@ void CloudPush::onPushFinished(QNetworkReply *reply)
 void CloudPush::loadSettings()
 {
     setCloudPushURL(m_settings ? m_settings->value(urlKey).toString() : QString());
-    migrateSecretFromSettings();
-    const QString secret = KeychainHelper::load(keychainService, keychainAccount).value_or(m_cloudPushSecret);
-    if (secret != m_cloudPushSecret) {
-        m_cloudPushSecret = secret;
-        emit cloudPushSecretChanged();
-    }
+    const quint64 generation = m_secretGeneration;
+    migrateSecretFromSettings([this, generation] {
+        KeychainHelper::loadLater(keychainService, keychainAccount, this,
+                                  [this, generation](const KeychainHelper::Result &result) {
+                                      if (!result.answered)
+                                          emit keychainNotAnswering();
+                                      // A secret the operator set meanwhile wins.
+                                      if (generation != m_secretGeneration)
+                                          return;
+                                      const QString secret = result.value.value_or(m_cloudPushSecret);
+                                      if (secret != m_cloudPushSecret) {
+                                          m_cloudPushSecret = secret;
+                                          emit cloudPushSecretChanged();
+                                      }
+                                      emit secretLoaded();
+                                  });
+    });
 }
 
-void CloudPush::migrateSecretFromSettings()
+void CloudPush::migrateSecretFromSettings(std::function<void()> then)
 {
-    if (!m_settings || !m_settings->contains(legacySecretKey))
-        return;
-    const QString secret = m_settings->value(legacySecretKey).toString();
-    // An empty old value has nothing to move and must not wipe a secret the keychain already holds.
-    const bool moved = secret.isEmpty() || KeychainHelper::save(secret, keychainService, keychainAccount);
-    if (!moved) {
-        // Dropping the old value now would lose the secret for good; it stays until a later start can move
-        // it, and is used for this run.
-        logLine(QStringLiteral("CloudPush: keychain not available, the cloud push secret stays in the "
-                               "settings until it can be moved"));
-        if (secret != m_cloudPushSecret) {
-            m_cloudPushSecret = secret;
-            emit cloudPushSecretChanged();
-        }
-        emit cloudPushSecretNotStored();
+    if (!m_settings || !m_settings->contains(legacySecretKey)) {
+        then();
         return;
     }
-    m_settings->remove(legacySecretKey);
-    m_settings->sync();
-    logLine(QStringLiteral("CloudPush: cloud push secret moved from the settings to the keychain"));
+    const QString secret = m_settings->value(legacySecretKey).toString();
+    // An empty old value has nothing to move and must not wipe a secret the keychain already holds.
+    if (secret.isEmpty()) {
+        m_settings->remove(legacySecretKey);
+        m_settings->sync();
+        then();
+        return;
+    }
+    const quint64 generation = m_secretGeneration;
+    KeychainHelper::saveLater(
+        secret, keychainService, keychainAccount, this,
+        [this, secret, generation, then](const KeychainHelper::Result &result) {
+            if (!result.done) {
+                if (!result.answered)
+                    emit keychainNotAnswering();
+                // Dropping the old value now would lose the secret for good; it stays until a later start
+                // can move it, and is used for this run.
+                logLine(
+                    QStringLiteral("CloudPush: keychain not available, the cloud push secret stays in the "
+                                   "settings until it can be moved"));
+                if (generation == m_secretGeneration && secret != m_cloudPushSecret) {
+                    m_cloudPushSecret = secret;
+                    emit cloudPushSecretChanged();
+                }
+                emit cloudPushSecretNotStored();
+                emit secretLoaded();
+                return;
+            }
+            m_settings->remove(legacySecretKey);
+            m_settings->sync();
+            logLine(QStringLiteral("CloudPush: cloud push secret moved from the settings to the keychain"));
+            then();
+        });
 }
 
 void CloudPush::setEnabled(bool enabled)

@@ -35,8 +35,9 @@ public:
     // Stored under "cloudPushURL" on every change.
     void setCloudPushURL(const QString &url);
     QString cloudPushSecret() const { return m_cloudPushSecret; }
-    // Stored in the keychain on every change (an empty secret removes the item). Without a reachable
-    // keychain the secret is kept for this run only and cloudPushSecretNotStored() is emitted.
+    // Stored in the keychain on every change (an empty secret removes the item), without waiting for it.
+    // Without a reachable keychain the secret is kept for this run only and cloudPushSecretNotStored() is
+    // emitted.
     void setCloudPushSecret(const QString &secret);
     bool isCloudPushEnabled() const { return m_isCloudPushEnabled; }
     QString cloudPushStatus() const { return m_cloudPushStatus; }
@@ -59,7 +60,8 @@ public:
     void stopCloudPush();
     // Sends the status document once; at most one push waits for its reply at a time (see m_pushDue).
     void pushStatus();
-    // Reads the stored URL and secret; a secret still found in the settings file moves to the keychain.
+    // Reads the stored URL at once and the secret without waiting for the keychain (secretLoaded() tells when
+    // it is in); a secret still found in the settings file moves to the keychain first.
     void loadSettings();
 
 signals:
@@ -69,13 +71,19 @@ signals:
     void cloudPushStatusChanged();
     // The keychain could not take the secret: it is not stored and will be gone at the next start.
     void cloudPushSecretNotStored();
+    // The secret that loadSettings() asked the keychain for is in (or the keychain had none to give).
+    void secretLoaded();
+    // A keychain call got no answer: no keychain runs, or it hangs.
+    void keychainNotAnswering();
 
 private:
     void setEnabled(bool enabled);
     void setStatus(const QString &status);
     void send(const QUrl &url, const QByteArray &document);
     void onPushFinished(QNetworkReply *reply);
-    void migrateSecretFromSettings();
+    // then runs once the old value has moved (or there was none); not when it could not move.
+    void migrateSecretFromSettings(std::function<void()> then);
+    void storeSecret();
 
     QSettings *m_settings = nullptr;
     QNetworkAccessManager *m_network = nullptr;
@@ -83,6 +91,10 @@ private:
     QString m_cloudPushURL;
     QString m_cloudPushSecret;
     bool m_isCloudPushEnabled = false;
+    // Counts the secrets set by hand: a keychain answer asked for before the latest one is not applied.
+    quint64 m_secretGeneration = 0;
+    bool m_storingSecret = false;
+    bool m_storeSecretAgain = false;
     QString m_cloudPushStatus;
     QTimer m_cloudPushTimer;
     // A host slower than the push interval must not gather a growing pile of open requests: while one push

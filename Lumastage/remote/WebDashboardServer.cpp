@@ -53,6 +53,7 @@ WebDashboardServer::WebDashboardServer(QSettings *settings, EngineClock *clock, 
             &WebDashboardServer::cloudPushStatusChanged);
     connect(m_dashboardFiles, &DashboardFiles::uploadStatusChanged, this,
             &WebDashboardServer::uploadStatusChanged);
+    connect(m_cloudPush, &CloudPush::keychainNotAnswering, this, &WebDashboardServer::keychainNotAnswering);
 }
 
 WebDashboardServer::~WebDashboardServer()

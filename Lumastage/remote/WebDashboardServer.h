@@ -117,6 +117,8 @@ signals:
     void cloudPushSecretChanged();
     void cloudPushStatusChanged();
     void uploadStatusChanged();
+    // A keychain call for the cloud secret got no answer.
+    void keychainNotAnswering();
 
 protected:
     // The control requests the server thread hands over.

@@ -64,8 +64,8 @@ struct MediaSyncManager::PlannedFile {
     QString localPath;
     // The name the presence test looks for on the share.
     QString mediaFileName;
-    // The login for a share that is not mounted yet; none when the device has neither user nor password.
-    std::optional<Credentials> credentials;
+    // The share was not mounted when the file was planned: the worker reads the login for it.
+    bool needsLogin = false;
 };
 
 MediaSyncManager::MediaSyncManager(QObject *parent)
@@ -119,30 +119,36 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
     return std::nullopt;
 }
 
-MediaSyncManager::Credentials MediaSyncManager::credentialsFor(const Device &device,
-                                                               const SmbShare &share) const
+MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device, const SmbShare &share)
 {
-    QString password =
-        KeychainHelper::load(smbKeychainService(), smbKeychainAccount(device.id)).value_or(QString());
+    const KeychainHelper::Result stored =
+        KeychainHelper::read(smbKeychainService(), smbKeychainAccount(device.id));
+    if (!stored.answered)
+        postToGui([this] { emit keychainNotAnswering(); });
+    QString password = stored.value.value_or(QString());
     if (password.isEmpty())
         password = share.addressPassword;
     return {share.user, password};
 }
 
-void MediaSyncManager::readLogins(QList<PlannedFile> &files) const
+void MediaSyncManager::markLogins(QList<PlannedFile> &files) const
 {
-    // Passwords are read here, on the GUI thread, once per device whose share is not mounted yet.
-    QHash<QUuid, std::optional<Credentials>> logins;
-    for (PlannedFile &file : files) {
-        if (!file.share || m_mountedKeys.contains(file.share->mountKey()))
-            continue;
-        if (!logins.contains(file.device.id)) {
-            const Credentials credentials = credentialsFor(file.device, *file.share);
-            const bool hasCredentials = !credentials.user.isEmpty() || !credentials.password.isEmpty();
-            logins.insert(file.device.id, hasCredentials ? std::optional(credentials) : std::nullopt);
-        }
-        file.credentials = logins.value(file.device.id);
+    for (PlannedFile &file : files)
+        file.needsLogin = file.share && !m_mountedKeys.contains(file.share->mountKey());
+}
+
+std::optional<MediaSyncManager::Credentials>
+MediaSyncManager::loginOnWorker(const PlannedFile &file, QHash<QUuid, std::optional<Credentials>> &read)
+{
+    if (!file.needsLogin || !file.share)
+        return std::nullopt;
+    // Once per device and run: the keychain may keep its answer for seconds.
+    if (!read.contains(file.device.id)) {
+        const Credentials credentials = credentialsOnWorker(file.device, *file.share);
+        const bool hasCredentials = !credentials.user.isEmpty() || !credentials.password.isEmpty();
+        read.insert(file.device.id, hasCredentials ? std::optional(credentials) : std::nullopt);
     }
+    return read.value(file.device.id);
 }
 
 void MediaSyncManager::mountShare(const Device &device, MountCompletion completion)
@@ -156,10 +162,12 @@ void MediaSyncManager::mountShare(const Device &device, MountCompletion completi
         return;
     }
     const SmbShare share = *SmbShare::fromDevice(device);
-    const Credentials credentials = credentialsFor(device, share);
     const int timeoutMs = scaledMs(mountTimeoutMs);
+    // The keychain may keep its answer for seconds: it is asked on the worker, never on the GUI thread.
     runOnWorker(
-        [this, share, credentials, name = device.name, timeoutMs, completion = std::move(completion)] {
+        [this, share, device, name = device.name, timeoutMs, completion = std::move(completion)] {
+            const Credentials credentials =
+                m_session->isMounted(share) ? Credentials{} : credentialsOnWorker(device, share);
             const std::optional<SyncError> error =
                 m_session->mount(share, {credentials.user, credentials.password}, name, timeoutMs);
             postToGui([this, share, error, completion] {
@@ -246,23 +254,26 @@ void MediaSyncManager::scan(const QList<Cue> &cues, const QList<Device> &devices
                             std::function<void(const QList<SyncFileStatus> &)> completion)
 {
     QList<PlannedFile> files = planFiles(cues, devices, false);
-    readLogins(files);
+    markLogins(files);
     const int timeoutMs = scaledMs(mountTimeoutMs);
     runOnWorker([this, files = std::move(files), timeoutMs, completion = std::move(completion)]() mutable {
         // A share that is not mounted yet is logged in to first, with the login a sync would make, so that
         // the scan can tell which files are there (also right after the program started). Without
         // credentials there is no login to make. One attempt per share and scan.
         QHash<QString, std::optional<SyncError>> logins;
+        QHash<QUuid, std::optional<Credentials>> credentials;
         QList<SyncFileStatus> rows;
         for (PlannedFile &file : files) {
             SyncFileStatus row = file.row;
             std::optional<SyncError> loginError;
-            if (file.share && !m_session->isMounted(*file.share) && file.credentials.has_value()) {
+            const std::optional<Credentials> login = file.share && !m_session->isMounted(*file.share)
+                                                         ? loginOnWorker(file, credentials)
+                                                         : std::nullopt;
+            if (login) {
                 const QString key = file.share->mountKey();
                 if (!logins.contains(key)) {
                     const std::optional<SyncError> error =
-                        m_session->mount(*file.share, {file.credentials->user, file.credentials->password},
-                                         file.device.name, timeoutMs);
+                        m_session->mount(*file.share, {login->user, login->password}, file.device.name, timeoutMs);
                     logins.insert(key, error);
                     const SmbShare share = *file.share;
                     const QString name = file.device.name;
@@ -316,7 +327,7 @@ bool MediaSyncManager::sync(const QList<Cue> &cues, const QList<Device> &devices
     }
 
     QList<PlannedFile> files = planFiles(cues, devices, true);
-    readLogins(files);
+    markLogins(files);
     runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
         syncOnWorker(std::move(files), std::move(completion));
     });
@@ -348,6 +359,7 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
     postToGui([this, rows] { replaceRows(rows); });
 
     const int timeoutMs = scaledMs(mountTimeoutMs);
+    QHash<QUuid, std::optional<Credentials>> logins;
     for (const PlannedFile &file : std::as_const(files)) {
         if (m_stopping)
             return;
@@ -364,7 +376,8 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
             continue;
         }
         const SmbShare &share = *file.share;
-        const Credentials credentials = file.credentials.value_or(Credentials());
+        const Credentials credentials =
+            (m_session->isMounted(share) ? std::nullopt : loginOnWorker(file, logins)).value_or(Credentials());
         if (const std::optional<SyncError> error = m_session->mount(
                 share, {credentials.user, credentials.password}, file.device.name, timeoutMs)) {
             report(SyncState::failed(error->description()));

@@ -8,6 +8,7 @@
 #include "model/Device.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -75,6 +76,8 @@ signals:
     void syncItemChanged(const QUuid &id);
     void isSyncingChanged();
     void lastSyncDateChanged();
+    // The keychain did not answer when a share's password was read; the login went ahead without it.
+    void keychainNotAnswering();
 
 private:
     struct PlannedFile;
@@ -82,9 +85,14 @@ private:
 
     QList<PlannedFile> planFiles(const QList<Cue> &cues, const QList<Device> &devices, bool forSync) const;
     std::optional<SyncError> shareError(const Device &device) const;
-    Credentials credentialsFor(const Device &device, const SmbShare &share) const;
-    // The login of every file whose share is not mounted yet.
-    void readLogins(QList<PlannedFile> &files) const;
+    // Notes the files whose share is not mounted yet: the worker reads their login.
+    void markLogins(QList<PlannedFile> &files) const;
+    // On the worker: waits for the keychain, which the GUI thread must never do.
+    Credentials credentialsOnWorker(const Device &device, const SmbShare &share);
+    // On the worker: the login a file's share needs, read once per device into read; none when the share
+    // needs none or the device has neither user nor password.
+    std::optional<Credentials> loginOnWorker(const PlannedFile &file,
+                                             QHash<QUuid, std::optional<Credentials>> &read);
     void runOnWorker(std::function<void()> job);
     // From the worker: runs on the GUI thread later.
     void postToGui(std::function<void()> call);

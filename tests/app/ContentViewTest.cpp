@@ -1,9 +1,13 @@
 #include "ShellFixture.h"
 
+#include "app/DocumentOperations.h"
 #include "app/LanguagePickerView.h"
 #include "app/MainToolbar.h"
 #include "app/WelcomeView.h"
+#include "app/WindowNotices.h"
 #include "engine/CueListViewModel.h"
+#include "support/BareSessionBus.h"
+#include "sync/MediaSyncManager.h"
 #include "views/cuelist/ChannelControlView.h"
 #include "views/cuelist/LoopingMediaView.h"
 
@@ -11,6 +15,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -103,6 +108,57 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
     EXPECT_EQ(recorder->releases, 0);
     emitNewProject(view);
     EXPECT_EQ(recorder->releases, 1);
+}
+
+// A failed autosave is told in the window once for a run of failures, with the system's reason, and the
+// notice goes with the next autosave that succeeds.
+TEST_F(ContentViewTest, AFailedAutosaveIsShownOncePerRunOfFailures)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // A file where the autosave's folder should be: the folder cannot be made, so no write can succeed.
+    const QString blocker = scratch.filePath(QStringLiteral("Brevantor"));
+    QFile blockerFile(blocker);
+    ASSERT_TRUE(blockerFile.open(QIODevice::WriteOnly));
+    blockerFile.close();
+    DocumentOperations *operations = nullptr;
+    ContentView::Services services;
+    services.makeDocuments = [&](CueListViewModel *model) {
+        auto documents = std::make_unique<DocumentOperations>(
+            model, settings.settings(), blocker + QStringLiteral("/autosave.brevantor"));
+        operations = documents.get();
+        return documents;
+    };
+    settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
+    ContentView &view = makeWindow(services);
+    view.show();
+    emitNewProject(view);
+    EXPECT_TRUE(view.notices()->texts().isEmpty());
+    EXPECT_FALSE(view.notices()->isVisible());
+
+    operations->documents().autosave();
+    ASSERT_EQ(view.notices()->texts().size(), 1);
+    const QString notice = view.notices()->texts().first();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Autosave mislukt: "))) << notice.toStdString();
+    EXPECT_GT(notice.size(), QStringLiteral("Autosave mislukt: ").size()) << "the reason is given";
+    EXPECT_TRUE(view.notices()->isVisible());
+
+    operations->documents().autosave();
+    EXPECT_EQ(view.notices()->texts(), QStringList{notice}) << "one notice for the whole run of failures";
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    operations->documents().autosave();
+    EXPECT_TRUE(QFile::exists(blocker + QStringLiteral("/autosave.brevantor")));
+    EXPECT_TRUE(view.notices()->texts().isEmpty());
+    EXPECT_FALSE(view.notices()->isVisible());
+
+    // A new run of failures is told again.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ASSERT_TRUE(blockerFile.open(QIODevice::WriteOnly));
+    blockerFile.close();
+    operations->documents().autosave();
+    EXPECT_EQ(view.notices()->texts().size(), 1);
 }
 
 TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
@@ -234,4 +290,60 @@ TEST_F(ContentViewTest, ToolbarOpensTheMediaSyncSheetAndTogglesTheCloudPopover)
     toolbar->cloudButton()->click();
     popover->close(); // dismissed by a click elsewhere
     EXPECT_FALSE(view.showingCloudPushPopover()) << "the next click opens it again";
+}
+
+// On a session where no keychain answers, reading the cloud secret (when the main content first shows) and a
+// share's password (before a login) holds nothing up: the window has its answer only later, GO and the tick
+// work meanwhile, and the window says once that the keychain does not answer.
+TEST_F(ContentViewTest, AKeychainThatDoesNotAnswerHoldsNothingUpAndIsToldOnce)
+{
+    if (!BareSessionBus::isChild()) {
+        const BareSessionBus::ChildRun run =
+            BareSessionBus::runChild(QStringLiteral("ContentViewTest.AKeychainThatDoesNotAnswer*"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+        return;
+    }
+    ContentView::Services services;
+    services.makeWebServer = [this](CueListViewModel *, QObject *parent) {
+        return new DashboardServerControl(settings.settings(), &clock, parent);
+    };
+    settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
+    // An old secret still in the settings: it is to move into the keychain first.
+    settings.settings()->setValue(QStringLiteral("cloudPushSecret"), QStringLiteral("geheim"));
+    ContentView &view = makeWindow(services);
+    view.show();
+    view.documents().newShow();
+    emitNewProject(view);
+    EXPECT_TRUE(view.notices()->texts().isEmpty()) << "the keychain is asked without waiting for it";
+
+    CueListViewModel *model = view.viewModel();
+    Cue cue;
+    cue.title = QStringLiteral("Opening");
+    cue.cueType = CueType::talk;
+    cue.duration = 60;
+    model->setCues({cue});
+    model->go();
+    EXPECT_EQ(model->currentCueIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->elapsedTime() > 0; }, 10000));
+
+    const QString notice =
+        QStringLiteral("Sleutelhanger reageert niet: wachtwoorden worden niet gelezen of bewaard.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.notices()->texts().isEmpty(); }, 30000));
+    EXPECT_EQ(view.notices()->texts(), QStringList{notice});
+    EXPECT_EQ(settings.settings()->value(QStringLiteral("cloudPushSecret")).toString(),
+              QStringLiteral("geheim"))
+        << "a secret that could not move stays where it was";
+
+    // A login to a share reads its password on the sync worker; the keychain's silence is not told twice.
+    Device device;
+    device.name = QStringLiteral("Server");
+    device.deviceType = DeviceType::casparCG;
+    device.smbSharePath = QStringLiteral("smb://127.0.0.1:1/media");
+    bool mountAnswered = false;
+    view.mediaSyncManager()->mountShare(
+        device, [&](const std::optional<QUrl> &, const std::optional<SyncError> &) { mountAnswered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mountAnswered; }, 60000));
+    EXPECT_EQ(view.notices()->texts(), QStringList{notice});
 }

@@ -85,6 +85,27 @@ TEST_F(MainToolbarTest, VerifyColoursTheButtonAndBadgeFromTheServersListing)
     EXPECT_EQ(toolbar->shownVerifyColor(), namedColor(NamedColor::green, 0.4));
     EXPECT_EQ(toolbar->mediaBadge()->text(), QStringLiteral("3/3"));
 
+    // A cue on a server without a link is not known to miss its clip: the badge says it is not connected.
+    const Device offline = loopbackDevice(QStringLiteral("Offline"), DeviceType::casparCG,
+                                          unusedLoopbackPort(), ConnectionType::tcp, false);
+    hub().setDevices(hub().devices() + QList<Device>{offline});
+    QList<Cue> withOffline = model->cues();
+    withOffline.append(checkable(QStringLiteral("ELSEWHERE")));
+    withOffline.last().targetDeviceID = offline.id;
+    model->setCues(withOffline);
+    verifyAndWait();
+    EXPECT_EQ(toolbar->mediaBadge()->text(), QStringLiteral("1 niet verbonden"));
+    EXPECT_FALSE(toolbar->mediaBadge()->showsMissing());
+    EXPECT_EQ(toolbar->shownVerifyColor(), namedColor(NamedColor::orange, 0.4));
+    listing.removeAll(QStringLiteral("OUTRO"));
+    verifyAndWait();
+    EXPECT_EQ(toolbar->mediaBadge()->text(), QStringLiteral("1 ontbreekt, 1 niet verbonden"));
+    withOffline.removeLast();
+    model->setCues(withOffline);
+    listing.append(QStringLiteral("OUTRO"));
+    verifyAndWait();
+    EXPECT_EQ(toolbar->mediaBadge()->text(), QStringLiteral("3/3"));
+
     // A cue without a target no longer counts: the badge reads over the remaining two.
     QList<Cue> cues = model->cues();
     cues[2].targetDeviceID.reset();

@@ -129,3 +129,37 @@ TEST_F(ScheduledStartPanelTest, StartArmedElsewhereShowsInThePanel)
     EXPECT_EQ(later.scheduleDate().toSecsSinceEpoch() / 60, moment.toSecsSinceEpoch() / 60);
     EXPECT_EQ(later.mainButton()->text(), QStringLiteral("Bijwerken"));
 }
+
+// The field shows and takes local time to the minute; what is armed is second 0 of the minute shown, in UTC,
+// also for the default five minutes ahead of a clock that stands between two minutes.
+TEST_F(ScheduledStartPanelTest, TheFieldIsLocalTimeAndAStartIsSecondZeroOfItsMinute)
+{
+    // The wall clock stands between two minutes: 19:30:04 UTC, 21:30:04 in Amsterdam.
+    clock.shiftWallClockMs(clock.wallNow().msecsTo(QDateTime(QDate(2026, 6, 1), QTime(19, 30, 4), Qt::UTC)));
+    ScheduledStartPanel fresh(model.get());
+    EXPECT_EQ(fresh.dateField()->dateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
+              QStringLiteral("01-06-2026 21:35:00"));
+    EXPECT_EQ(fresh.scheduleDate(), QDateTime(QDate(2026, 6, 1), QTime(19, 35), Qt::UTC));
+    fresh.mainButton()->click();
+    ASSERT_TRUE(model->isScheduleActive());
+    EXPECT_EQ(model->scheduledStartTime(), QDateTime(QDate(2026, 6, 1), QTime(19, 35), Qt::UTC));
+
+    struct Case {
+        QDateTime typedLocal;
+        QDateTime armedUtc;
+    };
+    for (const Case &c : {
+             Case{QDateTime(QDate(2026, 6, 1), QTime(22, 10, 45)),
+                  QDateTime(QDate(2026, 6, 1), QTime(20, 10), Qt::UTC)},
+             Case{QDateTime(QDate(2026, 12, 24), QTime(20, 0, 59)),
+                  QDateTime(QDate(2026, 12, 24), QTime(19, 0), Qt::UTC)},
+             Case{QDateTime(QDate(2027, 3, 28), QTime(3, 15, 1)),
+                  QDateTime(QDate(2027, 3, 28), QTime(1, 15), Qt::UTC)},
+         }) {
+        SCOPED_TRACE(c.typedLocal.toString(Qt::ISODate).toStdString());
+        fresh.dateField()->setDateTime(c.typedLocal);
+        EXPECT_EQ(fresh.scheduleDate(), c.armedUtc);
+        fresh.mainButton()->click();
+        EXPECT_EQ(model->scheduledStartTime(), c.armedUtc);
+    }
+}

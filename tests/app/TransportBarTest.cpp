@@ -2,6 +2,8 @@
 #include "app/TransportBar.h"
 #include "RowsFixture.h"
 #include "app/TimeFormatters.h"
+#include "views/cuelist/OverviewCueRow.h"
+#include "views/cuelist/ShowOverviewView.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -303,4 +305,42 @@ TEST_F(TransportBarTest, DeviationBadgeAgainstThePlannedStart)
     expectBadge("-01:05", "VOOR");
     clock.advanceSeconds(65.0 - 4.1);
     expectBadge("", "OP SCHEMA");
+}
+
+// A cue whose commands reached no device says so, with the device, in the transport bar and on its live row
+// in the overview, until the next GO starts a cue whose commands all go out.
+TEST_F(TransportBarTest, CommandsThatWentNowhereShowUntilTheNextGo)
+{
+    const Device offline = loopbackDevice(QStringLiteral("Studio B"), DeviceType::casparCG,
+                                          unusedLoopbackPort(), ConnectionType::tcp, false);
+    hub().setDevices({server, localOutput, offline});
+    Cue unreachable = rowsCue(QStringLiteral("Elsewhere"), QStringLiteral("ELSEWHERE"), 60);
+    unreachable.targetDeviceID = offline.id;
+    Cue reachable = rowsCue(QStringLiteral("Here"), QStringLiteral("HERE"), 60);
+    reachable.targetDeviceID = server.id;
+    model->setCues({unreachable, reachable});
+    makeBar();
+    auto *overview = new ShowOverviewView(model.get());
+    windowLayout->addWidget(overview);
+    window->resize(900, 500);
+    showWindow();
+    EXPECT_TRUE(bar->unsentText().isEmpty());
+
+    model->go();
+    const QString expected = QStringLiteral("Niet gestuurd naar Studio B");
+    EXPECT_EQ(bar->unsentText(), expected);
+    EXPECT_TRUE(label("unsentCommandsLabel")->isVisible());
+    OverviewCueRow *live = overview->cueRow(unreachable.id);
+    EXPECT_EQ(live->unsentText(), expected);
+    EXPECT_TRUE(live->findChild<QLabel *>(QStringLiteral("unsentCommands"))->isVisible());
+    EXPECT_TRUE(overview->cueRow(reachable.id)->unsentText().isEmpty());
+    advanceSeconds(2);
+    EXPECT_EQ(bar->unsentText(), expected) << "it stays while the cue runs";
+
+    model->go();
+    EXPECT_EQ(sentLines(), QStringList{R"(PLAY 1-10 "HERE")"});
+    EXPECT_TRUE(bar->unsentText().isEmpty());
+    EXPECT_FALSE(label("unsentCommandsLabel")->isVisible());
+    EXPECT_TRUE(overview->cueRow(unreachable.id)->unsentText().isEmpty());
+    EXPECT_TRUE(overview->cueRow(reachable.id)->unsentText().isEmpty());
 }

@@ -242,4 +242,9 @@ TEST(DutchRelativeDateTest, AbbreviatedDutchUnits)
                           Case{3 * 86400, "3 dagen geleden"}, Case{-120, "over 2 min."}})
         EXPECT_EQ(DutchRelativeDate::format(now.addSecs(-c.secondsAgo), now), QString::fromUtf8(c.expected));
     EXPECT_EQ(DutchRelativeDate::shortDateTime(now), QStringLiteral("14-12-2026 09:40"));
+    // Recent-project dates are kept in UTC and read in local time, in winter and in summer.
+    EXPECT_EQ(DutchRelativeDate::shortDateTime(QDateTime(QDate(2026, 12, 14), QTime(8, 40), Qt::UTC)),
+              QStringLiteral("14-12-2026 09:40"));
+    EXPECT_EQ(DutchRelativeDate::shortDateTime(QDateTime(QDate(2026, 6, 30), QTime(22, 5), Qt::UTC)),
+              QStringLiteral("01-07-2026 00:05"));
 }

@@ -186,9 +186,17 @@ TEST(RundownSecretTest, SecretIsReadFromTheCloudKeychainItem)
     const QString account = QString::fromLatin1(cloudSecretAccount);
     ASSERT_TRUE(KeychainHelper::save(QStringLiteral(" s3cret "), service, account))
         << "no keychain reachable";
-    EXPECT_EQ(loadCloudPushSecret(), QStringLiteral(" s3cret "));
+    const auto load = [] {
+        QObject context;
+        std::optional<QString> secret;
+        loadCloudPushSecret(&context, [&](const QString &found) { secret = found; });
+        EXPECT_FALSE(secret) << "the keychain's answer comes later, through the event loop";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secret.has_value(); }, 30000));
+        return secret.value_or(QStringLiteral("no answer"));
+    };
+    EXPECT_EQ(load(), QStringLiteral(" s3cret "));
     KeychainHelper::deleteItem(service, account);
-    EXPECT_EQ(loadCloudPushSecret(), QString());
+    EXPECT_EQ(load(), QString());
 }
 
 } // namespace

@@ -231,3 +231,79 @@ TEST_F(CueListViewModelGoTest, GoFromACountdownKeepsTheBackgroundLayerTheNextCue
     model->stop();
     EXPECT_EQ(sentLines(), (QStringList{"CG 1-10 STOP 1", "STOP 1-10", "STOP 1-9"}));
 }
+
+// Commands that cannot reach their device (it has no link) are known, by cue and device, from the start that
+// sent them until the next start; whatever can go out still goes.
+TEST_F(CueListViewModelGoTest, CommandsThatReachNoDeviceAreKnownUntilTheNextStart)
+{
+    const Device offline = loopbackDevice(QStringLiteral("Offline server"), DeviceType::casparCG,
+                                          unusedLoopbackPort(), ConnectionType::tcp, false);
+    const Device router = loopbackDevice(QStringLiteral("Router"), DeviceType::kFrame, unusedLoopbackPort(),
+                                         ConnectionType::tcp, false);
+    const Device mixer =
+        loopbackDevice(QStringLiteral("Mixer"), DeviceType::atem, 9910, ConnectionType::udp, false);
+    hub().setDevices({server, localOutput, offline, router, mixer});
+    const auto command = [](const Device &device, DeviceCommandAction action) {
+        DeviceCommand made;
+        made.targetDeviceID = device.id;
+        made.action = action;
+        made.inputIndex = 2;
+        made.outputIndex = 1;
+        return made;
+    };
+    const auto on = [](Cue cue, const Device &device) {
+        cue.targetDeviceID = device.id;
+        return cue;
+    };
+    const QUuid group = QUuid::createUuid();
+
+    Cue switching = on(makeCue(QStringLiteral("Switch"), CueType::talk), server);
+    switching.deviceCommands = {command(router, DeviceCommandAction::kFrameSetXPT),
+                                command(mixer, DeviceCommandAction::cut),
+                                command(router, DeviceCommandAction::kFrameSetXPT)};
+    Cue lead = on(makeCue(QStringLiteral("Lead"), CueType::instart, QStringLiteral("LEAD")), server);
+    lead.groupID = group;
+    Cue member = on(makeCue(QStringLiteral("Member"), CueType::instart, QStringLiteral("MEMBER")), offline);
+    member.groupID = group;
+    model->setCues(
+        {on(makeCue(QStringLiteral("Fine"), CueType::instart, QStringLiteral("FINE")), server),
+         on(makeCue(QStringLiteral("Offline clip"), CueType::instart, QStringLiteral("CLIP")), offline),
+         switching, on(makeCue(QStringLiteral("Countdown"), CueType::countdown), offline), lead,
+         on(makeCue(QStringLiteral("Fine again"), CueType::instart, QStringLiteral("AGAIN")), server),
+         member});
+
+    struct Step {
+        QStringList missed;
+        QStringList sent;
+    };
+    const QList<Step> steps = {
+        {{}, {R"(PLAY 1-10 "FINE")"}},
+        {{QStringLiteral("Offline server")}, {}},
+        {{QStringLiteral("Router"), QStringLiteral("Mixer")}, {}},
+        {{QStringLiteral("Offline server")}, {}},
+        {{QStringLiteral("Offline server")}, {R"(PLAY 1-10 "LEAD")"}},
+        {{}, {R"(PLAY 1-10 "AGAIN")"}},
+    };
+    QSignalSpy changes(model.get(), &CueListViewModel::unsentCommandsChanged);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        model->go();
+        const Cue &cue = model->cues().at(i);
+        EXPECT_EQ(sentLines(), steps[i].sent);
+        if (steps[i].missed.isEmpty()) {
+            EXPECT_FALSE(model->unsentCommands());
+            EXPECT_TRUE(model->unsentCommandsText(cue.id).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(model->unsentCommands());
+        EXPECT_EQ(model->unsentCommands()->cueID, cue.id);
+        EXPECT_EQ(model->unsentCommands()->deviceNames, steps[i].missed);
+        EXPECT_EQ(model->unsentCommandsText(cue.id),
+                  QStringLiteral("Niet gestuurd naar ") + steps[i].missed.join(QStringLiteral(", ")));
+        EXPECT_TRUE(model->unsentCommandsText(model->cues().at(0).id).isEmpty()) << "only the cue it was";
+        // It stays while the cue runs.
+        advanceSeconds(1);
+        EXPECT_TRUE(model->unsentCommands());
+    }
+    EXPECT_EQ(changes.count(), 5) << "set four times, cleared once";
+}

@@ -135,13 +135,49 @@ TEST_F(CueListViewModelMediaTest, WholeShowCheckJudgesEachCueAgainstItsServersLi
         EXPECT_EQ(statusOf(0), c.status);
         EXPECT_FALSE(statusOf(1));
         EXPECT_FALSE(statusOf(2));
-        EXPECT_EQ(statusOf(3), Status::missing);
+        EXPECT_EQ(statusOf(3), Status::noConnection) << "a device that could not be asked";
         const CueListViewModel::MediaVerificationSummary summary = model->mediaVerificationSummary();
         EXPECT_EQ(summary.verified, c.status == Status::verified ? 1 : 0);
-        EXPECT_EQ(summary.missing, c.status == Status::missing ? 2 : 1);
+        EXPECT_EQ(summary.missing, c.status == Status::missing ? 1 : 0);
+        EXPECT_EQ(summary.noConnection, 1);
         EXPECT_EQ(summary.checkable, 2);
     }
     EXPECT_EQ(sentLines().count(QStringLiteral("CLS")), cases.size()) << "one listing per device and check";
+}
+
+// A server without a link cannot say whether it has a clip: its cues are reported as not connected, never
+// as missing, by the whole-show check and by the single check alike; a list it gave earlier still counts.
+TEST_F(CueListViewModelMediaTest, ChecksOnADeviceWithoutALinkReportNoConnection)
+{
+    listing = {QStringLiteral("AMB")};
+    const Device offline = loopbackDevice(QStringLiteral("Offline"), DeviceType::casparCG,
+                                          unusedLoopbackPort(), ConnectionType::tcp, false);
+    hub().setDevices({server, localOutput, offline});
+    model->setCues({checkable(QStringLiteral("AMB"), offline.id),
+                    checkable(QStringLiteral("GONE"), server.id),
+                    checkable(QStringLiteral("AMB"), server.id)});
+    model->verifyAllMedia();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isVerifyingAll(); }, 5000));
+    EXPECT_EQ(statusOf(0), Status::noConnection);
+    EXPECT_EQ(statusOf(1), Status::missing);
+    EXPECT_EQ(statusOf(2), Status::verified);
+    const CueListViewModel::MediaVerificationSummary summary = model->mediaVerificationSummary();
+    EXPECT_EQ(summary.noConnection, 1);
+    EXPECT_EQ(summary.missing, 1);
+    EXPECT_EQ(summary.verified, 1);
+
+    model->verifyMedia(model->cues().at(0).id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(0) != Status::checking; }, 5000));
+    EXPECT_EQ(statusOf(0), Status::noConnection);
+
+    // The server goes away after it gave its list: what it listed is still found, the rest is not known.
+    hub().disconnectAll();
+    model->setCues(
+        {checkable(QStringLiteral("AMB"), server.id), checkable(QStringLiteral("GONE"), server.id)});
+    model->verifyAllMedia();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isVerifyingAll(); }, 5000));
+    EXPECT_EQ(statusOf(0), Status::verified);
+    EXPECT_EQ(statusOf(1), Status::noConnection);
 }
 
 TEST_F(CueListViewModelMediaTest, WholeShowCheckWithoutDevicesChangesNothing)

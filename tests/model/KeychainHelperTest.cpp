@@ -166,6 +166,67 @@ TEST_F(KeychainHelperTest, NothingDueOnTheCallersThreadRunsDuringACall)
     EXPECT_EQ(order.mid(3), QStringList({QStringLiteral("timer"), QStringLiteral("queued report")}));
 }
 
+// The GUI thread's forms return at once; the answer comes from the event loop, and never to an asker that is
+// gone.
+TEST_F(KeychainHelperTest, TheLaterFormsAnswerThroughTheEventLoop)
+{
+    const QString account = newAccount();
+    QObject asker;
+    using Result = KeychainHelper::Result;
+    const auto await = [](const std::optional<Result> &result) {
+        return QTest::qWaitFor([&] { return result.has_value(); }, 30000);
+    };
+
+    std::optional<Result> saved;
+    KeychainHelper::saveLater(QStringLiteral("geheim"), testService, account, &asker,
+                              [&](const Result &result) { saved = result; });
+    EXPECT_FALSE(saved) << "no answer inside the call";
+    ASSERT_TRUE(await(saved));
+    EXPECT_TRUE(saved->answered);
+    EXPECT_TRUE(saved->done);
+    EXPECT_EQ(secretToolLookup(testService, account), QByteArray("geheim"));
+
+    struct Case {
+        const char *label;
+        std::function<void(KeychainHelper::Continuation)> call;
+        bool done;
+        std::optional<QString> value;
+    };
+    const QList<Case> cases = {
+        {"load", [&](auto then) { KeychainHelper::loadLater(testService, account, &asker, then); }, true,
+         QStringLiteral("geheim")},
+        {"delete", [&](auto then) { KeychainHelper::deleteItemLater(testService, account, &asker, then); },
+         true, std::nullopt},
+        {"delete again",
+         [&](auto then) { KeychainHelper::deleteItemLater(testService, account, &asker, then); }, false,
+         std::nullopt},
+        {"load after delete",
+         [&](auto then) { KeychainHelper::loadLater(testService, account, &asker, then); }, false,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<Result> result;
+        c.call([&](const Result &answer) { result = answer; });
+        EXPECT_FALSE(result);
+        ASSERT_TRUE(await(result));
+        EXPECT_TRUE(result->answered);
+        EXPECT_EQ(result->done, c.done);
+        EXPECT_EQ(result->value, c.value);
+    }
+
+    // Answers come in the order asked: once the second is in, the first would have been.
+    bool reachedTheGone = false;
+    auto gone = std::make_unique<QObject>();
+    KeychainHelper::loadLater(testService, account, gone.get(),
+                              [&](const Result &) { reachedTheGone = true; });
+    gone.reset();
+    std::optional<Result> after;
+    KeychainHelper::loadLater(testService, account, &asker, [&](const Result &result) { after = result; });
+    ASSERT_TRUE(await(after));
+    EXPECT_FALSE(reachedTheGone);
+}
+
 // Runs itself again in a session whose bus offers no Secret Service, and looks for any file written.
 TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
 {
@@ -174,6 +235,14 @@ TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
         EXPECT_FALSE(KeychainHelper::save(QStringLiteral("geheim"), testService, account));
         EXPECT_EQ(KeychainHelper::load(testService, account), std::nullopt);
         EXPECT_FALSE(KeychainHelper::deleteItem(testService, account));
+        EXPECT_FALSE(KeychainHelper::read(testService, account).answered);
+        QObject asker;
+        std::optional<KeychainHelper::Result> saved;
+        KeychainHelper::saveLater(QStringLiteral("geheim"), testService, account, &asker,
+                                  [&](const KeychainHelper::Result &result) { saved = result; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 30000));
+        EXPECT_FALSE(saved && saved->answered);
+        EXPECT_FALSE(saved && saved->done);
         return;
     }
 
@@ -257,6 +326,22 @@ TEST_F(KeychainHelperTest, AKeychainThatNeverAnswersFailsWithinTheBound)
         EXPECT_TRUE(
             output.contains(QStringLiteral("Keychain: load failed: no answer from the keychain within 10 s")))
             << output.text().toStdString();
+
+        // The GUI thread's form returns at once and its thread runs on until the bound gives the answer.
+        QObject asker;
+        bool ticked = false;
+        bool tickedFirst = false;
+        std::optional<KeychainHelper::Result> loaded;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        KeychainHelper::loadLater(testService, account, &asker, [&](const KeychainHelper::Result &result) {
+            tickedFirst = ticked;
+            loaded = result;
+        });
+        EXPECT_FALSE(loaded);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 30000));
+        EXPECT_TRUE(tickedFirst);
+        EXPECT_FALSE(loaded->answered);
+        EXPECT_FALSE(loaded->value);
         return;
     }
 

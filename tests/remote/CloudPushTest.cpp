@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,22 @@ protected:
         timerScale.reset();
         KeychainHelper::deleteItem(CloudPush::keychainService, CloudPush::keychainAccount);
     }
+    // The secret is read from the keychain without waiting for it: this waits until it is in.
+    static void loadSettingsAndWait(CloudPush &push)
+    {
+        QSignalSpy loaded(&push, &CloudPush::secretLoaded);
+        push.loadSettings();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 1; }, 30000));
+    }
+    static bool keychainHolds(const std::optional<QString> &value)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return KeychainHelper::load(CloudPush::keychainService, CloudPush::keychainAccount) == value;
+            },
+            30000);
+    }
+
     void setSecret(CloudPush &push, const QString &secret)
     {
         timerScale.reset();
@@ -232,13 +249,12 @@ TEST_F(CloudPushTest, KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
         auto push = makePush(host.address());
         push->setCloudPushSecret(QStringLiteral("fresh-secret"));
         EXPECT_FALSE(settings.settings()->contains(QStringLiteral("cloudPushSecret")));
-        EXPECT_EQ(KeychainHelper::load(CloudPush::keychainService, CloudPush::keychainAccount),
-                  QStringLiteral("fresh-secret"));
+        EXPECT_TRUE(keychainHolds(QStringLiteral("fresh-secret")));
     }
     {
         auto stored = settings.reopen();
         CloudPush push(stored.get());
-        push.loadSettings();
+        loadSettingsAndWait(push);
         EXPECT_EQ(push.cloudPushURL(), host.address());
         EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("fresh-secret"));
     }
@@ -249,7 +265,7 @@ TEST_F(CloudPushTest, KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
     {
         auto stored = settings.reopen();
         CloudPush push(stored.get());
-        push.loadSettings();
+        loadSettingsAndWait(push);
         EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("old-secret"));
     }
     EXPECT_FALSE(settings.reopen()->contains(QStringLiteral("cloudPushSecret")));
@@ -258,12 +274,16 @@ TEST_F(CloudPushTest, KeepsTheSecretInTheKeychainAndMovesAnOldSettingsValueThere
     {
         auto stored = settings.reopen();
         CloudPush push(stored.get());
-        push.loadSettings();
+        loadSettingsAndWait(push);
         EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("old-secret"));
         // An empty secret removes the item rather than leaving the old one behind.
         push.setCloudPushSecret(QString());
-        EXPECT_FALSE(
-            KeychainHelper::load(CloudPush::keychainService, CloudPush::keychainAccount).has_value());
+        EXPECT_TRUE(keychainHolds(std::nullopt));
+        // Typed key by key: the keychain ends with the last value, whatever was still being written.
+        for (const QString &typed :
+             {QStringLiteral("n"), QStringLiteral("ne"), QString(), QStringLiteral("new")})
+            push.setCloudPushSecret(typed);
+        EXPECT_TRUE(keychainHolds(QStringLiteral("new")));
     }
 
     const QString logged = capture.text();
@@ -283,15 +303,19 @@ TEST_F(CloudPushTest, WithoutAKeychainTheOldSecretStaysWhereItIsAndANewOneIsNotS
         int notStored = 0;
         QObject::connect(&push, &CloudPush::cloudPushSecretNotStored, [&] { ++notStored; });
 
-        push.loadSettings();
+        int notAnswering = 0;
+        QObject::connect(&push, &CloudPush::keychainNotAnswering, [&] { ++notAnswering; });
+        loadSettingsAndWait(push);
         EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("old-secret"));
         // Dropping it here would lose it for good; a later start with a keychain moves it.
         EXPECT_EQ(settings.reopen()->value(QStringLiteral("cloudPushSecret")), QStringLiteral("old-secret"));
         EXPECT_EQ(notStored, 1);
+        EXPECT_EQ(notAnswering, 1);
 
         push.setCloudPushSecret(QStringLiteral("new-secret"));
         EXPECT_EQ(push.cloudPushSecret(), QStringLiteral("new-secret"));
-        EXPECT_EQ(notStored, 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notStored == 2; }, 30000));
+        EXPECT_EQ(notAnswering, 2);
         settings.settings()->sync();
         QFile file(settings.settings()->fileName());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

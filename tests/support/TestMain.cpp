@@ -18,9 +18,14 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 #include <gtest/gtest.h>
+#include <time.h>
 
 int main(int argc, char **argv)
 {
+    // Operators see and type local time while the program stores UTC: every test runs in a zone with
+    // daylight saving, where a time taken in the wrong zone is an hour or two off, never by chance right.
+    qputenv("TZ", "Europe/Amsterdam");
+    tzset();
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) runs none of them: it needs no application, nor an X server.
     if (GTEST_FLAG_GET(list_tests))

@@ -83,14 +83,15 @@ TEST_F(OverviewHeaderTest, ShowingTheDefaultPlannedStartStoresNothing)
     model->setHasUnsavedChanges(false);
     OverviewHeader *header = view->header();
     header->refresh();
-    EXPECT_EQ(header->plannedStartField()->time(), QTime(20, 0)) << "the test clock stands at 19:30 UTC";
+    EXPECT_EQ(header->plannedStartField()->time(), QTime(22, 0))
+        << "the test clock stands between 19:00 and 20:00 UTC, 21:00 and 22:00 in Amsterdam";
     EXPECT_FALSE(model->plannedShowStartTime());
     EXPECT_FALSE(model->hasUnsavedChanges());
     EXPECT_TRUE(header->clearPlannedStartButton()->isHidden());
 
-    header->plannedStartField()->setTime(QTime(20, 15));
+    header->plannedStartField()->setTime(QTime(22, 15));
     ASSERT_TRUE(model->plannedShowStartTime());
-    EXPECT_EQ(model->plannedShowStartTime()->time(), QTime(20, 15));
+    EXPECT_EQ(*model->plannedShowStartTime(), QDateTime(QDate(2026, 6, 1), QTime(20, 15), Qt::UTC));
     EXPECT_TRUE(model->hasUnsavedChanges());
     EXPECT_FALSE(header->clearPlannedStartButton()->isHidden());
 
@@ -98,12 +99,46 @@ TEST_F(OverviewHeaderTest, ShowingTheDefaultPlannedStartStoresNothing)
     header->clearPlannedStartButton()->click();
     EXPECT_FALSE(model->plannedShowStartTime());
     EXPECT_TRUE(model->hasUnsavedChanges());
-    EXPECT_EQ(header->plannedStartField()->time(), QTime(20, 0));
+    EXPECT_EQ(header->plannedStartField()->time(), QTime(22, 0));
 
     QTest::keyClicks(header->nameField(), QStringLiteral("X"));
     EXPECT_EQ(model->showName(), QStringLiteral("Untitled ShowX"));
     header->versionField()->setValue(4);
     EXPECT_EQ(model->callsheetVersion(), 4);
+}
+
+// The operator reads and types the planned start in local time on the stored start's own day, whatever
+// the season; the start is kept in UTC, at second 0 of the minute typed.
+TEST_F(OverviewHeaderTest, PlannedStartIsShownAndTypedInLocalTime)
+{
+    struct Case {
+        const char *label;
+        QDateTime stored;
+        QTime shown;
+        QTime typed;
+        QDateTime storedAfter;
+    };
+    const QList<Case> cases = {
+        {"summer time", QDateTime(QDate(2026, 6, 1), QTime(18, 0, 30), Qt::UTC), QTime(20, 0), QTime(21, 10),
+         QDateTime(QDate(2026, 6, 1), QTime(19, 10), Qt::UTC)},
+        {"winter time", QDateTime(QDate(2026, 1, 15), QTime(19, 0), Qt::UTC), QTime(20, 0), QTime(20, 45),
+         QDateTime(QDate(2026, 1, 15), QTime(19, 45), Qt::UTC)},
+        {"the night summer time begins", QDateTime(QDate(2026, 3, 29), QTime(0, 30), Qt::UTC), QTime(1, 30),
+         QTime(3, 30), QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC)},
+        {"a local day that is not the UTC day", QDateTime(QDate(2026, 6, 1), QTime(23, 0), Qt::UTC),
+         QTime(1, 0), QTime(0, 5), QDateTime(QDate(2026, 6, 1), QTime(22, 5), Qt::UTC)},
+    };
+    OverviewHeader *header = view->header();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        model->setPlannedShowStartTime(c.stored);
+        EXPECT_EQ(header->plannedStartField()->time().toString(QStringLiteral("HH:mm")),
+                  c.shown.toString(QStringLiteral("HH:mm")));
+        header->plannedStartField()->setTime(c.typed);
+        ASSERT_TRUE(model->plannedShowStartTime());
+        EXPECT_EQ(*model->plannedShowStartTime(), c.storedAfter);
+        EXPECT_EQ(model->plannedShowStartTime()->timeSpec(), Qt::UTC);
+    }
 }
 
 TEST_F(OverviewHeaderTest, StatisticsAndPosition)

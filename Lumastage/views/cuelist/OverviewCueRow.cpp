@@ -383,10 +383,17 @@ OverviewCueRow::OverviewCueRow(QWidget *parent) : QWidget(parent)
     m_planned->setContentsMargins(0, 0, 4, 0);
     m_timing = new QLabel(titleColumn);
     m_timing->setTextFormat(Qt::PlainText);
+    m_unsent = new QLabel(titleColumn);
+    m_unsent->setObjectName(QStringLiteral("unsentCommands"));
+    m_unsent->setTextFormat(Qt::PlainText);
+    m_unsent->setFont(appFont(11, QFont::DemiBold));
+    setTextColor(m_unsent, namedColor(NamedColor::orange));
+    m_unsent->hide();
     titleLine->addWidget(m_title);
     titleLine->addLayout(summary);
     titleLine->addWidget(m_notesMark);
     titleLine->addStretch(1);
+    titleLine->addWidget(m_unsent);
     titleLine->addWidget(m_planned);
     titleLine->addWidget(m_timing);
     titleLayout->addLayout(titleLine);
@@ -527,6 +534,22 @@ void OverviewCueRow::setPlannedTime(const std::optional<QDateTime> &time)
     m_plannedTime = time;
     m_planned->setText(plannedText());
     m_planned->setVisible(m_plannedTime.has_value());
+}
+
+void OverviewCueRow::setUnsentText(const QString &text)
+{
+    if (m_unsent->text() == text)
+        return;
+    m_unsent->setText(text);
+    m_unsent->setVisible(!text.isEmpty());
+    m_needsLayoutSettle = true;
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+QString OverviewCueRow::unsentText() const
+{
+    return m_unsent->text();
 }
 
 void OverviewCueRow::setTiming(double elapsedSeconds, qsizetype currentPlaylistItemIndex)

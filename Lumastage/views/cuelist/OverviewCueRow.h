@@ -40,6 +40,9 @@ public:
     void setIndex(qsizetype index);
     void setState(CueState state, bool isActive);
     void setPlannedTime(const std::optional<QDateTime> &time);
+    // What the live cue's commands did not reach ("Niet gestuurd naar ..."); empty hides it.
+    void setUnsentText(const QString &text);
+    QString unsentText() const;
     // The only set the 0.1 s tick makes: it touches the timing text and the fill.
     void setTiming(double elapsedSeconds, qsizetype currentPlaylistItemIndex);
 
@@ -128,6 +131,7 @@ private:
     QLabel *m_summary = nullptr;
     QLabel *m_clip = nullptr;
     QLabel *m_planned = nullptr;
+    QLabel *m_unsent = nullptr;
     QLabel *m_timing = nullptr;
     QWidget *m_bar = nullptr;
     QToolButton *m_button = nullptr;

@@ -1,6 +1,7 @@
 #include "OverviewHeader.h"
 
 #include "StatBadge.h"
+#include "model/RecordValues.h"
 #include "model/TextRendering.h"
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
@@ -192,10 +193,11 @@ OverviewHeader::OverviewHeader(CueListViewModel *viewModel, QWidget *parent)
     m_planned->setStyleSheet(QStringLiteral("QTimeEdit { color: white; background: transparent; }"));
     planned->addWidget(m_planned);
     connect(m_planned, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
-        // The date is that of the value shown: the stored start, else the next full hour.
-        const QDateTime shown =
-            m_model->plannedShowStartTime().value_or(nextFullHour(m_model->clock()->wallNow()));
-        m_model->setPlannedShowStartTime(QDateTime(shown.date(), time, shown.timeZone()));
+        // The operator types local time on the date of the value shown; the start is stored in UTC, at
+        // second 0 of the minute typed.
+        const QDateTime typed(shownPlannedStart().date(), time);
+        if (typed.isValid())
+            m_model->setPlannedShowStartTime(RecordValues::minuteStart(typed));
     });
     m_clearPlanned = new QToolButton(plannedBox);
     m_clearPlanned->setAutoRaise(true);
@@ -310,9 +312,7 @@ void OverviewHeader::refresh()
     }
     {
         const QSignalBlocker blocker(m_planned);
-        const QDateTime shown =
-            m_model->plannedShowStartTime().value_or(nextFullHour(m_model->clock()->wallNow()));
-        m_planned->setTime(shown.time());
+        m_planned->setTime(shownPlannedStart().time());
     }
     m_clearPlanned->setVisible(m_model->plannedShowStartTime().has_value());
     {
@@ -334,6 +334,12 @@ void OverviewHeader::refresh()
     m_badges[3]->setValue(QString::number(talk));
     m_position->setText(positionText());
     m_positionBadge->setVisible(!positionText().isEmpty());
+}
+
+QDateTime OverviewHeader::shownPlannedStart() const
+{
+    const std::optional<QDateTime> &planned = m_model->plannedShowStartTime();
+    return planned ? planned->toLocalTime() : nextFullHour(m_model->clock()->wallNow().toLocalTime());
 }
 
 QString OverviewHeader::positionText() const

@@ -31,7 +31,7 @@ class OverviewHeader : public QWidget {
 public:
     explicit OverviewHeader(CueListViewModel *viewModel, QWidget *parent = nullptr);
 
-    // The hour after the present one at minute 0, carried into the next day after 23:00.
+    // The hour after the present one at minute 0 in now's zone, carried into the next day after 23:00.
     static QDateTime nextFullHour(const QDateTime &now);
     // Whole seconds as "mm:ss"; a value that is not finite is 0.
     static QString countdownText(double seconds);
@@ -51,6 +51,9 @@ public:
     const std::optional<BannerState> &banner() const { return m_bannerState; }
 
 private:
+    // The planned start as the field shows it, in local time: the stored start, else the next full hour.
+    QDateTime shownPlannedStart() const;
+
     CueListViewModel *m_model = nullptr;
     QLineEdit *m_name = nullptr;
     QTimeEdit *m_planned = nullptr;

@@ -188,6 +188,7 @@ ShowOverviewView::ShowOverviewView(CueListViewModel *viewModel, QWidget *parent)
 
     connect(m_model, &CueListViewModel::cuesChanged, this, &ShowOverviewView::syncRows);
     connect(m_model, &CueListViewModel::plannedShowStartTimeChanged, this, &ShowOverviewView::restyleRows);
+    connect(m_model, &CueListViewModel::unsentCommandsChanged, this, &ShowOverviewView::restyleRows);
     connect(m_model, &CueListViewModel::currentCueIndexChanged, this, [this] {
         restyleRows();
         centreOnCurrent();
@@ -324,6 +325,7 @@ void ShowOverviewView::restyleRows()
         const bool groupStart = inGroup && (i == 0 || cues[i - 1].groupID != cue.groupID);
         row->cueRow->setIndex(i);
         row->cueRow->setState(m_model->cueState(i), active);
+        row->cueRow->setUnsentText(active ? m_model->unsentCommandsText(cue.id) : QString());
         row->cueRow->setPlannedTime(i < plannedTimes.size() ? std::optional<QDateTime>(plannedTimes[i])
                                                             : std::nullopt);
         row->bracket->setVisible(inGroup);
