@@ -1,0 +1,136 @@
+#include "OverviewListModel.h"
+
+OverviewListModel::OverviewListModel(CueListViewModel *engine, QObject *parent)
+    : QAbstractListModel(parent), m_engine(engine)
+{
+    connect(m_engine, &CueListViewModel::cuesChanged, this, &OverviewListModel::sync);
+    connect(m_engine, &CueListViewModel::currentCueIndexChanged, this, &OverviewListModel::sync);
+    connect(m_engine, &CueListViewModel::plannedShowStartTimeChanged, this, &OverviewListModel::sync);
+    connect(m_engine, &CueListViewModel::elapsedTimeChanged, this, &OverviewListModel::refreshTiming);
+    connect(m_engine, &CueListViewModel::currentPlaylistItemIndexChanged, this,
+            &OverviewListModel::refreshTiming);
+    sync();
+}
+
+int OverviewListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant OverviewListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const OverviewCueRow &r = m_rows[size_t(index.row())];
+    if (role == Qt::DisplayRole)
+        return r.cue().title;
+    if (role == cueIDRole)
+        return r.cue().id;
+    return {};
+}
+
+const OverviewCueRow *OverviewListModel::row(const QUuid &cueID) const
+{
+    const int at = rowOf(cueID);
+    return at < 0 ? nullptr : &m_rows[size_t(at)];
+}
+
+void OverviewListModel::setManuallyExpanded(const QUuid &cueID, bool expanded)
+{
+    const int at = rowOf(cueID);
+    if (at < 0 || m_rows[size_t(at)].isManuallyExpanded() == expanded)
+        return;
+    m_rows[size_t(at)].setManuallyExpanded(expanded);
+    emit dataChanged(index(at), index(at));
+}
+
+void OverviewListModel::sync()
+{
+    const QList<Cue> &cues = m_engine->cues();
+    const std::optional<qsizetype> current = m_engine->currentCueIndex();
+    const QList<QDateTime> planned = m_engine->plannedStartTimes();
+    // Every member of a group counts, wherever it stands: one pass instead of a search per header.
+    QHash<QUuid, int> members;
+    for (const Cue &cue : cues)
+        if (cue.groupID)
+            ++members[*cue.groupID];
+
+    bool sameOrder = size_t(cues.size()) == m_rows.size();
+    for (qsizetype i = 0; sameOrder && i < cues.size(); ++i)
+        sameOrder = m_rows[size_t(i)].cue().id == cues[i].id;
+
+    std::vector<OverviewCueRow> fresh;
+    if (!sameOrder) {
+        // Another order or other cues: the rows are taken over by id, so a row's own state and count survive.
+        beginResetModel();
+        fresh.reserve(size_t(cues.size()));
+        for (const Cue &cue : cues) {
+            const int old = m_rowOf.value(cue.id, -1);
+            fresh.push_back(old >= 0 ? std::move(m_rows[size_t(old)]) : OverviewCueRow());
+        }
+        m_rows = std::move(fresh);
+        m_rowOf.clear();
+        m_rowOf.reserve(cues.size());
+    }
+    int firstChanged = -1;
+    int lastChanged = -1;
+    const auto flush = [&] {
+        if (firstChanged >= 0 && sameOrder)
+            emit dataChanged(index(firstChanged), index(lastChanged));
+        firstChanged = lastChanged = -1;
+    };
+    m_liveRow.reset();
+    for (qsizetype i = 0; i < cues.size(); ++i) {
+        const Cue &cue = cues[i];
+        OverviewCueRow &r = m_rows[size_t(i)];
+        if (!sameOrder)
+            m_rowOf.insert(cue.id, int(i));
+        const bool active = current && *current == i;
+        if (active)
+            m_liveRow = int(i);
+        const bool inGroup = cue.groupID.has_value();
+        const bool groupStart = inGroup && (i == 0 || cues[i - 1].groupID != cue.groupID);
+        const bool groupEnd = inGroup && (i == cues.size() - 1 || cues[i + 1].groupID != cue.groupID);
+        const int memberCount = inGroup ? members.value(*cue.groupID) : 1;
+        const std::optional<QDateTime> plannedTime =
+            i < planned.size() ? std::optional<QDateTime>(planned[i]) : std::nullopt;
+        const CueState state = m_engine->cueState(i);
+        bool changed = r.setCue(cue);
+        if (r.index() != i || r.state() != state || r.isActive() != active ||
+            r.plannedTime() != plannedTime || r.inGroup != inGroup || r.isGroupStart != groupStart ||
+            r.isGroupEnd != groupEnd || r.memberCount != memberCount) {
+            changed = true;
+            const bool wasActive = r.isActive();
+            r.setIndex(i);
+            if (r.state() != state || wasActive != active)
+                r.setState(state, active);
+            r.setPlannedTime(plannedTime);
+            r.inGroup = inGroup;
+            r.isGroupStart = groupStart;
+            r.isGroupEnd = groupEnd;
+            r.memberCount = memberCount;
+        }
+        if (active)
+            r.setTiming(m_engine->elapsedTime(), m_engine->currentPlaylistItemIndex());
+        if (!changed)
+            continue;
+        // Neighbouring changes go out as one range; a far one starts a range of its own.
+        if (firstChanged >= 0 && lastChanged + 1 < i)
+            flush();
+        if (firstChanged < 0)
+            firstChanged = int(i);
+        lastChanged = int(i);
+    }
+    if (!sameOrder)
+        endResetModel();
+    else
+        flush();
+}
+
+void OverviewListModel::refreshTiming()
+{
+    if (!m_liveRow)
+        return;
+    m_rows[size_t(*m_liveRow)].setTiming(m_engine->elapsedTime(), m_engine->currentPlaylistItemIndex());
+    emit liveTimingChanged(*m_liveRow);
+}
