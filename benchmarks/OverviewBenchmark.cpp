@@ -26,12 +26,14 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
@@ -95,13 +97,13 @@ std::pair<double, double> medianWorst(std::vector<double> samples)
     return {samples[samples.size() / 2], samples.back()};
 }
 
-// Lets the event loop run for the given time: animations end, pending paints are done.
+// Runs the event loop, sleeping while nothing is due, for the given time: animations end, pending paints
+// are done, and the CPU used is what the program itself asks for.
 void settle(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int runOneSize(int cueCount, int tickSeconds)
