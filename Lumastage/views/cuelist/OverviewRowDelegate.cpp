@@ -523,15 +523,17 @@ void OverviewRowDelegate::paintLine(QPainter &p, const OverviewRowGeometry &g, c
         after += 6 + int(notes->deviceIndependentSize().width());
     const QFont &titleFont = active ? m_fonts.titleActive : m_fonts.title;
     const QFontMetrics titleMetrics(titleFont);
-    const int titleWidth =
-        std::max(std::min(titleMetrics.horizontalAdvance(cue.title), right - line.left() - after), 40);
+    // A little room over the measured width: glyph edges and rounding must not cut a title that fits.
+    const int natural = titleMetrics.horizontalAdvance(cue.title) + 2;
+    const int titleWidth = std::max(std::min(natural, right - line.left() - after), 40);
     p.setFont(titleFont);
     const QColor titleColor = row.state() == CueState::standby ? namedColor(NamedColor::yellow)
                               : row.state() == CueState::live  ? namedColor(NamedColor::white)
                                                                : namedColor(NamedColor::white, 0.7);
     p.setPen(faded(titleColor, dim));
     p.drawText(QRect(line.left(), line.top(), titleWidth, line.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               titleMetrics.elidedText(cue.title, Qt::ElideRight, titleWidth));
+               titleWidth >= natural ? cue.title
+                                     : titleMetrics.elidedText(cue.title, Qt::ElideRight, titleWidth));
     x = line.left() + titleWidth;
     p.save();
     p.setClipRect(QRect(x, line.top(), std::max(0, right - x), line.height()));
