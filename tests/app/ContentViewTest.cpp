@@ -4,6 +4,7 @@
 #include "app/MainToolbar.h"
 #include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
+#include "views/cuelist/ShowOverviewView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -115,6 +116,19 @@ TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
     EXPECT_TRUE(channel.isNull());
     EXPECT_NE(view.tabContent(), nullptr);
     EXPECT_EQ(view.selectedTab(), ContentView::MainTab::showOverzicht);
+}
+
+// A style sheet on a container restyles every widget inside it: none stands above the show overview, whose
+// list must stay cheap at thousands of cues.
+TEST_F(ContentViewTest, NoStyleSheetAboveTheShowOverview)
+{
+    ContentView &view = mainWindow();
+    auto *overview = view.findChild<ShowOverviewView *>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    for (QWidget *w = overview; w; w = w->parentWidget())
+        EXPECT_TRUE(w->styleSheet().isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
 }
 
 TEST_F(ContentViewTest, InstalledActionsReachTheWindowsState)
