@@ -2,6 +2,7 @@
 
 #include "AppActions.h"
 #include "DocumentOperations.h"
+#include "FileFailureAlert.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
 #include "ScheduledStartPanel.h"
@@ -20,6 +21,7 @@
 #include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/style/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -31,6 +33,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -129,7 +132,7 @@ ContentView::ContentView(Services services, QWidget *parent)
 
     m_stages->setCurrentWidget(m_showingLanguagePicker ? static_cast<QWidget *>(m_languagePicker)
                                                        : m_welcomeView);
-    resize(1100, 720);
+    placeOnScreen(this, QSize(1100, 720));
 }
 
 ContentView::~ContentView() = default;
@@ -229,6 +232,15 @@ QWidget *ContentView::buildMainContent()
     auto *transportSlot = new TransportBar(m_viewModel);
     transportSlot->setObjectName(QStringLiteral("transportSlot"));
     transportSlot->setMinimumHeight(56);
+    connect(transportSlot, &TransportBar::textFieldLeft, this, [this](QWidget *fieldWindow) {
+        // Back to the running order, from where Space and the arrow keys work again.
+        if (fieldWindow != this || !m_tabContent)
+            return;
+        if (auto *overview = qobject_cast<ShowOverviewView *>(m_tabContent))
+            overview->scrollArea()->setFocus(Qt::OtherFocusReason);
+        else
+            m_tabContent->setFocus(Qt::OtherFocusReason);
+    });
     bottomStack->addWidget(transportSlot);
     stack->addWidget(bottom);
 
@@ -539,7 +551,7 @@ void ContentView::exportCallsheet()
                       QStringLiteral("pdf"), proposedFileName, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
-        QMessageBox::warning(self, QStringLiteral("Callsheet"), path + QStringLiteral(": ") + errorText);
+        showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);
     };
     const qint64 next =
         ::exportCallsheet(m_viewModel->showName(), m_viewModel->callsheetVersion(), m_viewModel->cues(),
@@ -556,7 +568,7 @@ void ContentView::exportDraaiboek()
                       QStringLiteral("html"), proposedFileName, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
-        QMessageBox::warning(self, QStringLiteral("Draaiboek"), path + QStringLiteral(": ") + errorText);
+        showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);
     };
     exportDraaiboekTemplate(m_viewModel->showName(), m_viewModel->cues(), hooks);
 }
@@ -571,6 +583,9 @@ void ContentView::importDraaiboek()
         const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Importeer Draaiboek"),
                                                           QString(), QStringLiteral("HTML (*.html *.htm)"));
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    hooks.reportReadFailure = [self](const QString &path, const QString &errorText) {
+        showFileFailure(self, QStringLiteral("Openen mislukt"), path, errorText);
     };
     importDraaiboekHTML(*m_viewModel, hooks);
 }

@@ -1,8 +1,9 @@
 #include "DocumentOperations.h"
 
+#include "FileFailureAlert.h"
+
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace {
 const QString showFileFilter = QStringLiteral("Lumastage show (*.brevantor *.json)");
@@ -50,18 +51,15 @@ void DocumentOperations::exportShowFile(QWidget *dialogParent)
 void DocumentOperations::importShowFile(QWidget *dialogParent)
 {
     m_dialogParent = dialogParent;
-    // A file that is not a show leaves the show as it was, without a message.
-    m_documents->importShowFile();
+    // A file that cannot be read or is not a show leaves the show as it was; the operator is told why.
+    m_documents->importShowFile([this](const DocumentResult &result) {
+        if (result.outcome == DocumentResult::Outcome::failed)
+            showFileFailure(m_dialogParent, QStringLiteral("Openen mislukt"), result.path, result.errorText);
+    });
 }
 
 void DocumentOperations::report(const DocumentResult &result)
 {
-    if (result.outcome != DocumentResult::Outcome::failed)
-        return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Opslaan mislukt"),
-                    QStringLiteral("Opslaan mislukt: ") + result.path + QStringLiteral("\n") +
-                        result.errorText,
-                    QMessageBox::Ok, m_dialogParent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (result.outcome == DocumentResult::Outcome::failed)
+        showFileFailure(m_dialogParent, QStringLiteral("Opslaan mislukt"), result.path, result.errorText);
 }

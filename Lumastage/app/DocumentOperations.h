@@ -16,8 +16,14 @@ public:
                        const QString &autosavePath = ShowDocuments::defaultAutosavePath());
 
     void newShow() override { m_documents->newShow(); }
-    bool openShow(const QUrl &url) override { return m_documents->openShow(url.toLocalFile()); }
-    bool restoreAutosave() override { return m_documents->restoreAutosave(); }
+    bool openShow(const QUrl &url, QString *errorText = nullptr) override
+    {
+        return m_documents->openShow(url.toLocalFile(), errorText);
+    }
+    bool restoreAutosave(QString *errorText = nullptr) override
+    {
+        return m_documents->restoreAutosave(errorText);
+    }
     QString autosavePath() const override { return m_documents->autosavePath(); }
     std::optional<QDateTime> autosaveDate() const override { return m_documents->autosaveDate(); }
     QList<RecentProject> loadRecentProjects() const override { return m_documents->recentProjects(); }

@@ -1,8 +1,8 @@
 #include "HelpWindowController.h"
 
-#include <QGuiApplication>
+#include "views/style/WindowPlacement.h"
+
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,7 +16,6 @@ void HelpWindowController::show()
     if (!m_window) {
         auto *window = new QWidget(nullptr, Qt::Window);
         window->setWindowTitle(QStringLiteral("Lumastage \u2014 Help"));
-        window->resize(600, 700);
         // Closing only hides it: size and position are kept for the next time.
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         // The help window alone must never keep the program running.
@@ -27,8 +26,7 @@ void HelpWindowController::show()
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - window->rect().center());
+        placeOnScreen(window, QSize(600, 700));
         m_window = window;
     }
     m_window->show();

@@ -18,9 +18,10 @@ public:
     virtual ~ShellDocuments() = default;
 
     virtual void newShow() = 0;
-    // False, with the show untouched, when the file cannot be read or is not a show.
-    virtual bool openShow(const QUrl &url) = 0;
-    virtual bool restoreAutosave() = 0;
+    // False, with the show untouched and the reason in *errorText, when the file cannot be read or is not a
+    // show.
+    virtual bool openShow(const QUrl &url, QString *errorText = nullptr) = 0;
+    virtual bool restoreAutosave(QString *errorText = nullptr) = 0;
     virtual QString autosavePath() const = 0;
     virtual std::optional<QDateTime> autosaveDate() const = 0;
     // Only the entries whose file can still be found, most recent first.

@@ -33,6 +33,8 @@ namespace {
 constexpr double captionSize = 12;
 constexpr double titleSize = 28;
 constexpr double title2Size = 22;
+// How much of the next cue's name the GO button shows before it cuts the name.
+constexpr int nextTitleCharacters = 24;
 
 QLabel *styledLabel(QLabel *label, const QFont &font, const QColor &color, double letterSpacing = 0)
 {
@@ -100,6 +102,13 @@ bool isTextInput(QWidget *widget)
     if (auto *combo = qobject_cast<QComboBox *>(widget))
         return combo->isEditable();
     return false;
+}
+
+// Fields of one line, which Escape leaves; in a text of several lines Escape stays with the text.
+bool isSingleLineInput(QWidget *widget)
+{
+    return isTextInput(widget) && !qobject_cast<QTextEdit *>(widget) &&
+           !qobject_cast<QPlainTextEdit *>(widget);
 }
 
 } // namespace
@@ -273,7 +282,11 @@ QPushButton *TransportBar::buildGoButton()
         textLabel(QStringLiteral("GO"), appFont(16, QFont::Bold, FontDesign::monospaced), Qt::black, 2));
     m_nextTitleLabel = styledLabel(new TruncatingLabel, appFont(9), QColor(0, 0, 0, int(255 * 0.8)));
     m_nextTitleLabel->setObjectName(QStringLiteral("nextTitleLabel"));
-    m_nextTitleLabel->setMaximumWidth(220);
+    // Room for about 24 characters of the next cue's name, whatever the name: the button keeps its width
+    // from cue to cue, and a longer name is cut with an ellipsis (the whole name is its tooltip, so the
+    // label takes the hover; a click still reaches the button).
+    m_nextTitleLabel->setFixedWidth(m_nextTitleLabel->fontMetrics().averageCharWidth() * nextTitleCharacters);
+    m_nextTitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     texts->addWidget(m_nextTitleLabel);
     layout->addLayout(texts);
     connect(button, &QPushButton::clicked, m_viewModel, &CueListViewModel::go);
@@ -282,30 +295,50 @@ QPushButton *TransportBar::buildGoButton()
 
 void TransportBar::installShortcuts()
 {
+    // The operator runs the show from whichever window of the program is in front (the timer window on a
+    // second screen, the help, the cue editor); a modal dialog still keeps the keys for itself.
     m_goShortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    m_goShortcut->setContext(Qt::WindowShortcut);
+    m_goShortcut->setContext(Qt::ApplicationShortcut);
     connect(m_goShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Space); });
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_stopShortcut->setContext(Qt::WindowShortcut);
+    m_stopShortcut->setContext(Qt::ApplicationShortcut);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Escape); });
+}
+
+void TransportBar::handBack(QWidget *target, int key)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
+    // The shortcuts step aside meanwhile, or the key would come straight back to them.
+    m_goShortcut->setEnabled(false);
+    m_stopShortcut->setEnabled(false);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+    m_goShortcut->setEnabled(true);
+    m_stopShortcut->setEnabled(true);
 }
 
 void TransportBar::triggerShortcut(int key)
 {
     QWidget *focus = QApplication::focusWidget();
+    // An open popup (a popover, a completer) keeps its keys: Escape closes it and never stops the show.
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        handBack(focus && focus->window() == popup ? focus : popup, key);
+        return;
+    }
     if (isTextInput(focus)) {
         // The shortcut took the key before the field saw it: hand it back.
-        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
-        // The shortcuts step aside meanwhile, or the key would come straight back to them.
-        const bool stopEnabled = m_stopShortcut->isEnabled();
-        m_goShortcut->setEnabled(false);
-        m_stopShortcut->setEnabled(false);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(focus, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(focus, &release);
-        m_goShortcut->setEnabled(true);
-        m_stopShortcut->setEnabled(stopEnabled);
+        handBack(focus, key);
+        // Escape then leaves a one-line field (after the field has had its say, such as ending an edit), so
+        // that the next Space is GO again; it never stops the show.
+        if (key == Qt::Key_Escape) {
+            QWidget *field = QApplication::focusWidget();
+            if (isSingleLineInput(field)) {
+                field->clearFocus();
+                emit textFieldLeft(field->window());
+            }
+        }
         return;
     }
     if (key == Qt::Key_Space)
@@ -342,7 +375,6 @@ void TransportBar::refresh()
     m_standbyRow->setVisible(!live);
     m_liveRows->setVisible(live);
     m_stopButton->setVisible(live);
-    m_stopShortcut->setEnabled(live);
     if (live)
         m_titleLabel->setText(current->title);
     refreshStart();
@@ -351,8 +383,10 @@ void TransportBar::refresh()
     const QList<Cue> &cues = m_viewModel->cues();
     const bool hasNext = next && *next >= 0 && *next < cues.size();
     m_nextTitleLabel->setText(hasNext ? cues[*next].title : QString());
+    m_nextTitleLabel->setToolTip(hasNext ? cues[*next].title : QString());
     m_nextTitleLabel->setVisible(hasNext);
     // A push button sizes itself from its own text; this one is drawn by its layout.
+    m_goButton->layout()->invalidate();
     m_goButton->setMinimumSize(m_goButton->layout()->sizeHint());
 
     refreshRemaining();

@@ -12,8 +12,9 @@ class QTimer;
 class SymbolLabel;
 
 // Built once and updated in place from the engine's figures; it keeps no show state of its own. GO and STOP
-// are window-level shortcuts on Space and Escape, except while a text input has the focus: then the key goes
-// to the input, so typing a space in a field never starts a cue.
+// are shortcuts on Space and Escape in every window of the program, except while a text input has the focus:
+// then the key goes to the input, so typing a space in a field never starts a cue, and Escape leaves a
+// one-line field without stopping the show.
 class TransportBar : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ public:
     // The time text's opacity at the last blink tick: 0.3 or 1.0.
     double timeTextOpacity() const { return m_timeOpacity; }
 
+signals:
+    // Escape took the focus out of a one-line field of that window; the window may give it to its list.
+    void textFieldLeft(QWidget *window);
+
 private:
     void buildStandbyRow(QWidget *column);
     void buildLiveRows(QWidget *column);
@@ -40,6 +45,8 @@ private:
     QPushButton *buildGoButton();
     void installShortcuts();
     void triggerShortcut(int key);
+    // Gives a key that a shortcut caught to the widget it was meant for.
+    void handBack(QWidget *target, int key);
 
     void refresh();
     void refreshStart();

@@ -1,6 +1,7 @@
 #include "WelcomeView.h"
 
 #include "DutchRelativeDate.h"
+#include "FileFailureAlert.h"
 #include "ShellStyle.h"
 #include "model/AppLanguage.h"
 
@@ -313,8 +314,18 @@ void WelcomeView::chooseFile()
 
 void WelcomeView::openChosenFile(const QUrl &url)
 {
-    if (m_documents.openShow(url))
+    if (openOrExplain(url))
         emit closeRequested();
+}
+
+bool WelcomeView::openOrExplain(const QUrl &url)
+{
+    QString errorText;
+    if (m_documents.openShow(url, &errorText))
+        return true;
+    // The screen stays, with the show as it was; the operator learns why nothing opened.
+    showFileFailure(this, QStringLiteral("Openen mislukt"), url.toLocalFile(), errorText);
+    return false;
 }
 
 void WelcomeView::openRecent(const RecentProject &project)
@@ -323,7 +334,7 @@ void WelcomeView::openRecent(const RecentProject &project)
     if (!resolved)
         return;
     const QUrl url = *resolved;
-    if (!m_documents.openShow(url))
+    if (!openOrExplain(url))
         return;
     // The list's name wins over the name inside the file.
     m_documents.addRecentProject(project.name, url);

@@ -46,6 +46,8 @@ private:
     void refreshRestoreCard();
     void fillRecentList();
     void chooseFile();
+    // Opens the file as the show; when that fails, says why and returns false.
+    bool openOrExplain(const QUrl &url);
     void restore();
 
     ShellDocuments &m_documents;

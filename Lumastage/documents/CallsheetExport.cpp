@@ -2,13 +2,14 @@
 
 #include "Callsheet.h"
 #include "model/Log.h"
+#include "model/TextFiles.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 #include <cmath>
@@ -63,36 +64,27 @@ bool writeCallsheetPDF(QTextDocument &document, const QString &path, QString *er
         return false;
     };
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-
+    // Drawn into memory first: the file is then written whole, by the one rule every saved file follows.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     const QSizeF sizePt = document.size();
-    QPdfWriter writer(&file);
-    writer.setCreator(QStringLiteral("Lumastage"));
-    // One page exactly as large as the laid-out document: a callsheet is never split over sheets.
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::ceil(sizePt.width()), std::ceil(sizePt.height())),
-                                               QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF()));
-
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("the PDF could not be started"));
+    {
+        QPdfWriter writer(&pdf);
+        writer.setCreator(QStringLiteral("Lumastage"));
+        // One page exactly as large as the laid-out document: a callsheet is never split over sheets.
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(std::ceil(sizePt.width()), std::ceil(sizePt.height())),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail(QStringLiteral("the PDF could not be started"));
+        const qreal scale = writer.resolution() / pointsPerInch;
+        painter.scale(scale, scale);
+        document.drawContents(&painter);
+        painter.end();
     }
-    const qreal scale = writer.resolution() / pointsPerInch;
-    painter.scale(scale, scale);
-    document.drawContents(&painter);
-    painter.end();
-
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return writeFileAtomically(path, pdf.data(), errorText);
 }
 
 void exportCallsheetPDF(const QString &html, const QString &showName, qint64 version,

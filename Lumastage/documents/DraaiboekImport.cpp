@@ -2,6 +2,7 @@
 
 #include "ConvertedRundown.h"
 #include "engine/CueListViewModel.h"
+#include "model/Log.h"
 #include "model/TextFiles.h"
 
 namespace {
@@ -187,9 +188,9 @@ std::optional<ImportedDraaiboek> parseDraaiboekHTML(const QString &html)
     return result;
 }
 
-std::optional<ImportedDraaiboek> readDraaiboekHTMLFile(const QString &path)
+std::optional<ImportedDraaiboek> readDraaiboekHTMLFile(const QString &path, QString *errorText)
 {
-    const std::optional<QString> html = readUtf8File(path);
+    const std::optional<QString> html = readUtf8File(path, errorText);
     return html ? parseDraaiboekHTML(*html) : std::nullopt;
 }
 
@@ -200,7 +201,14 @@ std::optional<ImportedDraaiboek> loadDraaiboekHTML(const DraaiboekImportHooks &h
     const std::optional<QString> path = hooks.chooseOpenPath();
     if (!path)
         return std::nullopt;
-    return readDraaiboekHTMLFile(*path);
+    QString errorText;
+    std::optional<ImportedDraaiboek> rundown = readDraaiboekHTMLFile(*path, &errorText);
+    if (!rundown && !errorText.isEmpty()) {
+        logLine(QStringLiteral("Rundown: could not read ") + *path + QStringLiteral(": ") + errorText);
+        if (hooks.reportReadFailure)
+            hooks.reportReadFailure(*path, errorText);
+    }
+    return rundown;
 }
 
 void replaceCuesFromRundown(CueListViewModel &model, const QString &showName, const QList<Cue> &cues)

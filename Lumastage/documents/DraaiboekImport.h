@@ -21,6 +21,8 @@ struct DraaiboekImportHooks {
     // Shows the open panel ("Importeer Draaiboek", one HTML file, no folders) and waits for the answer:
     // the chosen path, or no value when the operator cancelled. Not installed: nothing is imported.
     std::function<std::optional<QString>()> chooseOpenPath;
+    // Tells the operator why the chosen file could not be read. Not installed: the failure is only logged.
+    std::function<void(const QString &path, const QString &errorText)> reportReadFailure;
 };
 
 // The value after `name="<name>" content="`, decoded; none without the marker or its closing quote.
@@ -38,10 +40,11 @@ QString htmlUnescape(const QString &text);
 // filled row.
 std::optional<ImportedDraaiboek> parseDraaiboekHTML(const QString &html);
 
-// Reads a page from a file; none when it cannot be read, is not UTF-8 or yields no cue.
-std::optional<ImportedDraaiboek> readDraaiboekHTMLFile(const QString &path);
+// Reads a page from a file; none when it cannot be read (the reason in *errorText: not a regular file, too
+// large for a rundown page, not UTF-8) or yields no cue (*errorText left as it was).
+std::optional<ImportedDraaiboek> readDraaiboekHTMLFile(const QString &path, QString *errorText = nullptr);
 
-// Asks for a file and reads it.
+// Asks for a file and reads it; a file that cannot be read is reported through the hooks.
 std::optional<ImportedDraaiboek> loadDraaiboekHTML(const DraaiboekImportHooks &hooks);
 
 // Puts a rundown's name and cues in place of the show's. Nothing from the old running order may go on

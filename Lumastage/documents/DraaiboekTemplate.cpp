@@ -1,10 +1,10 @@
 #include "DraaiboekTemplate.h"
 
 #include "DraaiboekRow.h"
+#include "model/TextFiles.h"
 #include "model/TextRendering.h"
 
 #include <QDesktopServices>
-#include <QSaveFile>
 #include <QUrl>
 #include <memory>
 
@@ -230,15 +230,7 @@ QString draaiboekFileName(const QString &showName)
 
 bool writeDraaiboekHTML(const QString &html, const QString &path, QString *errorText)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, html.toUtf8(), errorText);
 }
 
 void exportDraaiboekTemplate(const QString &showName, const QList<Cue> &cues,

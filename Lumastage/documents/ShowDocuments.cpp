@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace {
 
@@ -36,26 +36,6 @@ QString showFileName(const QString &showName)
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
     name.remove(QChar(0));
     return name + QLatin1Char('.') + QLatin1String(ShowFile::fileExtension);
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
-{
-    const auto fail = [errorText](const QString &reason) {
-        if (errorText)
-            *errorText = reason;
-        return false;
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
 }
 
 ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowDocumentHooks hooks,
@@ -168,13 +148,13 @@ void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const
                  QStringLiteral("The show was closed before the file could be opened."));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        complete(done, DocumentResult::Outcome::failed, path, file.errorString());
+    QString errorText;
+    const std::optional<QByteArray> bytes = readRegularFile(path, &errorText);
+    if (!bytes) {
+        complete(done, DocumentResult::Outcome::failed, path, errorText);
         return;
     }
-    QString errorText;
-    const std::optional<ShowFile> show = ShowFile::fromJson(file.readAll(), &errorText);
+    const std::optional<ShowFile> show = ShowFile::fromJson(*bytes, &errorText);
     if (!show) {
         complete(done, DocumentResult::Outcome::failed, path,
                  QStringLiteral("Not a show file: ") + errorText);
@@ -186,34 +166,44 @@ void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const
     complete(done, DocumentResult::Outcome::done, path);
 }
 
-bool ShowDocuments::openShow(const QString &path)
+bool ShowDocuments::openShow(const QString &path, QString *errorText)
 {
-    return open(path, OpenRole::project);
+    return open(path, OpenRole::project, errorText);
 }
 
-bool ShowDocuments::restoreAutosave()
+bool ShowDocuments::restoreAutosave(QString *errorText)
 {
-    return open(m_autosavePath, OpenRole::autosave);
+    return open(m_autosavePath, OpenRole::autosave, errorText);
 }
 
-bool ShowDocuments::open(const QString &chosen, OpenRole role)
+bool ShowDocuments::open(const QString &chosen, OpenRole role, QString *errorText)
 {
-    if (!m_model || chosen.isEmpty())
+    const auto fail = [errorText](const QString &reason) {
+        if (errorText)
+            *errorText = reason;
         return false;
+    };
+    if (!m_model)
+        return fail(QStringLiteral("No show is open."));
+    if (chosen.isEmpty())
+        return fail(qt_error_string(ENOENT));
     const QString path = absolutePath(chosen);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
+    QString readError;
+    const std::optional<QByteArray> bytes = readRegularFile(path, &readError);
+    if (!bytes) {
+        logLine(QStringLiteral("Show file: could not read ") + path + QStringLiteral(": ") + readError);
+        return fail(readError);
+    }
 
-    std::optional<ShowFile> show = ShowFile::fromJson(bytes);
+    QString decodeError;
+    std::optional<ShowFile> show = ShowFile::fromJson(*bytes, &decodeError);
     const bool isShowFile = show.has_value();
     if (!isShowFile) {
-        const std::optional<ConvertedRundown> rundown = convertRundownJSON(bytes);
-        if (!rundown)
-            return false;
+        const std::optional<ConvertedRundown> rundown = convertRundownJSON(*bytes);
+        if (!rundown) {
+            logLine(QStringLiteral("Show file: ") + path + QStringLiteral(" is not a show: ") + decodeError);
+            return fail(QStringLiteral("Not a show file: ") + decodeError);
+        }
         show = showFileFromRundown(*rundown, now());
     }
 

@@ -5,6 +5,7 @@
 #include "RecentProject.h"
 #include "engine/CueListViewModel.h"
 #include "model/ShowFile.h"
+#include "model/TextFiles.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -55,11 +56,12 @@ public:
     // Asks for a show file and loads it; anything that is not a show file leaves the show as it was.
     void importShowFile(DocumentCompletion done = {});
     // A show file, or else a rundown document (which becomes a show without a project file, so that a save
-    // never writes a show over the rundown). False, with the show unchanged, when it is neither.
-    bool openShow(const QString &path);
+    // never writes a show over the rundown). False, with the show unchanged and the reason in *errorText,
+    // when the file cannot be read or is neither.
+    bool openShow(const QString &path, QString *errorText = nullptr);
     // Opens the autosave file as a show without a project file and without a recent entry: the next save
     // asks for a file instead of writing into the autosave.
-    bool restoreAutosave();
+    bool restoreAutosave(QString *errorText = nullptr);
     void newShow();
 
     // Writes the whole show into the autosave file, unless held; never touches the unsaved flag or the path.
@@ -84,7 +86,7 @@ signals:
 private:
     enum class OpenRole { project, autosave };
 
-    bool open(const QString &chosen, OpenRole role);
+    bool open(const QString &chosen, OpenRole role, QString *errorText);
     // Writes the show atomically; a failure is logged and reported to done, and false returned.
     bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
@@ -102,6 +104,3 @@ private:
 // The export panel's proposal: the show name with the show-file extension, any slash made a dash so the
 // name cannot point into another folder.
 QString showFileName(const QString &showName);
-
-// Replaces the file at `path` only once all bytes are written; on failure returns false with the reason.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText = nullptr);

@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUuid>
 #include <memory>
 
@@ -198,10 +197,9 @@ void DashboardFiles::downloadDashboard()
             return;
         }
         // Written whole or not at all, so a failed download never leaves half a page in place of the old one.
-        QSaveFile file(folder + QLatin1Char('/') + indexFileName);
-        const QByteArray body = reply->readAll();
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-            setUploadStatus(QStringLiteral("Opslaan mislukt: ") + file.errorString());
+        QString errorText;
+        if (!writeFileAtomically(folder + QLatin1Char('/') + indexFileName, reply->readAll(), &errorText)) {
+            setUploadStatus(QStringLiteral("Opslaan mislukt: ") + errorText);
             return;
         }
         setUploadStatus(QStringLiteral("index.html gedownload"));

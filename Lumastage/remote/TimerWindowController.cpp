@@ -1,6 +1,7 @@
 #include "TimerWindowController.h"
 
 #include "TimerWindowView.h"
+#include "views/style/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -54,12 +55,10 @@ void TimerWindowController::show(CueListViewModel *viewModel)
 
     // A closed window is not reopened: a fresh one, back on the clock, takes its place.
     std::unique_ptr<TimerWindowView> window = makeWindow(viewModel, false);
-    window->resize(800, 500);
-    if (QScreen *screen = mainScreen()) {
+    QScreen *screen = mainScreen();
+    if (screen)
         window->setScreen(screen);
-        const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(800 / 2, 500 / 2));
-    }
+    placeOnScreen(window.get(), QSize(800, 500), screen);
     window->show();
     window->raise();
     window->activateWindow();

@@ -65,8 +65,8 @@ struct MediaSyncManager::PlannedFile {
     QString localPath;
     // The name the presence test looks for on the share.
     QString mediaFileName;
-    // Sync: the login for a share that is not mounted yet.
-    Credentials credentials;
+    // The login for a share that is not mounted yet; none when the device has neither user nor password.
+    std::optional<Credentials> credentials;
 };
 
 MediaSyncManager::MediaSyncManager(QObject *parent)
@@ -128,6 +128,22 @@ MediaSyncManager::Credentials MediaSyncManager::credentialsFor(const Device &dev
     if (password.isEmpty())
         password = share.addressPassword;
     return {share.user, password};
+}
+
+void MediaSyncManager::readLogins(QList<PlannedFile> &files) const
+{
+    // Passwords are read here, on the GUI thread, once per device whose share is not mounted yet.
+    QHash<QUuid, std::optional<Credentials>> logins;
+    for (PlannedFile &file : files) {
+        if (!file.share || m_mountedKeys.contains(file.share->mountKey()))
+            continue;
+        if (!logins.contains(file.device.id)) {
+            const Credentials credentials = credentialsFor(file.device, *file.share);
+            const bool hasCredentials = !credentials.user.isEmpty() || !credentials.password.isEmpty();
+            logins.insert(file.device.id, hasCredentials ? std::optional(credentials) : std::nullopt);
+        }
+        file.credentials = logins.value(file.device.id);
+    }
 }
 
 void MediaSyncManager::mountShare(const Device &device, MountCompletion completion)
@@ -231,14 +247,44 @@ void MediaSyncManager::scan(const QList<Cue> &cues, const QList<Device> &devices
                             std::function<void(const QList<SyncFileStatus> &)> completion)
 {
     QList<PlannedFile> files = planFiles(cues, devices, false);
-    runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
+    readLogins(files);
+    const int timeoutMs = scaledMs(mountTimeoutMs);
+    runOnWorker([this, files = std::move(files), timeoutMs, completion = std::move(completion)]() mutable {
+        // A share that is not mounted yet is logged in to first, with the login a sync would make, so that
+        // the scan can tell which files are there (also right after the program started). Without
+        // credentials there is no login to make. One attempt per share and scan.
+        QHash<QString, std::optional<SyncError>> logins;
         QList<SyncFileStatus> rows;
         for (PlannedFile &file : files) {
             SyncFileStatus row = file.row;
+            std::optional<SyncError> loginError;
+            if (file.share && !m_session->isMounted(*file.share) && file.credentials.has_value()) {
+                const QString key = file.share->mountKey();
+                if (!logins.contains(key)) {
+                    const std::optional<SyncError> error =
+                        m_session->mount(*file.share, {file.credentials->user, file.credentials->password},
+                                         file.device.name, timeoutMs);
+                    logins.insert(key, error);
+                    const SmbShare share = *file.share;
+                    const QString name = file.device.name;
+                    postToGui([this, share, name, error] {
+                        if (error)
+                            logLine(QStringLiteral("Media sync: the scan could not log in to ") + name +
+                                    QStringLiteral(": ") + error->description());
+                        else
+                            markMounted(share);
+                    });
+                }
+                loginError = logins.value(key);
+            }
             const QStringList remote = file.share ? file.share->mediaFolder(file.device.smbMediaSubfolder) +
                                                         QStringList{file.mediaFileName}
                                                   : QStringList();
-            if (file.share && isPlainFileName(file.mediaFileName) && m_session->exists(*file.share, remote)) {
+            if (loginError) {
+                // Whether the file is on the share cannot be known: the row says why.
+                row.state = SyncState::failed(loginError->description());
+            } else if (file.share && isPlainFileName(file.mediaFileName) &&
+                       m_session->exists(*file.share, remote)) {
                 row.state = SyncState::alreadyPresent();
                 row.sourceURL = file.share->displayUrl(remote);
             } else if (file.localSource != LocalSource::linked) {
@@ -271,15 +317,7 @@ bool MediaSyncManager::sync(const QList<Cue> &cues, const QList<Device> &devices
     }
 
     QList<PlannedFile> files = planFiles(cues, devices, true);
-    // Passwords are read here, on the GUI thread, once per device whose share is not mounted yet.
-    QHash<QUuid, Credentials> credentials;
-    for (PlannedFile &file : files) {
-        if (!file.share || m_mountedKeys.contains(file.share->mountKey()))
-            continue;
-        if (!credentials.contains(file.device.id))
-            credentials.insert(file.device.id, credentialsFor(file.device, *file.share));
-        file.credentials = credentials.value(file.device.id);
-    }
+    readLogins(files);
     runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
         syncOnWorker(std::move(files), std::move(completion));
     });
@@ -327,8 +365,9 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
             continue;
         }
         const SmbShare &share = *file.share;
+        const Credentials credentials = file.credentials.value_or(Credentials());
         if (const std::optional<SyncError> error = m_session->mount(
-                share, {file.credentials.user, file.credentials.password}, file.device.name, timeoutMs)) {
+                share, {credentials.user, credentials.password}, file.device.name, timeoutMs)) {
             report(SyncState::failed(error->description()));
             continue;
         }

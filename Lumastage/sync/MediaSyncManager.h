@@ -50,7 +50,9 @@ public:
     std::optional<QUrl> remoteURL(const QString &mediaName, const Device &device) const;
 
     // One row per media file of the show's Instart and Playlist cues on a CasparCG device with a share;
-    // mounts nothing and changes no published state.
+    // changes no published state. A share that is not mounted is logged in to first when its device has a
+    // user or a password (the login a sync makes, which then stays); when that login fails, every row of the
+    // share is failed with its reason and none counts as present.
     void scan(const QList<Cue> &cues, const QList<Device> &devices,
               std::function<void(const QList<SyncFileStatus> &)> completion);
     // Builds the rows again, publishes them, then mounts and copies every missing file, replacing what is
@@ -81,6 +83,8 @@ private:
     QList<PlannedFile> planFiles(const QList<Cue> &cues, const QList<Device> &devices, bool forSync) const;
     std::optional<SyncError> shareError(const Device &device) const;
     Credentials credentialsFor(const Device &device, const SmbShare &share) const;
+    // The login of every file whose share is not mounted yet.
+    void readLogins(QList<PlannedFile> &files) const;
     void runOnWorker(std::function<void()> job);
     // From the worker: runs on the GUI thread later.
     void postToGui(std::function<void()> call);

@@ -77,8 +77,8 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
     struct HoldRecorder : ShellDocuments {
         int releases = 0;
         void newShow() override {}
-        bool openShow(const QUrl &) override { return false; }
-        bool restoreAutosave() override { return false; }
+        bool openShow(const QUrl &, QString *) override { return false; }
+        bool restoreAutosave(QString *) override { return false; }
         QString autosavePath() const override { return QStringLiteral("/nonexistent/autosave.brevantor"); }
         std::optional<QDateTime> autosaveDate() const override { return std::nullopt; }
         QList<RecentProject> loadRecentProjects() const override { return {}; }

@@ -148,6 +148,46 @@ TEST_F(TransportBarTest, TextInputKeepsSpaceAndEscape)
     EXPECT_FALSE(model->currentCue().has_value());
 }
 
+TEST_F(TransportBarTest, TheGoButtonNamesTheNextCueInAbout24Characters)
+{
+    const QString welcome = QStringLiteral("Welcome talk by the mayor of the city on the new harbour");
+    model->setCues({rowsCue(QStringLiteral("Opening"), QStringLiteral("OPEN"), 90),
+                    rowsCue(welcome, QStringLiteral("TALK"), 90),
+                    rowsCue(QStringLiteral("Opening of the exhibition"), QStringLiteral("EXPO"), 90)});
+    makeBar();
+    showWindow();
+    auto *next = static_cast<QLabel *>(label("nextTitleLabel"));
+    const auto shownText = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return next->fontMetrics().elidedText(next->text(), Qt::ElideRight, next->contentsRect().width());
+    };
+    struct Step {
+        const char *what;
+        QString title;
+    };
+    // A short name, then a long one, then one just over 24 characters: each as much as fits of about 24.
+    for (const Step &step : {Step{"standby", QStringLiteral("Opening")}, Step{"first cue live", welcome},
+                             Step{"second cue live", QStringLiteral("Opening of the exhibition")}}) {
+        SCOPED_TRACE(step.what);
+        if (step.title != QStringLiteral("Opening"))
+            model->go();
+        ASSERT_EQ(next->text(), step.title);
+        EXPECT_EQ(next->toolTip(), step.title);
+        const QString shown = shownText();
+        if (step.title.size() <= 20)
+            EXPECT_EQ(shown, step.title);
+        else
+            EXPECT_GE(shown.size(), 20) << shown.toStdString();
+        EXPECT_LE(shown.size(), 32) << shown.toStdString();
+        EXPECT_TRUE(bar->rect().contains(bar->goButton()->geometry()));
+    }
+
+    // The name takes the hover for its tooltip, yet a click on it is a click on GO.
+    const std::optional<Cue> before = model->currentCue();
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_NE(model->currentCue()->id, before->id);
+}
+
 TEST_F(TransportBarTest, EmptyListGoChangesNothing)
 {
     makeBar();

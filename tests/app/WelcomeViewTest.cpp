@@ -1,4 +1,5 @@
 #include "app/WelcomeView.h"
+#include "ModalAnswerer.h"
 #include "app/DocumentOperations.h"
 #include "app/DutchRelativeDate.h"
 #include "engine/CueListViewModel.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 QString cardText(QPushButton *card, const char *part)
@@ -159,11 +163,36 @@ TEST_F(WelcomeViewTest, NoRecentProjectsShowsTheEmptyState)
 
 TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
 {
+    model.setShowName(QStringLiteral("Before"));
+    // A show file of an older build, without its creation date; a text that is no JSON; a FIFO.
+    QJsonObject undated = QJsonDocument::fromJson(ShowFile().toJson()).object();
+    undated.remove(QStringLiteral("createdAt"));
+    const QString fifo = folder.filePath(QStringLiteral("fifo.brevantor"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {writeShow(QStringLiteral("undated.brevantor"), QString(), QJsonDocument(undated).toJson()),
+         QStringLiteral("Not a show file: ")},
+        {writeShow(QStringLiteral("bad.brevantor"), QString(), "not json"),
+         QStringLiteral("Not a show file: ")},
+        {fifo, QStringLiteral("Not a regular file.")},
+    };
     auto view = shownView();
     QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
-    view->openChosenFile(
-        QUrl::fromLocalFile(writeShow(QStringLiteral("bad.brevantor"), QString(), "not json")));
-    EXPECT_EQ(closed.count(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ModalAnswerer answers({QStringLiteral("OK")});
+        view->openChosenFile(QUrl::fromLocalFile(c.file));
+        ASSERT_EQ(answers.seenTexts().size(), 1);
+        const QStringList message = answers.seenTexts().first().split(QLatin1Char('|'));
+        EXPECT_EQ(message.value(0), QStringLiteral("Openen mislukt: ") + c.file);
+        EXPECT_TRUE(message.value(1).startsWith(c.reason)) << message.value(1).toStdString();
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_EQ(model.showName(), QStringLiteral("Before"));
+    }
     view->openChosenFile(
         QUrl::fromLocalFile(writeShow(QStringLiteral("good.brevantor"), QStringLiteral("Good"))));
     EXPECT_EQ(closed.count(), 1);

@@ -29,6 +29,19 @@ protected:
         return count;
     }
 
+    // 800 x 500 where the screen has room for it; on a smaller screen as much as it holds (less room for a
+    // window frame), never beyond it.
+    static void expectOpeningSize(const QWidget *window)
+    {
+        const QRect available = window->screen()->availableGeometry();
+        constexpr int frameRoom = 50;
+        EXPECT_TRUE(available.contains(window->frameGeometry()));
+        EXPECT_TRUE(window->width() == 800 || window->width() >= available.width() - frameRoom)
+            << window->width();
+        EXPECT_TRUE(window->height() == 500 || window->height() >= available.height() - frameRoom)
+            << window->height();
+    }
+
     TimerWindowController controller{&clock};
 };
 
@@ -38,7 +51,7 @@ TEST_F(TimerWindowControllerTest, ShowKeepsTheVisibleWindowAndReplacesAClosedOne
     TimerWindowView *first = controller.window();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
-    EXPECT_EQ(first->size(), QSize(800, 500));
+    expectOpeningSize(first);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Timer"));
     EXPECT_EQ(first->displayMode(), TimerDisplayMode::broadcastClock);
 
@@ -56,7 +69,7 @@ TEST_F(TimerWindowControllerTest, ShowKeepsTheVisibleWindowAndReplacesAClosedOne
     controller.show(model.get());
     ASSERT_NE(controller.window(), first);
     EXPECT_TRUE(controller.window()->isVisible());
-    EXPECT_EQ(controller.window()->size(), QSize(800, 500));
+    expectOpeningSize(controller.window());
     EXPECT_EQ(controller.window()->displayMode(), TimerDisplayMode::broadcastClock);
     EXPECT_EQ(visibleTimerWindows(), 1);
 }

@@ -88,10 +88,61 @@ TEST(MediaSyncManagerMountTest, ASameNamedShareElsewhereNeedsItsOwnLogin)
 
     EXPECT_FALSE(manager.mountPoint(second).has_value());
     EXPECT_EQ(describe(scanToEnd(manager, {instartCue("shared.mov", clipFile, second.id)}, {first, second})),
-              QStringList{"shared.mov @ Second: missing"});
+              QStringList{"shared.mov @ Second: failed: Mount mislukt: " + qt_error_string(EACCES)});
     ASSERT_TRUE(syncToEnd(manager, {instartCue("shared.mov", clipFile, second.id)}, {first, second}));
     EXPECT_EQ(describe(manager.syncItems()),
               QStringList{"shared.mov @ Second: failed: Mount mislukt: " + qt_error_string(EACCES)});
+}
+
+TEST(MediaSyncManagerMountTest, AScanLogsInFirstSoItKnowsWhatIsOnTheShare)
+{
+    SmbTestShare smb;
+    ASSERT_TRUE(smb.available());
+    SmbTestShare::writeFile(smb.onShare("clips/present.mov"), "on the server already");
+    const QString present = smb.localFile(QStringLiteral("present.mov"));
+    const QString absent = smb.localFile(QStringLiteral("absent.mov"));
+    const QString failedLogin = QStringLiteral("failed: Mount mislukt: ") + qt_error_string(EACCES);
+
+    struct Case {
+        const char *name;
+        std::optional<QString> password;
+        QString user;
+        QStringList rows;
+        bool mountedAfterwards;
+    };
+    const QList<Case> cases = {
+        {"user and password",
+         smb.password,
+         QStringLiteral("root"),
+         {"present.mov @ Caspar: alreadyPresent", "absent.mov @ Caspar: missing"},
+         true},
+        {"a wrong password",
+         QStringLiteral("not-the-password"),
+         QStringLiteral("root"),
+         {"present.mov @ Caspar: " + failedLogin, "absent.mov @ Caspar: " + failedLogin},
+         false},
+        // Nothing to log in with: as before any login, nothing counts as present.
+        {"no credentials",
+         std::nullopt,
+         QString(),
+         {"present.mov @ Caspar: missing", "absent.mov @ Caspar: missing"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device caspar = smb.device(QStringLiteral("Caspar"), QStringLiteral("media"),
+                                   smb.folder + QStringLiteral("/clips"), c.password);
+        caspar.smbUsername = c.user;
+        const QList<Cue> cues = {instartCue("present.mov", present, caspar.id),
+                                 instartCue("absent.mov", absent, caspar.id)};
+        // A manager as the program has it right after it started: no share logged in to.
+        MediaSyncManager manager;
+        const StdoutCapture capture;
+        EXPECT_EQ(describe(scanToEnd(manager, cues, {caspar})), c.rows);
+        EXPECT_EQ(manager.mountPoint(caspar).has_value(), c.mountedAfterwards);
+        EXPECT_EQ(capture.text().contains(QStringLiteral("Media sync: the scan could not log in to Caspar")),
+                  c.rows.first().contains(failedLogin));
+    }
 }
 
 TEST(MediaSyncManagerMountTest, AServerThatNeverAnswersTimesOut)
