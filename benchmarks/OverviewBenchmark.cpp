@@ -6,7 +6,7 @@
 // - open: from the open call to the list painted, and that time as a ratio to the documents layer's
 //   open+apply of the same file (ShowDocuments::openShow on a model without a window, median of 5);
 // - memory: resident memory after the open, minus the start screen's;
-// - GO: from the GO call to the list painted with the new live row;
+// - GO: from the GO call to the list painted with the new live row (20 GOs in a row, median and worst);
 // - tick: the program's CPU time over a stretch of seconds with a cue live (the engine's 0.1 s tick), as a
 //   share of one core;
 // - edit, scroll, move: one cue's title changed, one page scrolled, one cue moved by a drop on another row,
@@ -160,9 +160,12 @@ int runOneSize(int cueCount, int tickSeconds)
     const double openedMb = residentMb();
 
     CueListViewModel *model = window.viewModel();
-    // GO: the first cue goes live; the time runs to the list painted with it.
-    const double goMs = untilPainted(counter, [&] { model->go(); });
-    settle(500);
+    // GO: the first cue goes live, then each next one; the time runs to the list painted with it.
+    std::vector<double> gos;
+    for (int i = 0; i < 20; ++i) {
+        gos.push_back(untilPainted(counter, [&] { model->go(); }));
+        settle(400); // the list brings the live row to the middle
+    }
 
     // The tick: a cue live, nothing else happening.
     const double cpuBefore = cpuSeconds();
@@ -209,9 +212,10 @@ int runOneSize(int cueCount, int tickSeconds)
     const auto [editMedian, editWorst] = medianWorst(edits);
     const auto [scrollMedian, scrollWorst] = medianWorst(scrolls);
     const auto [moveMedian, moveWorst] = medianWorst(moves);
-    std::printf("%d %.1f %.1f %.1f %.1f %.1f %.2f %.3f %.3f %.3f %.3f %.3f %.3f\n", cueCount, openMs,
-                documentsMs, openedMb - startScreenMb, startScreenMb, goMs, tickCore * 100, editMedian,
-                editWorst, scrollMedian, scrollWorst, moveMedian, moveWorst);
+    const auto [goMedian, goWorst] = medianWorst(gos);
+    std::printf("%d %.1f %.1f %.1f %.1f %.1f %.2f %.3f %.3f %.3f %.3f %.3f %.3f %.1f\n", cueCount, openMs,
+                documentsMs, openedMb - startScreenMb, startScreenMb, goMedian, tickCore * 100, editMedian,
+                editWorst, scrollMedian, scrollWorst, moveMedian, moveWorst, goWorst);
     return 0;
 }
 
@@ -236,8 +240,8 @@ int main(int argc, char **argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {100, 1000, 10000};
-    std::printf("%7s %10s %8s %7s %9s %8s %7s %15s %15s %15s\n", "cues", "open ms", "docs ms", "ratio",
-                "RSS +MB", "GO ms", "tick %", "edit med/worst", "scroll med/wst", "move med/worst");
+    std::printf("%7s %10s %8s %7s %9s %15s %7s %15s %15s %15s\n", "cues", "open ms", "docs ms", "ratio",
+                "RSS +MB", "GO med/worst", "tick %", "edit med/worst", "scroll med/wst", "move med/worst");
     for (int cueCount : sizes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -248,14 +252,14 @@ int main(int argc, char **argv)
             continue;
         }
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() < 13) {
+        if (f.size() < 14) {
             std::printf("%7d no figures\n", cueCount);
             continue;
         }
         const auto v = [&](int i) { return f[i].toDouble(); };
-        std::printf("%7d %10.1f %8.1f %7.1f %9.1f %8.2f %7.2f %7.2f/%7.2f %7.2f/%7.2f %7.2f/%7.2f\n",
-                    cueCount, v(1), v(2), v(1) / v(2), v(3), v(5), v(6), v(7), v(8), v(9), v(10), v(11),
-                    v(12));
+        std::printf("%7d %10.1f %8.1f %7.1f %9.1f %7.2f/%7.2f %7.2f %7.2f/%7.2f %7.2f/%7.2f %7.2f/%7.2f\n",
+                    cueCount, v(1), v(2), v(1) / v(2), v(3), v(5), v(13), v(6), v(7), v(8), v(9), v(10),
+                    v(11), v(12));
         std::fflush(stdout);
     }
     return 0;

@@ -4,7 +4,7 @@ OverviewListModel::OverviewListModel(CueListViewModel *engine, QObject *parent)
     : QAbstractListModel(parent), m_engine(engine)
 {
     connect(m_engine, &CueListViewModel::cuesChanged, this, &OverviewListModel::sync);
-    connect(m_engine, &CueListViewModel::currentCueIndexChanged, this, &OverviewListModel::sync);
+    connect(m_engine, &CueListViewModel::currentCueIndexChanged, this, &OverviewListModel::syncStates);
     connect(m_engine, &CueListViewModel::plannedShowStartTimeChanged, this, &OverviewListModel::sync);
     connect(m_engine, &CueListViewModel::elapsedTimeChanged, this, &OverviewListModel::refreshTiming);
     connect(m_engine, &CueListViewModel::currentPlaylistItemIndexChanged, this,
@@ -125,6 +125,42 @@ void OverviewListModel::sync()
         endResetModel();
     else
         flush();
+}
+
+void OverviewListModel::syncStates()
+{
+    const QList<Cue> &cues = m_engine->cues();
+    if (size_t(cues.size()) != m_rows.size()) {
+        sync();
+        return;
+    }
+    const std::optional<qsizetype> current = m_engine->currentCueIndex();
+    // Live and standby stand at the current cue and the one after it, or at the first cue while none runs;
+    // every other row is done before and after.
+    QList<qsizetype> touched = {0, 1};
+    for (const std::optional<qsizetype> at : {std::optional<qsizetype>(m_liveRow), current})
+        if (at)
+            touched << *at << *at + 1;
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    m_liveRow.reset();
+    if (current && *current < cues.size())
+        m_liveRow = int(*current);
+    for (const qsizetype i : std::as_const(touched)) {
+        if (i < 0 || i >= cues.size())
+            continue;
+        OverviewCueRow &r = m_rows[size_t(i)];
+        const bool active = current && *current == i;
+        const CueState state = m_engine->cueState(i);
+        if (active)
+            r.setTiming(m_engine->elapsedTime(), m_engine->currentPlaylistItemIndex());
+        if (r.state() == state && r.isActive() == active)
+            continue;
+        r.setState(state, active);
+        if (active)
+            r.setTiming(m_engine->elapsedTime(), m_engine->currentPlaylistItemIndex());
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
 }
 
 void OverviewListModel::refreshTiming()

@@ -37,6 +37,8 @@ signals:
 
 private:
     void sync();
+    // Another cue went live: only the rows around the old and the new live cue change their state.
+    void syncStates();
     void refreshTiming();
 
     CueListViewModel *m_engine = nullptr;

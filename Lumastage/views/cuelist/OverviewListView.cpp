@@ -113,9 +113,18 @@ OverviewListView::OverviewListView(OverviewListModel *model, QWidget *parent)
     // The fill glides to each new width over 0.1 s, linearly, so ten ticks a second read as steady motion.
     m_fillAnimation = rowAnimation(this, 100, QEasingCurve::Linear);
     connect(m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double before = m_shownFraction;
         m_shownFraction = value.toDouble();
-        if (m_model->rowOf(m_fillID) >= 0)
-            viewport()->update(rowGeometry(m_fillID).bar);
+        if (m_model->rowOf(m_fillID) < 0)
+            return;
+        // Only the stretch between the old and the new end of the fill, and only once it moved a pixel: a
+        // 0.1 s glide moves a long cue's fill by a pixel or two.
+        const QRect bar = rowGeometry(m_fillID).bar;
+        const int from = bar.left() + int(std::lround(std::clamp(before, 0.0, 1.0) * bar.width()));
+        const int to = bar.left() + int(std::lround(std::clamp(m_shownFraction, 0.0, 1.0) * bar.width()));
+        if (from != to)
+            viewport()->update(
+                QRect(std::min(from, to) - 3, bar.top(), std::abs(to - from) + 6, bar.height()));
     });
     // The expand button opens and closes the item lines in 0.2 s; the block grows from the top.
     m_itemsAnimation = rowAnimation(this, 200, QEasingCurve::InOutQuad);
@@ -369,12 +378,32 @@ void OverviewListView::refreshLiveTiming(int row)
         m_lastPlaylistIndex = r.playlistIndex();
         viewport()->update(g.line);
     }
-    viewport()->update(m_delegate->timingRect(r, g));
+    const QString text = r.timingText();
+    const QColor color = r.timingColor();
+    if (text != m_lastTimingText || color != m_lastTimingColor) {
+        m_lastTimingText = text;
+        m_lastTimingColor = color;
+        viewport()->update(m_delegate->timingRect(r, g));
+        // The fill's gradient spans the fill: once a second the whole bar takes the stretch of its end.
+        viewport()->update(g.bar);
+    }
     const bool running = m_fillAnimation->state() == QAbstractAnimation::Running;
     if (running && m_fillAnimation->endValue().toDouble() == target)
         return;
     if (!running && m_shownFraction == target)
         return;
+    // A step of a pixel or two is as smooth at ten steps a second as in a glide; only a longer one glides,
+    // which spares the animation timer on a long cue.
+    if (std::abs(target - m_shownFraction) * g.bar.width() <= 2.0 && !running) {
+        const double before = m_shownFraction;
+        m_shownFraction = target;
+        const int from = g.bar.left() + int(std::lround(std::clamp(before, 0.0, 1.0) * g.bar.width()));
+        const int to = g.bar.left() + int(std::lround(std::clamp(target, 0.0, 1.0) * g.bar.width()));
+        if (from != to)
+            viewport()->update(
+                QRect(std::min(from, to) - 3, g.bar.top(), std::abs(to - from) + 6, g.bar.height()));
+        return;
+    }
     runFromTo(m_fillAnimation, m_shownFraction, target);
 }
 

@@ -142,6 +142,9 @@ private:
     double m_shownFraction = 0;
     QVariantAnimation *m_fillAnimation = nullptr;
     qsizetype m_lastPlaylistIndex = -1;
+    // The timing text and colour as last painted: the text changes once a second, the tick ten times.
+    QString m_lastTimingText;
+    QColor m_lastTimingColor;
 
     // The row whose item lines the operator opens or closes, in motion.
     QUuid m_itemsID;
