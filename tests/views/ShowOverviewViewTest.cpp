@@ -156,6 +156,14 @@ TEST_F(ShowOverviewViewTest, DropsMoveTheDraggedCueOntoTheTargetsPlace)
         QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(content, &drop);
         EXPECT_EQ(titles(), c.expected);
+        // Each row numbered by its new place, and found there by a click once the rows stand still.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSlidingRows(); }, 5000));
+        for (qsizetype i = 0; i < model->cues().size(); ++i) {
+            const QUuid id = model->cues()[i].id;
+            EXPECT_EQ(view->cueRow(id)->numberText(),
+                      QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(view->list()->cueAt(view->rowRect(id).center()), id) << i;
+        }
     }
 }
 

@@ -59,10 +59,37 @@ void OverviewListModel::sync()
     for (qsizetype i = 0; sameOrder && i < cues.size(); ++i)
         sameOrder = m_rows[size_t(i)].cue().id == cues[i].id;
 
-    std::vector<OverviewCueRow> fresh;
-    if (!sameOrder) {
-        // Another order or other cues: the rows are taken over by id, so a row's own state and count survive.
+    // The same cues in another order (a move) keep every row outside the stretch that changed; anything else
+    // builds the list of rows anew, taking each row over by id so that its own state and count survive.
+    bool reordered = false;
+    if (!sameOrder && size_t(cues.size()) == m_rows.size()) {
+        qsizetype first = 0;
+        while (first < cues.size() && m_rows[size_t(first)].cue().id == cues[first].id)
+            ++first;
+        qsizetype last = cues.size() - 1;
+        while (last > first && m_rows[size_t(last)].cue().id == cues[last].id)
+            --last;
+        reordered = true;
+        for (qsizetype i = first; reordered && i <= last; ++i) {
+            const int old = m_rowOf.value(cues[i].id, -1);
+            reordered = old >= first && old <= last;
+        }
+        if (reordered) {
+            emit layoutAboutToBeChanged();
+            std::vector<OverviewCueRow> stretch;
+            stretch.reserve(size_t(last - first + 1));
+            for (qsizetype i = first; i <= last; ++i)
+                stretch.push_back(std::move(m_rows[size_t(m_rowOf.value(cues[i].id))]));
+            for (qsizetype i = first; i <= last; ++i) {
+                m_rows[size_t(i)] = std::move(stretch[size_t(i - first)]);
+                m_rowOf.insert(cues[i].id, int(i));
+            }
+        }
+    }
+    const bool rebuilt = !sameOrder && !reordered;
+    if (rebuilt) {
         beginResetModel();
+        std::vector<OverviewCueRow> fresh;
         fresh.reserve(size_t(cues.size()));
         for (const Cue &cue : cues) {
             const int old = m_rowOf.value(cue.id, -1);
@@ -83,7 +110,7 @@ void OverviewListModel::sync()
     for (qsizetype i = 0; i < cues.size(); ++i) {
         const Cue &cue = cues[i];
         OverviewCueRow &r = m_rows[size_t(i)];
-        if (!sameOrder)
+        if (rebuilt)
             m_rowOf.insert(cue.id, int(i));
         const bool active = current && *current == i;
         if (active)
@@ -121,8 +148,10 @@ void OverviewListModel::sync()
             firstChanged = int(i);
         lastChanged = int(i);
     }
-    if (!sameOrder)
+    if (rebuilt)
         endResetModel();
+    else if (reordered)
+        emit layoutChanged();
     else
         flush();
 }

@@ -80,6 +80,12 @@ OverviewListView::OverviewListView(OverviewListModel *model, QWidget *parent)
         drag->exec(Qt::MoveAction);
     };
     connect(m_model, &OverviewListModel::liveTimingChanged, this, &OverviewListView::refreshLiveTiming);
+    // Cues moved: the rows are laid out again at once, so that a slide finds their new places.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        relayout();
+        viewport()->update();
+        syncChildren();
+    });
 
     m_renameEditor = new QLineEdit(viewport());
     m_renameEditor->setFrame(false);
