@@ -1,11 +1,13 @@
 // The HTTP server under load: /api/status of a 200-cue show against Debian's nginx serving the same body from
 // a file (one connection per request on both), and GO by an HTTP request on a new connection to the PLAY
-// bytes arriving at a loopback playout server, idle and while the status load runs.
+// bytes arriving at a loopback playout server, idle and while the status load runs; and a wrong-PIN flood
+// from one address while a button controller on another sends GO every 100 ms.
 //
 // Needs wrk and nginx from Debian (apt-get install wrk nginx-light); run on demand:
 //   build/benchmarks/webdashboard_benchmark [seconds-per-load-run] [go-samples]
-// The server runs in this process's event loop on the main thread, as in the program; the GO client and the
-// playout peer are plain blocking sockets on a worker thread, so the main thread only serves.
+// The server's control routes run in this process's event loop on the main thread, as in the program; the GO
+// client, the flood and the playout peer are plain sockets on worker threads. The GO client sends from
+// 127.0.0.2 as a button controller on its own address would: the load and the flood come from others.
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/WebDashboardServer.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -68,15 +72,34 @@ bool readLine(int fd, int timeoutMs)
     return false;
 }
 
-// One request on a new connection; the reply is read to the end so the server's close is part of it.
-bool httpRequest(quint16 port, const char *target, bool waitForReply)
+const in_addr_t controllerAddress = htonl(INADDR_LOOPBACK + 1);
+const in_addr_t floodAddress = htonl(INADDR_LOOPBACK + 2);
+
+int socketFrom(in_addr_t from)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = from;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    return fd;
+}
+
+sockaddr_in loopbackPort(quint16 port)
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    return address;
+}
+
+// One request on a new connection; the reply is read to the end so the server's close is part of it.
+bool httpRequest(quint16 port, const char *target, bool waitForReply, in_addr_t from = htonl(INADDR_LOOPBACK))
+{
+    const int fd = socketFrom(from);
+    const sockaddr_in address = loopbackPort(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         ::close(fd);
         return false;
     }
@@ -149,28 +172,33 @@ WrkFigures runWrk(const QString &url, int seconds)
     return figures;
 }
 
-// GO over HTTP on a new connection each time, timed from the request's write to the PLAY line at the peer.
-std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount)
+// GO over HTTP on a new connection each time from the controller's address, timed from the request's write to
+// the PLAY line at the peer; spacingMs apart when given.
+std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount, int spacingMs = 0,
+                              const std::atomic<bool> *stop = nullptr)
 {
     std::vector<double> micros;
     static const char playReply[] = "202 PLAY OK\r\n";
     static const char stopReply[] = "202 STOP OK\r\n";
     // Whatever ran before, start from an idle show.
-    httpRequest(httpPort, "/api/stop", true);
+    httpRequest(httpPort, "/api/stop", true, controllerAddress);
     if (readLine(peerFd, 1000))
         (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
     int onAir = -1;
-    for (int run = 0; run < samples + 50; ++run) {
+    const int warmUp = spacingMs > 0 ? 0 : 50;
+    for (int run = 0; run < samples + warmUp && !(stop && *stop); ++run) {
+        if (spacingMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
         if (onAir + 1 >= cueCount) {
             // At the last cue GO only stops the clock: start the show over, untimed.
-            httpRequest(httpPort, "/api/stop", true);
+            httpRequest(httpPort, "/api/stop", true, controllerAddress);
             if (!readLine(peerFd, 5000))
                 break;
             (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
             onAir = -1;
         }
         const Clock::time_point start = Clock::now();
-        if (!httpRequest(httpPort, "/api/go", false))
+        if (!httpRequest(httpPort, "/api/go", false, controllerAddress))
             break;
         const bool arrived = readLine(peerFd, 5000);
         const Clock::time_point end = Clock::now();
@@ -178,10 +206,90 @@ std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cue
             break;
         ++onAir;
         (void)!::write(peerFd, playReply, sizeof playReply - 1);
-        if (run >= 50)
+        if (run >= warmUp)
             micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     return micros;
+}
+
+struct FloodCounts {
+    int checked = 0; // 401: the PIN was looked at
+    int refused = 0; // 429: answered at once without a look
+    int closed = 0;  // no reply: the connection was not taken
+};
+
+// Keeps `parallel` wrong-PIN requests from one address open at all times for `seconds`, each on its own
+// connection, and sorts the answers.
+FloodCounts wrongPinFlood(quint16 httpPort, int parallel, int seconds)
+{
+    struct Attempt {
+        int fd = -1;
+        std::string reply;
+    };
+    FloodCounts counts;
+    std::vector<Attempt> attempts(static_cast<size_t>(parallel));
+    int guess = 0;
+    const auto open = [&](Attempt &attempt) {
+        attempt.fd = socketFrom(floodAddress);
+        attempt.reply.clear();
+        ::fcntl(attempt.fd, F_SETFL, O_NONBLOCK);
+        const sockaddr_in address = loopbackPort(httpPort);
+        ::connect(attempt.fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    };
+    const auto finish = [&](Attempt &attempt) {
+        if (attempt.reply.rfind("HTTP/1.1 401", 0) == 0)
+            ++counts.checked;
+        else if (attempt.reply.rfind("HTTP/1.1 429", 0) == 0)
+            ++counts.refused;
+        else
+            ++counts.closed;
+        ::close(attempt.fd);
+        attempt.fd = -1;
+    };
+    std::vector<bool> sent(static_cast<size_t>(parallel), false);
+    for (Attempt &attempt : attempts)
+        open(attempt);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<pollfd> fds(static_cast<size_t>(parallel));
+    while (Clock::now() < end) {
+        for (size_t i = 0; i < attempts.size(); ++i)
+            fds[i] = pollfd{attempts[i].fd, short(sent[i] ? POLLIN : POLLOUT), 0};
+        if (::poll(fds.data(), fds.size(), 50) <= 0)
+            continue;
+        for (size_t i = 0; i < attempts.size(); ++i) {
+            Attempt &attempt = attempts[i];
+            if (fds[i].revents == 0)
+                continue;
+            if (!sent[i]) {
+                // Never the right PIN.
+                int pin = guess++ % 9999;
+                if (pin >= 7093)
+                    ++pin;
+                char request[160];
+                const int length = std::snprintf(request, sizeof request,
+                                                 "GET /api/go HTTP/1.1\r\nX-Remote-PIN: %04d\r\n\r\n", pin);
+                if (::write(attempt.fd, request, size_t(length)) == length) {
+                    sent[i] = true;
+                    continue;
+                }
+            } else {
+                char chunk[1024];
+                const ssize_t count = ::read(attempt.fd, chunk, sizeof chunk);
+                if (count > 0) {
+                    attempt.reply.append(chunk, size_t(count));
+                    continue;
+                }
+                if (count < 0 && errno == EAGAIN)
+                    continue;
+            }
+            finish(attempt);
+            sent[i] = false;
+            open(attempt);
+        }
+    }
+    for (Attempt &attempt : attempts)
+        ::close(attempt.fd);
+    return counts;
 }
 
 } // namespace
@@ -324,6 +432,38 @@ int main(int argc, char **argv)
     };
     timeGo(false);
     timeGo(true);
+
+    // A flood of wrong PINs from one address while a button controller on another sends GO every 100 ms.
+    {
+        const int floodSeconds = 30;
+        std::atomic<bool> floodDone = false;
+        std::vector<double> micros;
+        FloodCounts counts;
+        std::thread flood([&] {
+            counts = wrongPinFlood(httpPort, 200, floodSeconds);
+            floodDone = true;
+        });
+        std::thread controller(
+            [&] { micros = goSamples(httpPort, peerFd, 1000000, cueCount, 100, &floodDone); });
+        waitFor([&] { return floodDone.load(); }, (floodSeconds + 30) * 1000);
+        flood.join();
+        controller.join();
+        std::sort(micros.begin(), micros.end());
+        say(QStringLiteral(
+                "wrong-PIN flood, 200 in parallel from one address for %1 s: %2 PINs looked at (401), "
+                "%3 answered 429 at once, %4 connections not taken")
+                .arg(floodSeconds)
+                .arg(counts.checked)
+                .arg(counts.refused)
+                .arg(counts.closed));
+        say(QStringLiteral(
+                "  meanwhile %1 GOs with the right PIN from another address, every 100 ms: p50 %2 us, "
+                "p99 %3 us, max %4 us")
+                .arg(micros.size())
+                .arg(percentile(micros, 0.5), 0, 'f', 0)
+                .arg(percentile(micros, 0.99), 0, 'f', 0)
+                .arg(micros.empty() ? 0 : *std::max_element(micros.begin(), micros.end()), 0, 'f', 0));
+    }
     web.stop();
     return 0;
 }

@@ -85,8 +85,10 @@ void BrevantorApp::commitData(QSessionManager &manager)
         manager.cancel();
 }
 
-int BrevantorApp::run()
+int BrevantorApp::run(const QString &fileToOpen)
 {
     m_contentView->show();
+    if (!fileToOpen.isEmpty())
+        m_contentView->openFileAtLaunch(fileToOpen);
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class AppCommands;
@@ -21,7 +22,9 @@ public:
     BrevantorApp();
     ~BrevantorApp() override;
 
-    int run();
+    // Shows the main window and runs until the program quits; a non-empty fileToOpen is opened as soon as
+    // the start screen is up, as the start screen's Open Project would.
+    int run(const QString &fileToOpen = {});
     ContentView *contentView() const { return m_contentView.get(); }
 
 private:

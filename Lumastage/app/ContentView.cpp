@@ -5,8 +5,12 @@
 #include "FileFailureAlert.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
+#include "OnboardingView.h"
+#include "ReplaceCuePickerView.h"
 #include "ScheduledStartPanel.h"
+#include "ServerSettingsView.h"
 #include "ShellStyle.h"
+#include "SmbPasswordStore.h"
 #include "TabBarView.h"
 #include "TransportBar.h"
 #include "WebDashboardControl.h"
@@ -20,6 +24,8 @@
 #include "remote/StreamDeckManager.h"
 #include "remote/TimerWindowController.h"
 #include "sync/MediaSyncManager.h"
+#include "views/cuelist/ChannelControlView.h"
+#include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/style/WindowPlacement.h"
 
@@ -27,6 +33,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +43,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -112,6 +121,9 @@ ContentView::ContentView(Services services, QWidget *parent)
                       : new DashboardServerControl(m_services.settings, m_services.clock, this);
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
     m_mediaSyncManager = new MediaSyncManager(this);
+    m_smbPasswords = new SmbPasswordStore(this);
+    connect(m_streamDeckManager, &StreamDeckManager::inputMonitoringAlertRequested, this,
+            &ContentView::showInputMonitoringAlert);
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
             [](bool running) { AppActions::shared().setWebDashboardIsRunning(running); });
 
@@ -148,6 +160,25 @@ void ContentView::languagePickerDone()
 {
     m_showingLanguagePicker = false;
     m_stages->setCurrentWidget(m_welcomeView);
+    if (!m_pendingFile.isEmpty())
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openFileAtLaunch(const QString &path)
+{
+    if (path.isEmpty() || !m_welcomeView)
+        return;
+    m_pendingFile = QFileInfo(path).absoluteFilePath();
+    // From the event loop, so that a message about the file stands over a window that is on screen.
+    if (stage() == Stage::welcome)
+        QTimer::singleShot(0, this, &ContentView::openPendingFile);
+}
+
+void ContentView::openPendingFile()
+{
+    if (m_pendingFile.isEmpty() || stage() != Stage::welcome)
+        return;
+    m_welcomeView->openChosenFile(QUrl::fromLocalFile(std::exchange(m_pendingFile, QString())));
 }
 
 void ContentView::closeWelcome()
@@ -268,17 +299,15 @@ void ContentView::setSelectedTab(MainTab tab)
             if (self)
                 self->m_viewModel->insertCue(index);
         };
+        overview->onReplaceCue = [self](const QUuid &cueID) {
+            if (self)
+                self->showReplacePicker(cueID);
+        };
         fresh = overview;
+    } else if (tab == MainTab::looping) {
+        fresh = new LoopingMediaView(m_viewModel);
     } else {
-        // The looping list and channel control come with their own views.
-        fresh = new QWidget;
-        auto *layout = new QVBoxLayout(fresh);
-        auto *label = new QLabel(m_tabBar->tabTitle(int(tab))->text());
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 14pt;").arg(ShellStyle::css(Qt::white, 0.3)));
-        layout->addWidget(label);
+        fresh = new ChannelControlView(m_viewModel);
     }
     fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
     auto *stack = static_cast<QVBoxLayout *>(m_mainContent->layout());
@@ -390,10 +419,51 @@ void ContentView::setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag,
     sheet->open();
 }
 
+ServerSettingsView *ContentView::serverSettingsView() const
+{
+    return m_serverSettingsSheet;
+}
+
 void ContentView::setShowingServerSettings(bool showing)
 {
-    setShowingPlaceholderSheet(m_serverSettingsSheet, m_showingServerSettings,
-                               QStringLiteral("Server Settings"), showing);
+    m_showingServerSettings = showing;
+    if (!showing) {
+        if (m_serverSettingsSheet)
+            m_serverSettingsSheet->close();
+        return;
+    }
+    if (m_serverSettingsSheet) {
+        m_serverSettingsSheet->raise();
+        return;
+    }
+    // A fresh sheet for every presentation: its interface list, found switchers and typed passwords start
+    // empty each time.
+    m_serverSettingsSheet =
+        new ServerSettingsView({m_viewModel->casparClient(), m_streamDeckManager, m_viewModel,
+                                m_mediaSyncManager, m_smbPasswords, m_services.settings},
+                               this);
+    m_serverSettingsSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_serverSettingsSheet, &QDialog::finished, this, [this] { m_showingServerSettings = false; });
+    m_serverSettingsSheet->open();
+}
+
+void ContentView::showInputMonitoringAlert()
+{
+    if (m_inputMonitoringAlert)
+        return;
+    auto *alert =
+        new QMessageBox(QMessageBox::Warning, StreamDeckManager::inputMonitoringAlertMessage(),
+                        StreamDeckManager::inputMonitoringAlertMessage(), QMessageBox::NoButton, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(StreamDeckManager::inputMonitoringAlertText());
+    QPushButton *open = alert->addButton(QStringLiteral("Open Instellingen"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    alert->setDefaultButton(open);
+    connect(open, &QPushButton::clicked, this, [] { StreamDeckManager::openInputMonitoringSettings(); });
+    m_inputMonitoringAlert = alert;
+    alert->open();
 }
 
 void ContentView::setShowingSchedulePopover(bool showing)
@@ -423,18 +493,53 @@ void ContentView::setShowingSchedulePopover(bool showing)
 void ContentView::setShowingOnboarding(bool showing)
 {
     m_showingOnboarding = showing;
-    if (!showing)
+    if (!showing) {
+        if (m_onboardingSheet)
+            m_onboardingSheet->close();
         return;
-    // The tour comes with its own part; this sheet only stands in for it, starting at its first step.
-    if (m_onboardingSheet)
-        m_onboardingSheet->deleteLater();
-    m_onboardingSheet = placeholderSheet(this, QStringLiteral("Rondleiding"));
+    }
+    // Asked again while it is open: the one tour stays where it is.
+    if (m_onboardingSheet) {
+        m_onboardingSheet->raise();
+        return;
+    }
+    m_onboardingSheet = new OnboardingView(m_appLanguage, m_services.settings, this);
+    m_onboardingSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_onboardingSheet, &QDialog::finished, this, [this] {
         m_showingOnboarding = false;
-        m_onboardingSheet->deleteLater();
         m_onboardingSheet = nullptr;
     });
     m_onboardingSheet->open();
+}
+
+void ContentView::showReplacePicker(const QUuid &targetCueID)
+{
+    const QList<Cue> &cues = m_viewModel->cues();
+    const std::optional<qsizetype> running = m_viewModel->currentCueIndex();
+    const bool onAir = running && *running < cues.size() && cues.at(*running).id == targetCueID;
+    if (onAir ||
+        std::none_of(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == targetCueID; }))
+        return;
+    if (m_replacePicker)
+        m_replacePicker->close();
+    m_replacePicker = new ReplaceCuePickerView(m_viewModel, targetCueID, this);
+    m_replacePicker->setAttribute(Qt::WA_DeleteOnClose);
+    m_showingReplacePicker = true;
+    const QPointer<ReplaceCuePickerView> picker(m_replacePicker);
+    m_replacePicker->onReplace = [this, picker](qsizetype target, qsizetype choice) {
+        if (!m_viewModel->replaceCue(target, choice))
+            return false;
+        if (picker)
+            picker->accept();
+        return true;
+    };
+    connect(m_replacePicker, &QDialog::finished, this, [this, picker] {
+        if (m_replacePicker != picker)
+            return;
+        m_showingReplacePicker = false;
+        m_replacePicker = nullptr;
+    });
+    m_replacePicker->open();
 }
 
 void ContentView::setShowingMediaSync(bool showing)

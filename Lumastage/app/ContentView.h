@@ -6,6 +6,7 @@
 #include "model/Cue.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,11 +17,16 @@ class EngineClock;
 class HidTransport;
 class LanguagePickerView;
 class MediaSyncManager;
+class OnboardingView;
 class QDialog;
 class QFrame;
+class QMessageBox;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class ReplaceCuePickerView;
+class ServerSettingsView;
+class SmbPasswordStore;
 class StreamDeckManager;
 class TabBarView;
 class TimerWindowController;
@@ -66,13 +72,26 @@ public:
     WelcomeView *welcomeView() const { return m_welcomeView; }
 
     bool showingServerSettings() const { return m_showingServerSettings; }
+    // The device settings sheet while it is shown, else nullptr.
+    ServerSettingsView *serverSettingsView() const;
+    SmbPasswordStore *smbPasswords() const { return m_smbPasswords; }
     bool showingSchedulePopover() const { return m_showingSchedulePopover; }
     bool showingOnboarding() const { return m_showingOnboarding; }
+    OnboardingView *onboardingView() const { return m_onboardingSheet; }
+    bool showingReplacePicker() const { return m_showingReplacePicker; }
+    ReplaceCuePickerView *replacePicker() const { return m_replacePicker; }
+    // Opens the replace-cue picker for the cue with this id (not the one on air).
+    void showReplacePicker(const QUuid &targetCueID);
     bool showingMediaSync() const { return m_showingMediaSync; }
     bool showingCloudPushPopover() const { return m_showingCloudPushPopover; }
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
     // The overview's edit callback: hands the cue to the editor window.
     void editCueAction(const Cue &cue);
+
+    // A file named on the command line: opened as the start screen's Open Project opens a file, as soon as
+    // the start screen is up (after the language choice when that is still pending). Relative to the folder
+    // the program was started in.
+    void openFileAtLaunch(const QString &path);
 
     // Asked before the window closes; false keeps it open. Null: it closes.
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
@@ -87,6 +106,7 @@ protected:
 
 private:
     void languagePickerDone();
+    void openPendingFile();
     void closeWelcome();
     void showMainContent();
     QWidget *buildMainContent();
@@ -96,6 +116,8 @@ private:
     // use, it clears its flag when the operator closes it.
     void setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title, bool showing);
     void setShowingServerSettings(bool showing);
+    // The alert raised when the Stream Deck may not be opened.
+    void showInputMonitoringAlert();
     void setShowingSchedulePopover(bool showing);
     void setShowingOnboarding(bool showing);
     void setShowingMediaSync(bool showing);
@@ -115,6 +137,8 @@ private:
     WebDashboardControl *m_webServer = nullptr;
     StreamDeckManager *m_streamDeckManager = nullptr;
     MediaSyncManager *m_mediaSyncManager = nullptr;
+    // The sheet's passwords; kept by the window so a write typed just before the sheet closes is finished.
+    SmbPasswordStore *m_smbPasswords = nullptr;
 
     QStackedWidget *m_stages = nullptr;
     LanguagePickerView *m_languagePicker = nullptr;
@@ -127,6 +151,8 @@ private:
     bool m_showingLanguagePicker = false;
     bool m_showWelcome = true;
     bool m_mainContentShownOnce = false;
+    // The command line's file until the start screen can open it; absolute.
+    QString m_pendingFile;
     MainTab m_selectedTab = MainTab::showOverzicht;
     std::optional<Cue> m_editingCue;
     bool m_showingServerSettings = false;
@@ -134,9 +160,13 @@ private:
     bool m_showingOnboarding = false;
     bool m_showingMediaSync = false;
     bool m_showingCloudPushPopover = false;
-    QDialog *m_serverSettingsSheet = nullptr;
+    // One per presentation, deleted when it closes.
+    QPointer<ServerSettingsView> m_serverSettingsSheet;
+    QPointer<QMessageBox> m_inputMonitoringAlert;
     QFrame *m_schedulePopover = nullptr;
-    QDialog *m_onboardingSheet = nullptr;
+    OnboardingView *m_onboardingSheet = nullptr;
+    bool m_showingReplacePicker = false;
+    ReplaceCuePickerView *m_replacePicker = nullptr;
     QDialog *m_mediaSyncSheet = nullptr;
     QFrame *m_cloudPushPopover = nullptr;
     // The toolbar's cloud button, where the cloud popover hangs.

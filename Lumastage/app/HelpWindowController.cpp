@@ -1,8 +1,8 @@
 #include "HelpWindowController.h"
 
+#include "HelpView.h"
 #include "views/style/WindowPlacement.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -21,11 +21,8 @@ void HelpWindowController::show()
         // The help window alone must never keep the program running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
         auto *layout = new QVBoxLayout(window);
-        // Its pages come with the help content.
-        auto *label = new QLabel(QStringLiteral("Lumastage Help"));
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new HelpView);
         placeOnScreen(window, QSize(600, 700));
         m_window = window;
     }

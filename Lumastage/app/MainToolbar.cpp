@@ -1,5 +1,7 @@
 #include "MainToolbar.h"
 
+#include "ActivitySpinner.h"
+
 #include "MediaAvailabilityBadge.h"
 #include "RedPillLabel.h"
 #include "SymbolLabel.h"
@@ -31,37 +33,6 @@ QLabel *plainLabel(const QFont &font, const QColor &color)
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
 }
-
-// The smallest activity spinner: an arc turning while shown.
-class Spinner : public QWidget {
-public:
-    Spinner(const QColor &color) : m_color(color)
-    {
-        setFixedSize(12, 12);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(scaledMs(80));
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_color, 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(1.5, 1.5, 9, 9), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_color;
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 } // namespace
 
@@ -101,7 +72,7 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     auto *verifyIconLayout = new QHBoxLayout(verifyIconBox);
     verifyIconLayout->setContentsMargins(0, 0, 0, 0);
     m_verifyIcon = new SymbolLabel(QStringLiteral("checkmark.shield"), 10, Qt::white);
-    m_verifySpinner = new Spinner(Qt::white);
+    m_verifySpinner = new ActivitySpinner(Qt::white);
     verifyIconLayout->addWidget(m_verifyIcon);
     verifyIconLayout->addWidget(m_verifySpinner);
     verifyIconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -116,7 +87,7 @@ MainToolbar::MainToolbar(CueListViewModel *viewModel, Sources sources, QWidget *
     auto *syncIconLayout = new QHBoxLayout(syncIconBox);
     syncIconLayout->setContentsMargins(0, 0, 0, 0);
     m_syncIcon = new SymbolLabel(QStringLiteral("externaldrive.connected.to.line.below"), 10, Qt::black);
-    m_syncSpinner = new Spinner(Qt::black);
+    m_syncSpinner = new ActivitySpinner(Qt::black);
     syncIconLayout->addWidget(m_syncIcon);
     syncIconLayout->addWidget(m_syncSpinner);
     syncIconBox->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <cerrno>
 
 namespace {
@@ -15,6 +14,8 @@ constexpr quint8 flagHello = 0x10;
 constexpr quint8 flagAck = 0x80;
 constexpr int headerBytes = 12;
 constexpr int blockHeadBytes = 8;
+// The header's length field has 11 bits.
+constexpr int maxPacketBytes = 2047;
 constexpr quint8 resultNoRoom = 3;
 constexpr quint8 resultReconnect = 4;
 
@@ -99,7 +100,8 @@ ATEMConnection::ATEMConnection(const QString &host, qint64 port, const QString &
         m_handshakeState = ATEMHandshakeState::idle;
         openSocket();
     });
-    m_lastReceiveTime.start();
+    m_monotonic.start();
+    m_lastReceiveMs = nowMs();
 }
 
 // A released link calls no callback; its timers and socket go with it.
@@ -185,6 +187,7 @@ void ATEMConnection::openSocket()
 {
     closeSocket();
     m_socketReady = false;
+    m_receiveErrorReported = false;
     m_socket = new QUdpSocket(this);
     // A failed bind is reported below, once; the socket's handlers come after it.
     if (!m_localInterface.isEmpty()) {
@@ -286,7 +289,8 @@ void ATEMConnection::onSocketStateChanged(QAbstractSocket::SocketState state)
 
 void ATEMConnection::onSocketError(QAbstractSocket::SocketError error)
 {
-    if (!m_socket)
+    // Nothing more to read: the end of a read pass, no error.
+    if (!m_socket || error == QAbstractSocket::TemporaryError)
         return;
     const QString reason = m_socket->errorString();
     if (!m_socketReady) {
@@ -296,31 +300,42 @@ void ATEMConnection::onSocketError(QAbstractSocket::SocketError error)
                        : QStringLiteral("UDP mislukt: ") + reason);
         return;
     }
-    // The switcher's session cannot be trusted after this; a fresh socket and handshake, a hello interval
-    // later so that an error that repeats cannot spin.
-    reportError(QStringLiteral("ATEM receive error: ") + reason);
-    m_handshakeTimer.stop();
-    m_keepAliveTimer.stop();
-    scheduleReopen(helloRetryMs);
+    // Mostly the switcher's port closed (ICMP port unreachable), once for every datagram sent to it. The
+    // socket stays: the keep-alive and the hellos go on over it, and a switcher that comes back answers
+    // the next hello.
+    if (m_receiveErrorReported)
+        return;
+    m_receiveErrorReported = true;
+    const QString text = QStringLiteral("ATEM receive error: ") + reason;
+    logLine(text);
+    reportError(text);
 }
 
 void ATEMConnection::onReadyRead()
 {
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        const QByteArray data = datagram.data();
+    // Read until the socket says there is nothing more. A pending socket error is taken by this read (and
+    // reported through errorOccurred); Qt's peek for pending datagrams would swallow it instead and leave the
+    // read notifier off for good, with every later datagram left unread.
+    QByteArray data(maxPacketBytes + 1, Qt::Uninitialized);
+    while (m_socket) {
+        // Nothing more, or an error: either way the read has turned the notifier on again, and it fires
+        // for whatever arrives next.
+        const qint64 size = m_socket->readDatagram(data.data(), data.size());
+        if (size < 0)
+            return;
         // Too short for a header: not contact.
-        if (data.size() < headerBytes)
+        if (size < headerBytes)
             continue;
-        m_lastReceiveTime.restart();
-        handlePacket(data);
+        m_lastReceiveMs = nowMs();
+        m_receiveErrorReported = false;
+        handlePacket(data.first(size));
     }
 }
 
 void ATEMConnection::sendHello()
 {
     m_handshakeState = ATEMHandshakeState::sentHello;
-    m_lastReceiveTime.restart();
+    m_lastReceiveMs = nowMs();
     m_handshakeRetries = 0;
     write(helloPacket());
     startHandshakeTimer();
@@ -480,7 +495,7 @@ void ATEMConnection::startKeepAlive()
 void ATEMConnection::keepAliveTick()
 {
     sendAck(m_lastReceivedRemoteID);
-    if (m_lastReceiveTime.elapsed() <= scaledMs(silenceLimitMs))
+    if (nowMs() - m_lastReceiveMs <= scaledMs(silenceLimitMs))
         return;
     logLine(QStringLiteral("ATEM: Connection lost (timeout)"));
     reportError(QStringLiteral("ATEM verbinding verloren"));
@@ -501,7 +516,9 @@ void ATEMConnection::timeoutTick()
         m_timeoutTimer.setInterval(scaledMs(timeoutCheckMs));
     if (m_handshakeState == ATEMHandshakeState::connected)
         return;
-    if (m_lastReceiveTime.elapsed() <= scaledMs(timeoutFirstCheckMs))
+    // The tick is due exactly when 12 s have passed, and milliseconds are whole: "at least", so that the
+    // first tick counts and not the one 10 s later.
+    if (nowMs() - m_lastReceiveMs < scaledMs(timeoutFirstCheckMs))
         return;
     m_timeoutTimer.stop();
     reportError(QStringLiteral("ATEM time-out: geen antwoord van %1:%2").arg(m_host).arg(m_port));
@@ -525,6 +542,11 @@ void ATEMConnection::write(const QByteArray &datagram)
     const int cause = errno;
     logLine(QStringLiteral("ATEM send error: ") +
             (cause != 0 ? qt_error_string(cause) : m_socket->errorString()));
+}
+
+qint64 ATEMConnection::nowMs() const
+{
+    return m_testClock ? m_testClock() : m_monotonic.elapsed();
 }
 
 void ATEMConnection::reportError(const std::optional<QString> &text)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUdpSocket>
+#include <functional>
 
 enum class ATEMHandshakeState { idle, sentHello, connected };
 
@@ -69,6 +70,10 @@ public:
     static constexpr int reopenAfterFailureMs = 10000;
     static constexpr quint16 defaultPort = 9910;
 
+    // Monotonic milliseconds for the silence checks; a test stands its own clock in.
+    using Clock = std::function<qint64()>;
+    void setClockForTesting(Clock clock) { m_testClock = std::move(clock); }
+
     static const QByteArray &helloPacket();
     static const QString &textCommandsRefused();
 
@@ -97,6 +102,7 @@ private:
     void startTimeoutTimer();
     void timeoutTick();
     void write(const QByteArray &datagram);
+    qint64 nowMs() const;
     void reportError(const std::optional<QString> &text);
     void reportState(bool up);
 
@@ -118,8 +124,13 @@ private:
     QTimer m_keepAliveTimer;
     QTimer m_timeoutTimer;
     QTimer m_reopenTimer;
-    // Monotonic: since the last packet arrived, or the last hello was sent.
-    QElapsedTimer m_lastReceiveTime;
+    QElapsedTimer m_monotonic;
+    Clock m_testClock;
+    // When the last packet arrived, or the last hello was sent (nowMs()).
+    qint64 m_lastReceiveMs = 0;
+    // A closed switcher port answers every datagram with an error; it is reported once until a packet
+    // arrives again.
+    bool m_receiveErrorReported = false;
     QHash<int, int> m_programInput;
     QHash<int, int> m_previewInput;
     QHash<int, int> m_auxSource;

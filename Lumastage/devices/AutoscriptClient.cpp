@@ -451,7 +451,9 @@ void AutoscriptClient::handleMessage(const QString &message, MosPort port)
     const QString word = portWord(port);
     if (message.contains(QLatin1String("<heartbeat>"))) {
         logLine(QStringLiteral("Autoscript: Heartbeat received on %1 port").arg(word));
-        if (QTcpSocket *connection = connectionFor(port))
+        QTcpSocket *connection = connectionFor(port);
+        m_heartbeatAnswerOwed.removeAll(QPointer<QTcpSocket>());
+        if (connection && m_heartbeatAnswerOwed.removeAll(connection) == 0)
             sendHeartbeat(connection);
     } else if (message.contains(QLatin1String("<reqMachInfo"))) {
         logLine(
@@ -485,13 +487,19 @@ void AutoscriptClient::sendHeartbeat(QTcpSocket *connection)
                                 QStringLiteral("  </heartbeat>"),
                             });
     if (connection) {
-        sendOnConnection(text, connection);
+        sendHeartbeatOn(text, connection);
         return;
     }
     if (QTcpSocket *lower = m_lowerConnection)
-        sendOnConnection(text, lower);
+        sendHeartbeatOn(text, lower);
     if (QTcpSocket *upper = m_upperConnection)
-        sendOnConnection(text, upper);
+        sendHeartbeatOn(text, upper);
+}
+
+void AutoscriptClient::sendHeartbeatOn(const QString &text, QTcpSocket *connection)
+{
+    if (sendOnConnection(text, connection) && !m_heartbeatAnswerOwed.contains(connection))
+        m_heartbeatAnswerOwed.append(connection);
 }
 
 void AutoscriptClient::sendListMachInfo(MosPort port)
@@ -529,6 +537,10 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
         logLine(QStringLiteral("Autoscript: No prompter script for cue '%1', skipping").arg(cue.title));
         return;
     }
+    if (!m_isConnected) {
+        scriptNotSent(cue.title);
+        return;
+    }
     const QString storyID = QStringLiteral("STORY_") + cue.id.toString(QUuid::WithoutBraces).toUpper();
     const QString script = MosFraming::escape(cue.prompterScript);
     const QString slug = MosFraming::escape(cue.title);
@@ -560,9 +572,7 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
     const bool takeSent = send(take, MosPort::upper);
 
     if (!storySent || !takeSent) {
-        // The operator must not read that the prompter has a script it never got.
-        setStatusMessage(QStringLiteral("Fout: script niet gestuurd: ") + cue.title);
-        logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(cue.title));
+        scriptNotSent(cue.title);
         return;
     }
     if (m_lastSentCueTitle != cue.title) {
@@ -573,6 +583,13 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
     logLine(QStringLiteral("Autoscript: Sent script for '%1' (%2 chars)")
                 .arg(cue.title)
                 .arg(characterCount(cue.prompterScript)));
+}
+
+void AutoscriptClient::scriptNotSent(const QString &title)
+{
+    // The operator must not read that the prompter has a script it never got.
+    setStatusMessage(QStringLiteral("Fout: script niet gestuurd: ") + title);
+    logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(title));
 }
 
 bool AutoscriptClient::send(const QString &text, MosPort port)

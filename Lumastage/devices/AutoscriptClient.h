@@ -51,7 +51,8 @@ public:
     void startHeartbeatTimer();
     // Stops and releases the heartbeat timer.
     void invalidateHeartbeatTimer();
-    // The cue's prompter script as a story at position + 1 of the running order, then a TAKE of it.
+    // The cue's prompter script as a story at position + 1 of the running order, then a TAKE of it. With
+    // neither port connected nothing goes out, and the status says so.
     void sendCue(const Cue &cue, qint64 position);
 
     static constexpr quint16 defaultLowerPort = 10540;
@@ -80,9 +81,11 @@ private:
     // Without a connection: the same heartbeat on both ports, each only if present.
     void sendHeartbeat(QTcpSocket *connection = nullptr);
     void sendListMachInfo(MosPort port);
+    void scriptNotSent(const QString &title);
     // False when the text did not go out.
     bool send(const QString &text, MosPort port);
     bool sendOnConnection(const QString &text, QTcpSocket *connection);
+    void sendHeartbeatOn(const QString &text, QTcpSocket *connection);
     QString nextMessageID();
     static QString timestamp();
 
@@ -133,4 +136,8 @@ private:
     // A prompter that answers every reqMachInfo with its machine info would otherwise keep the two sides
     // asking each other for ever: we ask once per upper connection.
     bool m_reqMachInfoSentOnUpper = false;
+    // Connections that owe us the answer to a heartbeat we sent (our own, or our answer to theirs: a
+    // prompter may answer every heartbeat, answers included). One is owed per connection; the heartbeat
+    // that pays it is not answered, or the two sides would keep answering each other.
+    QList<QPointer<QTcpSocket>> m_heartbeatAnswerOwed;
 };

@@ -64,7 +64,10 @@ public:
     // AMCP playback.
     void send(const CasparCGCommand &command);
     void playCue(const Cue &cue);
-    void playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName);
+    // onSent runs once, on the GUI thread: true when the PLAY went out on the device's link, false when there
+    // is no link or the send failed, so a caller never takes a loop for running that was never started.
+    void playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName,
+                  std::function<void(bool sent)> onSent = {});
     void loadBackground(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName);
     void preloadCue(const Cue &cue);
     void stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
@@ -108,6 +111,8 @@ public:
     std::optional<QImage> thumbnail(const QString &clipName, const QUuid &deviceID) const;
     void fetchThumbnail(const QString &clipName, const QUuid &deviceID);
     void requestThumbnails(const QUuid &deviceID);
+    // Forgets every thumbnail of the device, so each can be fetched again.
+    void dropThumbnails(const QUuid &deviceID);
     static std::optional<QImage> parseThumbnailResponse(const QString &reply);
 
     // Switcher and router commands, clearing.
@@ -126,7 +131,7 @@ public:
     LocalMediaOutputManager *localOutputManager() const { return m_localOutputManager; }
 
     // Prompters (CasparCGClient_Prompter.cpp): the cue's script, as story index + 1, to every connected
-    // prompter.
+    // prompter; a prompter without a link logs that it was not sent and says so in its status.
     void sendPrompterScript(const Cue &cue, qint64 index);
     // The MOS client of every linked prompter device; the settings editor shows their status texts.
     const QHash<QUuid, AutoscriptClient *> &autoscriptClients() const { return m_autoscriptClients; }

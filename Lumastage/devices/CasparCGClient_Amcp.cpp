@@ -139,18 +139,27 @@ void CasparCGClient::playCue(const Cue &cue)
     send(CasparCGCommand{resolveDeviceID(cue.targetDeviceID), cue.channel, cue.layer, cue.mediaName});
 }
 
-void CasparCGClient::playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName)
+void CasparCGClient::playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName,
+                              std::function<void(bool sent)> onSent)
 {
+    if (!onSent)
+        onSent = [](bool) {};
     const QString target = channelLayer(channel, layer);
     const QString line =
         QStringLiteral("PLAY ") + target + QLatin1Char(' ') + amcpQuoted(mediaName) + QStringLiteral(" LOOP");
     ServerConnection *link = connection(deviceID);
     if (!link) {
         logLine(QStringLiteral("No connection for LOOP"));
+        onSent(false);
         return;
     }
-    link->send(line, logOutcome(QStringLiteral("Looping ") + mediaName + QStringLiteral(" on ") + target,
-                                QStringLiteral("Loop play error: ")));
+    const SendCompletion log =
+        logOutcome(QStringLiteral("Looping ") + mediaName + QStringLiteral(" on ") + target,
+                   QStringLiteral("Loop play error: "));
+    link->send(line, [log, onSent](const std::optional<LinkError> &error) {
+        log(error);
+        onSent(!error);
+    });
 }
 
 void CasparCGClient::loadBackground(const QUuid &deviceID, qint64 channel, qint64 layer,

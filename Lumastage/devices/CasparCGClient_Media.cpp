@@ -214,22 +214,9 @@ bool isErrorStatus(const std::optional<int> &status)
     return status && *status >= 400 && *status < 600;
 }
 
-// Complete once a data line gives a duration, or at once on an error status line. Only whole lines
-// count: a line cut inside its rate ("1/2" of "1/25") would give a wrong duration.
-bool isDurationReplyComplete(const QByteArray &gathered)
-{
-    if (isErrorStatus(firstLineStatus(gathered)))
-        return true;
-    const qsizetype lastBreak = gathered.lastIndexOf('\n');
-    if (lastBreak < 0)
-        return false;
-    const std::optional<QString> text = utf8Text(QByteArrayView(gathered).first(lastBreak + 1));
-    return text && CasparCGClient::parseCINF(*text).has_value();
-}
-
 // 201 is a status line plus one data line; an error status is one line; anything else runs until an
 // empty line, the end of the stream, the size bound or the deadline.
-bool isThumbnailReplyComplete(const QByteArray &gathered)
+bool isFramedReplyComplete(const QByteArray &gathered)
 {
     if (gathered.contains("\r\n\r\n"))
         return true;
@@ -245,6 +232,24 @@ bool isThumbnailReplyComplete(const QByteArray &gathered)
         start = end + 1;
     }
     return false;
+}
+
+// The text of the whole lines gathered so far: a line cut inside its rate ("1/2" of "1/25") would give a
+// wrong duration.
+std::optional<QString> wholeLines(const QByteArray &gathered)
+{
+    const qsizetype lastBreak = gathered.lastIndexOf('\n');
+    return utf8Text(QByteArrayView(gathered).first(lastBreak + 1));
+}
+
+// Complete as a framed reply (a 201's one data line, with or without a usable duration), or once whole
+// lines give a duration whatever their status line.
+bool isDurationReplyComplete(const QByteArray &gathered)
+{
+    if (isFramedReplyComplete(gathered))
+        return true;
+    const std::optional<QString> text = wholeLines(gathered);
+    return text && CasparCGClient::parseCINF(*text).has_value();
 }
 
 std::optional<QImage> thumbnailFromReply(const QByteArray &gathered)
@@ -404,10 +409,11 @@ void CasparCGClient::fetchDuration(const QString &clipName, const QUuid &deviceI
         scaledMs(durationDeadlineMs), ServerConnection::maxReceiveBufferBytes, isDurationReplyComplete,
         [completion](Outcome outcome, const QByteArray &gathered) {
             std::optional<double> seconds;
-            if (outcome == Outcome::complete || outcome == Outcome::peerClosed) {
-                if (const std::optional<QString> text = utf8Text(gathered))
-                    seconds = parseCINF(*text);
-            }
+            const std::optional<QString> text = outcome == Outcome::complete     ? wholeLines(gathered)
+                                                : outcome == Outcome::peerClosed ? utf8Text(gathered)
+                                                                                 : std::nullopt;
+            if (text)
+                seconds = parseCINF(*text);
             completion(seconds);
         });
 }
@@ -472,7 +478,7 @@ void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &device
     AmcpOneShotRequest::start(
         target->host, quint16(target->port),
         QStringLiteral("THUMBNAIL RETRIEVE ") + amcpQuoted(withoutExtension(clipName)),
-        scaledMs(thumbnailDeadlineMs), thumbnailReplyLimitBytes, isThumbnailReplyComplete,
+        scaledMs(thumbnailDeadlineMs), thumbnailReplyLimitBytes, isFramedReplyComplete,
         [self, inFlightKey, deviceID, thumbnailKey](Outcome, const QByteArray &gathered) {
             // Every ending, the deadline included, reaches here, so the in-flight key never stays behind.
             if (self)
@@ -483,6 +489,12 @@ void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &device
 void CasparCGClient::requestThumbnails(const QUuid &deviceID)
 {
     requestThumbnailBatch(deviceID, mediaList(deviceID), 0);
+}
+
+void CasparCGClient::dropThumbnails(const QUuid &deviceID)
+{
+    if (m_thumbnails.remove(deviceID) > 0)
+        emit thumbnailsChanged();
 }
 
 std::optional<QImage> CasparCGClient::parseThumbnailResponse(const QString &reply)

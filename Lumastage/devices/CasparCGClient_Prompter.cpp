@@ -68,9 +68,8 @@ void CasparCGClient::disconnectAllPrompters()
 
 void CasparCGClient::sendPrompterScript(const Cue &cue, qint64 index)
 {
+    // A prompter without a link is handed the cue too: it says that the script did not go out.
     const QList<AutoscriptClient *> clients = m_autoscriptClients.values();
-    for (AutoscriptClient *client : clients) {
-        if (client->isConnected())
-            client->sendCue(cue, index);
-    }
+    for (AutoscriptClient *client : clients)
+        client->sendCue(cue, index);
 }

@@ -9,6 +9,28 @@ namespace {
 const QByteArray openTag = QByteArrayLiteral("<mos>");
 const QByteArray closeTag = QByteArrayLiteral("</mos>");
 
+// Only what XML 1.0 allows as a character; a surrogate pair stands for a character above U+FFFF, which it
+// allows.
+QString withoutCharactersXmlForbids(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(ch).append(text.at(i + 1));
+            ++i;
+            continue;
+        }
+        const char16_t code = ch.unicode();
+        const bool allowed = (code >= 0x20 || code == u'\t' || code == u'\n' || code == u'\r') &&
+                             !ch.isSurrogate() && code != 0xFFFE && code != 0xFFFF;
+        if (allowed)
+            kept.append(ch);
+    }
+    return kept;
+}
+
 bool isUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -22,7 +44,7 @@ namespace MosFraming {
 
 QString escape(const QString &text)
 {
-    return htmlEscape(text).replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return htmlEscape(withoutCharactersXmlForbids(text)).replace(QLatin1Char('\''), QLatin1String("&apos;"));
 }
 
 QStringList takeMessages(QByteArray &buffer)

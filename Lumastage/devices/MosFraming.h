@@ -8,7 +8,9 @@
 namespace MosFraming {
 
 // The characters that would end or open markup, as entities: "&" first, so that an entity already in the
-// text is sent as the literal text the operator typed.
+// text is sent as the literal text the operator typed. Characters that XML 1.0 does not allow anywhere
+// (control characters other than tab, LF and CR, lone surrogates, U+FFFE and U+FFFF) are left out: one of
+// them would make a conforming prompter refuse the whole message.
 QString escape(const QString &text);
 
 // Takes every complete "<mos>...</mos>" out of buffer, in order, tags included. Text before a message goes

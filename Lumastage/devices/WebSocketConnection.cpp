@@ -30,6 +30,7 @@ WebSocketConnection::WebSocketConnection(const ServerSettings &settings, QObject
     QObject::connect(&m_openingTimer, &QTimer::timeout, this, &WebSocketConnection::onOpeningTimeout);
     m_restartTimer.setSingleShot(true);
     QObject::connect(&m_restartTimer, &QTimer::timeout, this, &WebSocketConnection::openSocket);
+    m_clock.start();
 }
 
 WebSocketConnection::~WebSocketConnection()
@@ -211,8 +212,8 @@ void WebSocketConnection::onPingTick()
 
 void WebSocketConnection::send(const QString &text, SendCompletion completion)
 {
-    transmit(
-        OutgoingMessage{MessageKind::text, (text + QStringLiteral("\r\n")).toUtf8(), std::move(completion)});
+    // The bridge answers every command, plain ones too: their replies must not reach a waiting request.
+    transmitCommand(text, {}, std::move(completion));
 }
 
 void WebSocketConnection::sendData(const QByteArray &bytes, SendCompletion completion)
@@ -228,16 +229,33 @@ void WebSocketConnection::sendWithResponse(const QString &text, ReplyCompletion 
         completion(LinkReply{{}, linkError(notConnectedText)});
         return;
     }
+    transmitCommand(text, std::move(completion), {});
+}
+
+void WebSocketConnection::transmitCommand(const QString &text, ReplyCompletion completion,
+                                          SendCompletion sent)
+{
+    QByteArray payload = (text + QStringLiteral("\r\n")).toUtf8();
+    // A command that cannot go out at all gets no slot.
+    if (!m_webSocket || m_webSocket->state() == QAbstractSocket::UnconnectedState) {
+        transmit(OutgoingMessage{MessageKind::text, std::move(payload), std::move(sent)});
+        return;
+    }
     const quint64 id = m_nextRequestId++;
-    m_waitingRequests.push_back(WaitingRequest{id, std::move(completion)});
-    QTimer::singleShot(scaledMs(replyTimeoutMs), this, [this, id] { expireRequest(id); });
+    const bool isRequest = bool(completion);
+    m_waitingRequests.push_back(
+        WaitingRequest{id, m_clock.elapsed() + scaledMs(replyTimeoutMs), std::move(completion)});
+    if (isRequest)
+        QTimer::singleShot(scaledMs(replyTimeoutMs), this, [this, id] { expireRequest(id); });
     pruneAwaitedReplies();
     QPointer<WebSocketConnection> self(this);
-    SendCompletion sent = [self, id](const std::optional<LinkError> &error) {
+    SendCompletion onSent = [self, id, sent = std::move(sent)](const std::optional<LinkError> &error) {
         if (error && self)
             self->failRequest(id, *error);
+        if (sent)
+            sent(error);
     };
-    transmit(OutgoingMessage{MessageKind::text, (text + QStringLiteral("\r\n")).toUtf8(), std::move(sent)});
+    transmit(OutgoingMessage{MessageKind::text, std::move(payload), std::move(onSent)});
 }
 
 void WebSocketConnection::transmit(OutgoingMessage message)
@@ -269,8 +287,8 @@ std::optional<LinkError> WebSocketConnection::sendNow(const OutgoingMessage &mes
 
 void WebSocketConnection::onMessage(const QString &text)
 {
-    // One receiver for every message: the oldest waiting request takes it, also one that has timed out
-    // (and drops it); with nobody waiting it is dropped.
+    // One receiver for every message: the oldest command still owed a reply takes it; a plain command, or
+    // a request that has timed out, drops it. With nothing owed it is dropped.
     if (m_waitingRequests.empty())
         return;
     ReplyCompletion completion = std::move(m_waitingRequests.front().completion);
@@ -308,8 +326,13 @@ void WebSocketConnection::failRequest(quint64 id, const LinkError &error)
 
 void WebSocketConnection::pruneAwaitedReplies()
 {
-    while (m_waitingRequests.size() > size_t(maxAwaitedReplies) && !m_waitingRequests.front().completion)
+    const qint64 now = m_clock.elapsed();
+    while (m_waitingRequests.size() > size_t(maxAwaitedReplies)) {
+        const WaitingRequest &oldest = m_waitingRequests.front();
+        if (oldest.completion || now < oldest.deadlineMs)
+            break;
         m_waitingRequests.pop_front();
+    }
 }
 
 void WebSocketConnection::failPending(const QString &description, Delivery delivery)

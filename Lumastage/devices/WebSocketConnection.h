@@ -4,6 +4,7 @@
 #include "ServerConnection.h"
 #include "model/ServerSettings.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -34,8 +35,9 @@ public:
     static constexpr int openingTimeoutMs = 10000;
     // After an opening that ran out of time, the link opens again this much later.
     static constexpr int restartDelayMs = 3000;
-    // Requests that timed out keep their place in line for their late reply; beyond this many the oldest
-    // are forgotten, so that a bridge that never answers cannot grow the line without end.
+    // Plain commands, and requests that timed out, keep their place in line for their (late) reply; beyond
+    // this many, those older than the reply time-out are forgotten, so that a bridge that never answers
+    // cannot grow the line without end.
     static constexpr int maxAwaitedReplies = 256;
 
 private:
@@ -45,10 +47,12 @@ private:
         QByteArray payload;
         SendCompletion completion;
     };
-    // A request sent or held for sending whose reply is still to come. After its time-out it has no
-    // completion: its late reply is taken and dropped, so that it never reaches the next request.
+    // A text command sent or held for sending whose reply is still to come. A plain send's, and a
+    // request's after its time-out, has no completion: its reply is taken and dropped, so that it never
+    // reaches the next request.
     struct WaitingRequest {
         quint64 id = 0;
+        qint64 deadlineMs = 0;
         ReplyCompletion completion;
     };
 
@@ -63,6 +67,8 @@ private:
     // Sends now when the bridge is open; holds the message until it opens while the handshake runs.
     void transmit(OutgoingMessage message);
     std::optional<LinkError> sendNow(const OutgoingMessage &message);
+    // Queues the reply slot of a text command and sends it; a command that does not go out loses its slot.
+    void transmitCommand(const QString &text, ReplyCompletion completion, SendCompletion sent);
     void expireRequest(quint64 id);
     void failRequest(quint64 id, const LinkError &error);
     void pruneAwaitedReplies();
@@ -79,4 +85,5 @@ private:
     std::deque<OutgoingMessage> m_heldUntilOpen;
     std::deque<WaitingRequest> m_waitingRequests;
     quint64 m_nextRequestId = 1;
+    QElapsedTimer m_clock;
 };

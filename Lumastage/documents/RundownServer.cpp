@@ -4,6 +4,7 @@
 #include "DraaiboekRow.h"
 #include "engine/CueListViewModel.h"
 #include "model/KeychainHelper.h"
+#include "model/PushSecretRequest.h"
 #include "model/TimerScale.h"
 
 #include <QNetworkAccessManager>
@@ -15,12 +16,8 @@ namespace {
 
 QNetworkRequest rundownRequest(const QUrl &url, const QString &secret)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = pushSecretRequest(url, secret);
     request.setTransferTimeout(scaledMs(rundownRequestTimeoutMs));
-    // The secret header must never follow a redirect to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (!secret.isEmpty())
-        request.setRawHeader("X-Push-Secret", secret.toUtf8());
     return request;
 }
 

@@ -119,7 +119,9 @@ public:
     void groupWithNextCue(qsizetype index);
     QList<qsizetype> groupMemberIndices(qsizetype index) const;
     void duplicateCue(qsizetype index);
-    void replaceCue(qsizetype target, qsizetype source);
+    // Puts a copy of the source cue's content at target, keeping target's id. False, and nothing changed,
+    // when either position is out of range, they are the same, or target is the cue on air.
+    bool replaceCue(qsizetype target, qsizetype source);
     void deleteCues(const QList<qsizetype> &indices);
     // The moved cues keep their order and land before the cue that stood at the destination offset.
     void moveCues(const QList<qsizetype> &indices, qsizetype destination);

@@ -79,18 +79,19 @@ void CueListViewModel::duplicateCue(qsizetype index)
     setCues(cues);
 }
 
-void CueListViewModel::replaceCue(qsizetype target, qsizetype source)
+bool CueListViewModel::replaceCue(qsizetype target, qsizetype source)
 {
     if (target < 0 || target >= m_cues.size() || source < 0 || source >= m_cues.size() || target == source)
-        return;
+        return false;
     // The cue on air is never replaced.
     if (m_currentCueIndex == target)
-        return;
+        return false;
     Cue replacement = copiedContent(m_cues.at(source));
     replacement.id = m_cues.at(target).id;
     QList<Cue> cues = m_cues;
     cues[target] = replacement;
     setCues(cues);
+    return true;
 }
 
 // Deleting the cue on air makes the show idle (its media stay on their layers); any other cue on air stays

@@ -2,6 +2,7 @@
 
 #include "model/KeychainHelper.h"
 #include "model/Log.h"
+#include "model/PushSecretRequest.h"
 #include "model/TimerScale.h"
 
 #include <QNetworkAccessManager>
@@ -130,10 +131,8 @@ void CloudPush::pushStatus()
 
 void CloudPush::send(const QUrl &url, const QByteArray &document)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = pushSecretRequest(url, m_cloudPushSecret);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (!m_cloudPushSecret.isEmpty())
-        request.setRawHeader(QByteArrayLiteral("X-Push-Secret"), m_cloudPushSecret.toUtf8());
     request.setTransferTimeout(scaledMs(pushTimeoutMs));
     QNetworkReply *reply = m_network->post(request, document);
     m_inFlight = reply;

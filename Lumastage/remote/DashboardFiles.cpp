@@ -2,6 +2,7 @@
 
 #include "CloudPush.h"
 #include "model/Log.h"
+#include "model/PushSecretRequest.h"
 #include "model/TextFiles.h"
 #include "model/TimerScale.h"
 
@@ -136,11 +137,8 @@ void DashboardFiles::uploadFile(const QString &content, const QString &fileName,
     }
     const QByteArray boundary =
         "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    QNetworkRequest request(url);
+    QNetworkRequest request = pushSecretRequest(url, m_cloudPush->cloudPushSecret());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
-    const QString secret = m_cloudPush->cloudPushSecret();
-    if (!secret.isEmpty())
-        request.setRawHeader(QByteArrayLiteral("X-Push-Secret"), secret.toUtf8());
     request.setTransferTimeout(scaledMs(transferTimeoutMs));
     QNetworkReply *reply = m_network->post(request, multipartBody(boundary, fileName, content));
     connect(reply, &QNetworkReply::finished, this, [this, reply, fileName, completion] {

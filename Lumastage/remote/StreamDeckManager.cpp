@@ -5,6 +5,12 @@
 #include "model/Log.h"
 #include "model/TimerScale.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 namespace {
 
 const QString enabledKey = QStringLiteral("streamDeckEnabled");
@@ -228,6 +234,34 @@ QString StreamDeckManager::inputMonitoringAlertText()
         "de "
         "regels opnieuw met \"udevadm control --reload-rules && udevadm trigger\".\n\n"
         "Sluit de Stream Deck daarna opnieuw aan.");
+}
+
+std::optional<QString> StreamDeckManager::udevRuleFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList candidates{
+        QStringLiteral("/etc/udev/rules.d"),
+        programFolder + QStringLiteral("/../lib/udev/rules.d"),
+        QStringLiteral("/usr/lib/udev/rules.d"),
+        QStringLiteral("/lib/udev/rules.d"),
+        QStringLiteral(LUMASTAGE_SOURCE_RESOURCES_DIR),
+    };
+    for (const QString &folder : candidates) {
+        if (QFileInfo(folder + QLatin1Char('/') + udevRuleFileName).isFile())
+            return QDir::cleanPath(folder);
+    }
+    return std::nullopt;
+}
+
+void StreamDeckManager::openInputMonitoringSettings()
+{
+    const std::optional<QString> folder = udevRuleFolder();
+    if (!folder) {
+        logLine(QStringLiteral("StreamDeck: the udev rule %1 was not found").arg(udevRuleFileName));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(*folder)))
+        logLine(QStringLiteral("StreamDeck: could not open %1").arg(*folder));
 }
 
 void StreamDeckManager::closeDevice()

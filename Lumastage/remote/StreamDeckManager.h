@@ -73,6 +73,12 @@ public:
     // The texts of the alert raised when a deck may not be opened: the title and the remedy on Linux.
     static QString inputMonitoringAlertMessage();
     static QString inputMonitoringAlertText();
+    // The remedy on Linux is the udev rule that comes with the program: opens the folder that holds it in the
+    // file manager. Nothing happens (a line is logged) when no such folder is found.
+    static void openInputMonitoringSettings();
+    // The first folder that holds the rule: the system's rule folders, the installed program's, the sources.
+    static std::optional<QString> udevRuleFolder();
+    static inline const QString udevRuleFileName = QStringLiteral("60-lumastage-streamdeck.rules");
 
     static constexpr int pollIntervalMs = 1000;
     static constexpr int redrawDelayMs = 150;

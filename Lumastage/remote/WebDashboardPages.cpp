@@ -34,12 +34,12 @@ a{color:inherit;text-decoration:none}
 .bar>div{height:100%;background:#ff3b30}
 .bar.over>div{background:#ff9500}
 .row{display:flex;align-items:center;gap:10px;padding:10px 12px;border-bottom:1px solid #1c1c1e}
-.row .num{width:26px;color:#8e8e93}.row .t{flex:1;min-width:0}
+.row .num{width:26px;color:#8e8e93}.row .t{flex:1;min-width:0;overflow-wrap:anywhere}
 .row .rdot{width:10px;height:10px;border-radius:50%;background:#555}
 .row.live{background:rgba(255,59,48,.15)}.row.live .rdot{background:#ff3b30;animation:pulse 1s infinite}
 .row.standby .rdot{background:#34c759}.row.done{opacity:.4}
 .sub{font-size:12px;color:#8e8e93}
-.type{font-size:11px;padding:2px 6px;border-radius:6px;background:#5e2a84}
+.type{flex:none;font-size:11px;padding:2px 6px;border-radius:6px;background:#5e2a84}
 .type.instart{background:#0a84ff}.type.countdown{background:#ff9500}.type.playlist{background:#5856d6}
 .atem{display:flex;gap:14px;align-items:center}
 .pgm{color:#ff3b30;font-weight:700}.pvw{color:#34c759;font-weight:700}
@@ -189,8 +189,6 @@ h+='<div class="row '+st+'" onclick="openSheet('+i+')"><span class="num">'+(i+1)
 (st==='live'?'':'<span class="hint">▶</span>')+'</div>';});
 $('cues').innerHTML=h;}
 function poll(){return fetch('/api/status').then(function(r){return r.json();}).then(function(d){setConn(true);update(d);}).catch(function(){setConn(false);});}
-// With no PIN set in the program the control routes are open and the keypad is not needed.
-fetch('/api/pin').then(function(r){if(r.ok)showPin(false);}).catch(function(){});
 poll();setInterval(poll,500);
 </script></body></html>)PAGE";
 

@@ -1,33 +1,38 @@
 #include "WebDashboardServer.h"
 
+#include "WebDashboardConnections.h"
 #include "model/Log.h"
 #include "model/TimerScale.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
-#include <QStringDecoder>
-#include <QUrlQuery>
+#include <QThread>
 
 namespace {
 
-// The value of one header (name matched without regard to case) in the header block, or empty.
-QString headerValue(const QByteArray &request, const QByteArray &name)
-{
-    const qsizetype end = request.indexOf("\r\n\r\n");
-    const QList<QByteArray> lines = (end < 0 ? request : request.left(end)).split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(line.mid(colon + 1).trimmed());
+// A control request from the server thread: run on this thread, answered back there.
+class ControlRequestEvent : public QEvent {
+public:
+    static QEvent::Type eventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
     }
-    return {};
-}
+    ControlRequestEvent(quint64 id, const QString &path) : QEvent(eventType()), id(id), path(path) {}
+    const quint64 id;
+    const QString path;
+};
 
-bool isValidUtf8(const QByteArray &bytes)
+qint64 monotonicNowMs()
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    return since.elapsed();
 }
 
 } // namespace
@@ -37,18 +42,38 @@ WebDashboardServer::WebDashboardServer(QSettings *settings, EngineClock *clock, 
       m_dashboardFiles(new DashboardFiles(m_cloudPush, this))
 {
     // Nothing goes out before start() has handed over the show model.
-    m_cloudPush->setStatusProvider([this] {
-        return m_viewModel ? buildStatusJSON(m_viewModel).toUtf8() : QByteArray();
-    });
+    m_cloudPush->setStatusProvider(
+        [this] { return m_viewModel ? buildStatusJSON(m_viewModel).toUtf8() : QByteArray(); });
     connect(m_cloudPush, &CloudPush::isCloudPushEnabledChanged, this,
             &WebDashboardServer::isCloudPushEnabledChanged);
     connect(m_cloudPush, &CloudPush::cloudPushURLChanged, this, &WebDashboardServer::cloudPushURLChanged);
-    connect(m_cloudPush, &CloudPush::cloudPushSecretChanged, this, &WebDashboardServer::cloudPushSecretChanged);
-    connect(m_cloudPush, &CloudPush::cloudPushStatusChanged, this, &WebDashboardServer::cloudPushStatusChanged);
-    connect(m_dashboardFiles, &DashboardFiles::uploadStatusChanged, this, &WebDashboardServer::uploadStatusChanged);
+    connect(m_cloudPush, &CloudPush::cloudPushSecretChanged, this,
+            &WebDashboardServer::cloudPushSecretChanged);
+    connect(m_cloudPush, &CloudPush::cloudPushStatusChanged, this,
+            &WebDashboardServer::cloudPushStatusChanged);
+    connect(m_dashboardFiles, &DashboardFiles::uploadStatusChanged, this,
+            &WebDashboardServer::uploadStatusChanged);
 }
 
-WebDashboardServer::~WebDashboardServer() = default;
+WebDashboardServer::~WebDashboardServer()
+{
+    // Before anything of this object goes: no connection may hand over a request from here on.
+    stopServerThread();
+}
+
+void WebDashboardServer::stopServerThread()
+{
+    if (!m_serverThread)
+        return;
+    WebDashboardConnections *connections = m_connections.get();
+    QMetaObject::invokeMethod(
+        connections, [connections] { connections->shutdown(); }, Qt::BlockingQueuedConnection);
+    m_serverThread->quit();
+    m_serverThread->wait();
+    m_connections.reset();
+    delete m_serverThread;
+    m_serverThread = nullptr;
+}
 
 void WebDashboardServer::setPort(quint16 port)
 {
@@ -60,7 +85,7 @@ void WebDashboardServer::setPort(quint16 port)
 
 quint16 WebDashboardServer::listeningPort() const
 {
-    return m_listener && m_listener->isListening() ? m_listener->serverPort() : 0;
+    return m_listeningPort;
 }
 
 void WebDashboardServer::setRemotePin(const QString &pin)
@@ -73,6 +98,8 @@ void WebDashboardServer::setRemotePin(const QString &pin)
     // Surrogate pairs (numbers outside the basic plane) are not digits a keypad can send; they are dropped.
     if (digits != m_remotePin) {
         m_remotePin = digits;
+        if (m_connections)
+            m_connections->setPin(m_remotePin);
         emit remotePinChanged();
     }
     if (m_settings)
@@ -101,147 +128,167 @@ void WebDashboardServer::setLocalIP(const QString &ip)
     if (m_localIP == ip)
         return;
     m_localIP = ip;
+    markPagesChanged();
     emit localIPChanged();
 }
 
 void WebDashboardServer::start(CueListViewModel *viewModel)
 {
-    m_viewModel = viewModel;
-    // A second start would otherwise leave the first listener holding the port with nobody to stop it.
-    if (m_listener) {
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
-        setIsRunning(false);
+    attachModel(viewModel);
+    if (!m_serverThread) {
+        m_connections = std::make_unique<WebDashboardConnections>([this](quint64 id, const QString &path) {
+            // Ahead of whatever else waits for this thread: a GO is not held back by a repaint or a tick.
+            QCoreApplication::postEvent(this, new ControlRequestEvent(id, path), Qt::HighEventPriority);
+        });
+        m_connections->setPin(m_remotePin);
+        connect(m_connections.get(), &WebDashboardConnections::listenerFailed, this,
+                [this](int generation, const QString &error) {
+                    if (generation != m_listenerGeneration)
+                        return;
+                    setIsRunning(false);
+                    logLine(QStringLiteral("WebDashboard: Listener failed: ") + error);
+                });
+        m_serverThread = new QThread(this);
+        m_serverThread->setObjectName(QStringLiteral("WebDashboard"));
+        m_connections->moveToThread(m_serverThread);
+        m_serverThread->start();
+        m_refreshTimer = new QTimer(this);
+        connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+            // While a cue runs the engine's tick has usually published already.
+            if (monotonicNowMs() - m_lastPublishMs >= scaledMs(statusRefreshMs) * 9 / 10)
+                publishReplies();
+        });
     }
-    auto *listener = new QTcpServer(this);
-    // The bound is ours (maxOpenConnections); Qt's own queue limit would stall accepting under a burst.
-    listener->setMaxPendingConnections(maxOpenConnections * 4);
-    listener->setListenBacklogSize(maxOpenConnections * 4);
-    if (!listener->listen(m_listenAddress, m_port)) {
-        logLine(QStringLiteral("WebDashboard: Failed to create listener: ") + listener->errorString());
-        delete listener;
+    // A second start would otherwise leave the first listener holding the port with nobody to stop it.
+    stop();
+    // The first request may come in as soon as the port is open.
+    markPagesChanged();
+    publishReplies();
+    WebDashboardConnections *connections = m_connections.get();
+    bool listening = false;
+    QString error;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        connections,
+        [&, connections, generation = m_listenerGeneration] {
+            listening = connections->listen(m_listenAddress, m_port, generation, &error);
+            port = connections->listeningPort();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        logLine(QStringLiteral("WebDashboard: Failed to create listener: ") + error);
         return;
     }
-    m_listener = listener;
-    connect(listener, &QTcpServer::newConnection, this, &WebDashboardServer::onNewConnection);
-    connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError) {
-        if (listener != m_listener)
-            return;
-        setIsRunning(false);
-        logLine(QStringLiteral("WebDashboard: Listener failed: ") + listener->errorString());
-    });
+    m_listeningPort = port;
     setIsRunning(true);
     setLocalIP(getLocalIPAddress().value_or(QStringLiteral("onbekend")));
+    // The pages name the port listened on.
+    markPagesChanged();
+    publishReplies();
+    m_refreshTimer->start(scaledMs(statusRefreshMs));
     logLine(QStringLiteral("WebDashboard: Listening on port ") + QString::number(m_port));
 }
 
 void WebDashboardServer::stop()
 {
-    if (m_listener) {
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
+    ++m_listenerGeneration;
+    if (m_connections) {
+        WebDashboardConnections *connections = m_connections.get();
+        QMetaObject::invokeMethod(
+            connections, [connections] { connections->closeListener(); }, Qt::BlockingQueuedConnection);
+    }
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+    if (m_listeningPort) {
+        m_listeningPort = 0;
+        markPagesChanged();
     }
     setIsRunning(false);
 }
 
-void WebDashboardServer::onNewConnection()
+void WebDashboardServer::attachModel(CueListViewModel *viewModel)
 {
-    auto *listener = qobject_cast<QTcpServer *>(sender());
-    if (!listener)
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    m_viewModel = viewModel;
+    markPagesChanged();
+    if (!viewModel)
         return;
-    while (QTcpSocket *socket = listener->nextPendingConnection()) {
-        if (m_openConnections >= maxOpenConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // Sockets belong to the server, not the listener, so a stop leaves requests in flight to finish.
-        socket->setParent(this);
-        ++m_openConnections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
-        PendingRequest &pending = m_pending[socket];
-        pending.deadline = new QTimer(socket);
-        pending.deadline->setSingleShot(true);
-        connect(pending.deadline, &QTimer::timeout, this, [this, socket] {
-            auto it = m_pending.find(socket);
-            if (it == m_pending.end())
-                return;
-            // Within the grace for the header block the request line is complete: serve it as it is.
-            if (it->bytes.contains("\r\n"))
-                serve(socket);
-            else
-                drop(socket);
-        });
-        pending.deadline->start(scaledMs(requestLineTimeoutMs));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (m_pending.contains(socket))
-                drop(socket);
-        });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
-    }
+    const auto statusChanged = [this] { schedulePublish(); };
+    const auto pagesChanged = [this] { markPagesChanged(); };
+    for (const auto signal :
+         {&CueListViewModel::currentCueIndexChanged, &CueListViewModel::elapsedTimeChanged,
+          &CueListViewModel::isRunningChanged, &CueListViewModel::showStartTimeChanged,
+          &CueListViewModel::showEndTimeChanged, &CueListViewModel::scheduledStartTimeChanged,
+          &CueListViewModel::isScheduleActiveChanged, &CueListViewModel::currentPlaylistItemIndexChanged})
+        m_modelConnections.append(connect(viewModel, signal, this, statusChanged));
+    // The landing page names the show, the help page lists the cues.
+    for (const auto signal : {&CueListViewModel::cuesChanged, &CueListViewModel::showNameChanged})
+        m_modelConnections.append(connect(viewModel, signal, this, pagesChanged));
+    m_modelConnections.append(connect(viewModel, &QObject::destroyed, this, pagesChanged));
 }
 
-void WebDashboardServer::onReadyRead(QTcpSocket *socket)
+void WebDashboardServer::markPagesChanged()
 {
-    auto it = m_pending.find(socket);
-    if (it == m_pending.end()) {
-        // Anything sent after the request (a second request on the same connection) is not served.
-        socket->readAll();
-        return;
-    }
-    it->bytes.append(socket->read(maxRequestBytes - it->bytes.size()));
-    const bool lineComplete = it->bytes.contains("\r\n");
-    if (it->bytes.contains("\r\n\r\n") || it->bytes.size() >= maxRequestBytes) {
-        serve(socket);
-        return;
-    }
-    if (lineComplete && it->deadline->remainingTime() > scaledMs(headerGraceMs))
-        it->deadline->start(scaledMs(headerGraceMs));
+    m_pagesChanged = true;
+    schedulePublish();
 }
 
-void WebDashboardServer::serve(QTcpSocket *socket)
+void WebDashboardServer::schedulePublish()
 {
-    const PendingRequest pending = m_pending.take(socket);
-    if (pending.deadline)
-        pending.deadline->stop();
-    socket->readAll();
-    if (pending.bytes.isEmpty() || !isValidUtf8(pending.bytes)) {
-        drop(socket);
+    if (m_publishPending || !m_connections)
         return;
-    }
-    const QString path = parseRequestPath(QString::fromUtf8(pending.bytes));
-    route(path, headerValue(pending.bytes, "X-Remote-PIN"), socket);
+    m_publishPending = true;
+    // Once for all the changes of one turn of the event loop (a GO changes several things at once).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_publishPending)
+                publishReplies();
+        },
+        Qt::QueuedConnection);
 }
 
-void WebDashboardServer::sendReply(QTcpSocket *socket, const QByteArray &reply)
+void WebDashboardServer::publishReplies()
 {
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        drop(socket);
+    m_publishPending = false;
+    if (!m_connections)
         return;
+    auto replies = std::make_shared<WebDashboardReplies>();
+    if (m_pagesChanged || !m_published) {
+        m_pagesChanged = false;
+        replies->landing = landingPage();
+        replies->remote = remotePage();
+        replies->view = viewPage();
+        replies->help = helpPage();
+    } else {
+        replies->landing = m_published->landing;
+        replies->remote = m_published->remote;
+        replies->view = m_published->view;
+        replies->help = m_published->help;
     }
-    socket->write(reply);
-    // Straight to the kernel: the reply usually fits its buffer, so the close below needs no further turn of
-    // the event loop.
-    socket->flush();
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        socket->deleteLater();
-        return;
-    }
-    // A client that never takes the reply does not hold a connection slot for ever.
-    QTimer::singleShot(scaledMs(replyTimeoutMs), socket, [socket] { socket->abort(); });
+    replies->status = statusResponse();
+    replies->hasShow = !m_viewModel.isNull();
+    m_published = replies;
+    m_lastPublishMs = monotonicNowMs();
+    m_connections->publish(std::move(replies));
 }
 
-void WebDashboardServer::drop(QTcpSocket *socket)
+void WebDashboardServer::customEvent(QEvent *event)
 {
-    m_pending.remove(socket);
-    socket->abort();
-    socket->deleteLater();
+    if (event->type() != ControlRequestEvent::eventType()) {
+        QObject::customEvent(event);
+        return;
+    }
+    const auto *request = static_cast<ControlRequestEvent *>(event);
+    const QByteArray reply = controlRoute(request->path);
+    // Whoever reads the status after this reply sees what the route did.
+    publishReplies();
+    WebDashboardConnections *connections = m_connections.get();
+    QMetaObject::invokeMethod(
+        connections, [connections, id = request->id, reply] { connections->answerControl(id, reply); },
+        Qt::QueuedConnection);
 }
 
 QString WebDashboardServer::parseRequestPath(const QString &request)
@@ -264,6 +311,21 @@ QByteArray WebDashboardServer::httpResponse(const QString &status, const QString
     reply += "Connection: close\r\n\r\n";
     reply += bodyBytes;
     return reply;
+}
+
+QByteArray WebDashboardServer::errorResponse(const QString &status, const QString &error)
+{
+    const QJsonObject body{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+    return httpResponse(status, QStringLiteral("application/json"),
+                        QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+}
+
+bool WebDashboardServer::isControlPath(const QString &path)
+{
+    return path == QLatin1String("/api/go") || path == QLatin1String("/api/stop") ||
+           path == QLatin1String("/api/reset") || path == QLatin1String("/api/pin") ||
+           path.contains(QLatin1String("/play/")) || path.contains(QLatin1String("/stop/")) ||
+           path.startsWith(QLatin1String("/api/cue/"));
 }
 
 std::optional<QString> WebDashboardServer::getLocalIPAddress()

@@ -8,41 +8,32 @@
 #include "engine/EngineClock.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
-// Lives on the GUI thread: the listener and every connection are Qt sockets in its event loop, so routes run
-// in the same order as keyboard actions and never in parallel with them. No HTTP framework: the reply
-// framing is fixed byte for byte, and only the request line and one header are read.
+class QThread;
+class WebDashboardConnections;
+struct WebDashboardReplies;
+
+// Lives on the GUI thread with the show model; the listener and every connection live on a thread of their
+// own (WebDashboardConnections), which serves the status and the pages from replies this object publishes and
+// hands the control routes here as high-priority events, so a GO runs ahead of anything queued behind it and
+// in the same order as keyboard actions. No HTTP framework: the reply framing is fixed byte for byte, and
+// only the request line and one header are read.
 class WebDashboardServer : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *defaultRemotePin = "7093";
-    // A request line (and header block) larger than this is cut here.
-    static constexpr qsizetype maxRequestBytes = 65536;
-    // A client that has not sent a complete request line by then is dropped.
-    static constexpr int requestLineTimeoutMs = 5000;
-    // Once the request line is in, the rest of the header block (where the PIN header may travel) gets
-    // this long to arrive before the request is served with what came.
-    static constexpr int headerGraceMs = 500;
-    // A reply the client does not take within this time is dropped with its connection.
-    static constexpr int replyTimeoutMs = 10000;
-    static constexpr int maxOpenConnections = 128;
-    // Wrong PINs from one address beyond this many are answered later and later.
-    static constexpr int freePinFailures = 3;
-    static constexpr int firstPinDelayMs = 1000;
-    static constexpr int maxPinDelayMs = 30000;
-    // An address whose last wrong PIN is older than this starts afresh.
-    static constexpr int pinFailureMemoryMs = 10 * 60 * 1000;
+    // The status is published again at most this often while nothing but time changes it (the engine's own
+    // tick).
+    static constexpr int statusRefreshMs = 100;
 
     // Reads nothing from settings until loadSettings(); the clock is the show engine's (status times) and
     // must outlive the server.
@@ -87,7 +78,10 @@ public:
         m_dashboardFiles->uploadFile(content, fileName, baseAddress, std::move(completion));
     }
     void downloadDashboard() { m_dashboardFiles->downloadDashboard(); }
-    static std::optional<QString> findDashboardDirectory() { return DashboardFiles::findDashboardDirectory(); }
+    static std::optional<QString> findDashboardDirectory()
+    {
+        return DashboardFiles::findDashboardDirectory();
+    }
 
     // Keeps the model (weakly, also after stop) and listens; a running listener is closed first.
     void start(CueListViewModel *viewModel);
@@ -97,6 +91,10 @@ public:
     // Pieces shared by the routes, the pages and the tests.
     static QString parseRequestPath(const QString &request);
     static QByteArray httpResponse(const QString &status, const QString &contentType, const QString &body);
+    // A JSON error reply: {"ok":false,"error":error}.
+    static QByteArray errorResponse(const QString &status, const QString &error);
+    // GO, stop, reset, PIN check, cue select and media items: the routes that need the PIN.
+    static bool isControlPath(const QString &path);
     // The first up, running, non-loopback interface's first IPv4 address, or none.
     static std::optional<QString> getLocalIPAddress();
 
@@ -120,57 +118,48 @@ signals:
     void cloudPushStatusChanged();
     void uploadStatusChanged();
 
-private:
-    // One request being read; the socket is a child of the server.
-    struct PendingRequest {
-        QByteArray bytes;
-        QTimer *deadline = nullptr;
-        bool served = false;
-    };
-    // Wrong-PIN bookkeeping of one client address.
-    struct PinFailures {
-        int count = 0;
-        qint64 lastFailureMs = 0;
-        // Monotonic moment before which this address's next PIN attempt is not looked at.
-        qint64 blockedUntilMs = 0;
-    };
-    enum class PinCheck { accepted, missing, wrong };
+protected:
+    // The control requests the server thread hands over.
+    void customEvent(QEvent *event) override;
 
-    void onNewConnection();
-    void onReadyRead(QTcpSocket *socket);
-    void serve(QTcpSocket *socket);
-    void sendReply(QTcpSocket *socket, const QByteArray &reply);
-    void drop(QTcpSocket *socket);
+private:
     void setIsRunning(bool running);
     // The port the pages name: the one listened on, or the setting while stopped.
-    quint16 shownPort() const { return listeningPort() ? listeningPort() : m_port; }
+    quint16 shownPort() const { return m_listeningPort ? m_listeningPort : m_port; }
     void setLocalIP(const QString &ip);
+    void attachModel(CueListViewModel *viewModel);
+    // Builds the status (and the pages, when what they show changed) and hands them to the server thread.
+    void publishReplies();
+    void schedulePublish();
+    void markPagesChanged();
+    void stopServerThread();
 
     // Routes (WebDashboardServer_Routes.cpp).
-    void route(const QString &target, const QString &pinHeader, QTcpSocket *socket);
     QByteArray controlRoute(const QString &path);
     QByteArray handleCueSelect(const QString &path);
     QByteArray handleMediaItem(const QString &path, bool isStop);
     static QByteArray jsonResponse(QVariantMap values);
-    PinCheck checkPin(const QString &sent) const;
-    // How long an attempt from this address waits before its PIN is looked at (0: at once).
-    int pinDelayMs(const QHostAddress &address);
-    void notePinResult(const QHostAddress &address, PinCheck result);
 
     QSettings *m_settings = nullptr;
     EngineClock *m_clock = nullptr;
     bool m_isRunning = false;
     QString m_localIP = QStringLiteral("\u2013");
     quint16 m_port = 8080;
+    quint16 m_listeningPort = 0;
     QString m_remotePin = QString::fromLatin1(defaultRemotePin);
     QHostAddress m_listenAddress = QHostAddress::Any;
     QPointer<CueListViewModel> m_viewModel;
-    // Owned through Qt parenthood; replaced on every start.
-    QTcpServer *m_listener = nullptr;
-    QHash<QTcpSocket *, PendingRequest> m_pending;
-    // Every socket not yet deleted (reading, waiting on a PIN delay, or sending), for the connection bound.
-    int m_openConnections = 0;
-    QHash<QString, PinFailures> m_pinFailures;
+    QList<QMetaObject::Connection> m_modelConnections;
+    // Made at the first start; the thread ends only with this object, after every connection is closed.
+    QThread *m_serverThread = nullptr;
+    std::unique_ptr<WebDashboardConnections> m_connections;
+    // Which listener a failure report is about: one stopped or replaced since says nothing of the current.
+    int m_listenerGeneration = 0;
+    std::shared_ptr<const WebDashboardReplies> m_published;
+    bool m_publishPending = false;
+    bool m_pagesChanged = true;
+    qint64 m_lastPublishMs = 0;
+    QTimer *m_refreshTimer = nullptr;
     // Children of the server.
     CloudPush *m_cloudPush = nullptr;
     DashboardFiles *m_dashboardFiles = nullptr;

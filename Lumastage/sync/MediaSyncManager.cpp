@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString keychainService = QStringLiteral("nl.brevant.lumastage.smb");
 const QString noLocalSourceText =
     QStringLiteral("Geen lokaal bronpad — koppel het bestand opnieuw aan de cue");
 const QString sourceUnreachableText = QStringLiteral("Bronbestand niet bereikbaar: ");
@@ -123,8 +122,8 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
 MediaSyncManager::Credentials MediaSyncManager::credentialsFor(const Device &device,
                                                                const SmbShare &share) const
 {
-    const QString account = QStringLiteral("smb-") + device.id.toString(QUuid::WithoutBraces).toUpper();
-    QString password = KeychainHelper::load(keychainService, account).value_or(QString());
+    QString password =
+        KeychainHelper::load(smbKeychainService(), smbKeychainAccount(device.id)).value_or(QString());
     if (password.isEmpty())
         password = share.addressPassword;
     return {share.user, password};

@@ -69,6 +69,16 @@ QStringList SmbShare::mediaFolder(const QString &smbMediaSubfolder) const
     return basePath + smbMediaSubfolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+QString smbKeychainService()
+{
+    return QStringLiteral("nl.brevant.lumastage.smb");
+}
+
+QString smbKeychainAccount(const QUuid &deviceID)
+{
+    return QStringLiteral("smb-") + deviceID.toString(QUuid::WithoutBraces).toUpper();
+}
+
 QString lastPathComponent(const QString &path)
 {
     QString trimmed = path;

@@ -37,6 +37,10 @@ struct SmbShare {
     QStringList mediaFolder(const QString &smbMediaSubfolder) const;
 };
 
+// The keychain item of a device's share password: this service, and "smb-" + the device id in upper case.
+QString smbKeychainService();
+QString smbKeychainAccount(const QUuid &deviceID);
+
 // Last path component of a media name or file path ("show/intro.mov" -> "intro.mov"); a trailing "/" is
 // ignored. A backslash separates too, so that a name taken from a show file cannot reach another folder on
 // a Windows server.

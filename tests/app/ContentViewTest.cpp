@@ -4,6 +4,8 @@
 #include "app/MainToolbar.h"
 #include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
+#include "views/cuelist/ChannelControlView.h"
+#include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 
 #include <QApplication>
@@ -110,6 +112,9 @@ TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
     QPointer<QWidget> first = view.tabContent();
     view.setSelectedTab(ContentView::MainTab::channelControl);
     QPointer<QWidget> channel = view.tabContent();
+    EXPECT_NE(qobject_cast<ChannelControlView *>(channel), nullptr);
+    view.setSelectedTab(ContentView::MainTab::looping);
+    EXPECT_NE(qobject_cast<LoopingMediaView *>(view.tabContent()), nullptr);
     view.setSelectedTab(ContentView::MainTab::showOverzicht);
     QApplication::processEvents();
     EXPECT_TRUE(first.isNull());

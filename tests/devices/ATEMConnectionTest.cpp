@@ -302,7 +302,7 @@ TEST_F(ATEMConnectionTest, KeepAliveRepeatsTheLastAcknowledgement)
 
 TEST_F(ATEMConnectionTest, ASilentSwitcherIsGivenUpAndFoundAgainWhenItReturns)
 {
-    TimerScaleGuard fast(0.01);
+    // At the fixture's pace the five hellos fit well before the first time-out check on a busy machine.
     switcher.setSilent(true);
     auto link = makeLink();
     link->connect();
@@ -366,24 +366,51 @@ TEST_F(ATEMConnectionTest, SilenceWhileConnectedRestartsTheHandshake)
                                                        "00000000"));
 }
 
-TEST_F(ATEMConnectionTest, AReceiveErrorReopensTheSocketAndShakesHandsAgain)
+TEST_F(ATEMConnectionTest, TheTimeOutCountsAtTheFirstCheckTwelveSecondsAfterTheHello)
 {
+    switcher.setSilent(true);
+    qint64 nowMs = 0;
+    auto link = makeLink();
+    link->setClockForTesting([&nowMs] { return nowMs; });
+    link->connect();
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(switcher.port());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return capture.contains(QStringLiteral("ATEM: Sent hello to ") + target); }));
+    // The clock stands still at exactly 12 s after the hello, as the first check finds it.
+    nowMs = scaledMs(ATEMConnection::timeoutFirstCheckMs);
+    EXPECT_TRUE(events.waitFor(QStringLiteral("error:ATEM time-out: geen antwoord van ") + target));
+}
+
+TEST_F(ATEMConnectionTest, AClosedSwitcherPortIsReadAsOneErrorAndTheSameSocketFindsTheSwitcherAgain)
+{
+    // Hellos 200 ms apart: the switcher is back well within the five attempts of the new handshake.
+    TimerScaleGuard slower(0.2);
     switcher.setHeartbeatMs(50);
     auto link = connectedLink();
-    QUdpSocket *first = link->socket();
-    ASSERT_NE(first, nullptr);
+    QUdpSocket *socket = link->socket();
+    ASSERT_NE(socket, nullptr);
     events.events.clear();
 
-    // Qt keeps most UDP errors to itself; raise one as the socket would on a failed receive.
-    emit first->errorOccurred(QAbstractSocket::NetworkError);
-
+    // Switched off: every acknowledgement and hello comes back as ICMP port unreachable, until the link
+    // gives the switcher up after 10 s of silence and says hello again.
+    switcher.close();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("error:ATEM verbinding verloren")));
+    // Restarted on the same port: it answers the next hello of the link.
+    ASSERT_TRUE(switcher.reopen());
     ASSERT_TRUE(events.waitFor(QStringLiteral("state:true")));
-    ASSERT_FALSE(events.events.isEmpty());
-    EXPECT_TRUE(events.events.first().startsWith(QStringLiteral("error:ATEM receive error: ")));
-    EXPECT_EQ(events.events.mid(1), QStringList({QStringLiteral("state:false"),
-                                                 QStringLiteral("error:Verbinden met ATEM 127.0.0.1..."),
-                                                 QStringLiteral("error:-"), QStringLiteral("state:true")}));
-    EXPECT_NE(link->socket(), first);
+
+    const QString refused = QStringLiteral("ATEM receive error: Connection refused");
+    EXPECT_EQ(events.events,
+              QStringList({QStringLiteral("error:") + refused,
+                           QStringLiteral("error:ATEM verbinding verloren"), QStringLiteral("state:false"),
+                           QStringLiteral("error:-"), QStringLiteral("state:true")}));
+    EXPECT_EQ(capture.lines().count(refused), 1);
+    EXPECT_EQ(link->socket(), socket);
+    // The link reads on.
+    const quint16 id = switcher.sendReliable({LoopbackAtemSwitcher::sourceBlock("PrgI", 0, 4)});
+    ASSERT_TRUE(switcher.waitForReceived(
+        [&](const QList<QByteArray> &) { return switcher.acknowledgedIDs().contains(id); }));
+    EXPECT_EQ(link->programInput().value(0), 4);
 }
 
 TEST_F(ATEMConnectionTest, ASocketThatCannotOpenIsReportedAndTriedAgain)

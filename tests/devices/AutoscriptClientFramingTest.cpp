@@ -96,6 +96,29 @@ TEST(AutoscriptClientFramingTest, EscapesMarkupAndNothingElse)
         EXPECT_EQ(MosFraming::escape(text), escaped);
 }
 
+TEST(AutoscriptClientFramingTest, LeavesOutCharactersXmlForbids)
+{
+    const QChar loneHigh(char16_t(0xD800));
+    const QChar loneLow(char16_t(0xDC00));
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("a\u0000b\u0001c\u0008d"), QStringLiteral("abcd")},
+        {QStringLiteral("e\u000Bf\u000Cg"), QStringLiteral("efg")},
+        {QStringLiteral("h\u000Ei\u001Fj\u007F"), QStringLiteral("hij\u007F")},
+        {QStringLiteral("tab\tlf\ncr\r"), QStringLiteral("tab\tlf\ncr\r")},
+        {QStringLiteral("k") + loneHigh + QStringLiteral("l") + loneLow + QStringLiteral("m"),
+         QStringLiteral("klm")},
+        {QStringLiteral("end") + loneHigh, QStringLiteral("end")},
+        {QString(loneLow) + loneHigh + QStringLiteral("<"), QStringLiteral("&lt;")},
+        // A pair is one character above U+FFFF, which XML allows.
+        {QStringLiteral("wave \U0001F44B"), QStringLiteral("wave \U0001F44B")},
+        {QStringLiteral("n\uFFFEo\uFFFFp\uFFFD"), QStringLiteral("nop\uFFFD")},
+    };
+    for (const auto &[text, escaped] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(MosFraming::escape(text), escaped);
+    }
+}
+
 TEST(AutoscriptClientFramingTest, MessageIsLinesEndingWithCarriageReturnLineFeed)
 {
     EXPECT_EQ(MosFraming::message(QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("M_7"),

@@ -124,6 +124,15 @@ TEST_F(AutoscriptClientHubTest, ScriptGoesOnlyToConnectedPrompters)
     EXPECT_TRUE(stories.first().contains(QStringLiteral("<storyNum>5</storyNum>")));
     EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Sent script for 'Opening' (13 chars)")), 1);
     EXPECT_FALSE(capture.text().contains(QStringLiteral("Cannot send")));
+
+    // The prompter with both links down says that its script did not go out, and keeps what it had.
+    const AutoscriptClient *down = hub->autoscriptClients().value(idleDevice.id);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Script for 'Opening' was not sent")), 1);
+    EXPECT_EQ(down->statusMessage(), QStringLiteral("Fout: script niet gestuurd: Opening"));
+    EXPECT_EQ(down->lastSentCueTitle(), std::nullopt);
+    EXPECT_EQ(hub->autoscriptClients().value(liveDevice.id)->statusMessage(),
+              QStringLiteral("Script gestuurd: Opening"));
 }
 
 TEST_F(AutoscriptClientHubTest, DisconnectingStopsThePrompterAndMarksItDown)

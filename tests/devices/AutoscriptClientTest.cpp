@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -75,6 +76,14 @@ protected:
         const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
         side == Side::lower ? prompter.sendLower(heartbeat) : prompter.sendUpper(heartbeat);
         ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<heartbeat>"), int(count) + 1));
+    }
+    // The same with a machine-information request, which changes nothing on either side.
+    void machInfoFence(Side side)
+    {
+        const auto count = prompter.messagesWith(side, QStringLiteral("<listMachInfo>")).size();
+        const QByteArray request = prompter.message(QStringLiteral("  <reqMachInfo/>"));
+        side == Side::lower ? prompter.sendLower(request) : prompter.sendUpper(request);
+        ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<listMachInfo>"), int(count) + 1));
     }
 
     TimerScaleGuard timers{0.01};
@@ -243,19 +252,59 @@ TEST_F(AutoscriptClientTest, AnswersEachMessageOnThePortItCameOn)
 TEST_F(AutoscriptClientTest, ReadsMessagesSplitOverReadsAndSeveralInOneRead)
 {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
-    const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+    const QByteArray request = prompter.message(QStringLiteral("  <reqMachInfo/>"));
+    const QString received =
+        QStringLiteral("Autoscript: reqMachInfo received on lower port — sending listMachInfo");
     // A stray line feed before it, and the message in three pieces that arrive apart.
-    prompter.sendLower("\n" + heartbeat.left(3));
+    prompter.sendLower("\n" + request.left(3));
     QTest::qWait(20);
-    prompter.sendLower(heartbeat.mid(3, 20));
+    prompter.sendLower(request.mid(3, 20));
     QTest::qWait(20);
-    prompter.sendLower(heartbeat.mid(23) + heartbeat + heartbeat.left(10));
-    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), 2));
-    prompter.sendLower(heartbeat.mid(10));
-    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), 3));
-    EXPECT_TRUE(waitForLine(QStringLiteral("Autoscript: Heartbeat received on lower port"), 3));
+    prompter.sendLower(request.mid(23) + request + request.left(10));
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<listMachInfo>"), 2));
+    prompter.sendLower(request.mid(10));
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<listMachInfo>"), 3));
+    EXPECT_TRUE(waitForLine(received, 3));
     ASSERT_NO_FATAL_FAILURE(fence(Side::lower));
-    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Heartbeat received on lower port")), 4);
+    EXPECT_EQ(capture.lines().count(received), 3);
+}
+
+// A prompter that answers every heartbeat, answers included, must not be drawn into an endless exchange.
+TEST_F(AutoscriptClientTest, AnswersAHeartbeatThePrompterStartsOnceAndNeverAnAnswerToItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const auto heartbeatsOn = [&](Side side) {
+        return prompter.messagesWith(side, QStringLiteral("<heartbeat>"));
+    };
+    // The greeting on the upper port was answered by the prompter; that answer is not answered.
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::upper));
+    EXPECT_EQ(heartbeatsOn(Side::upper).size(), 1);
+    EXPECT_TRUE(heartbeatsOn(Side::lower).isEmpty());
+
+    // A heartbeat the prompter starts is answered once, on its port; the prompter's answer to that answer
+    // ends the exchange.
+    for (const Side side : {Side::lower, Side::upper}) {
+        SCOPED_TRACE(side == Side::lower ? "lower" : "upper");
+        const auto before = heartbeatsOn(side).size();
+        const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+        side == Side::lower ? prompter.sendLower(heartbeat) : prompter.sendUpper(heartbeat);
+        ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<heartbeat>"), int(before) + 1));
+        ASSERT_NO_FATAL_FAILURE(machInfoFence(side));
+        EXPECT_EQ(heartbeatsOn(side).size(), before + 1);
+    }
+
+    // The timer's heartbeats, each answered by the prompter: what reaches each port is the timer's own,
+    // the same message on both.
+    const auto lowerBefore = heartbeatsOn(Side::lower).size();
+    const auto upperBefore = heartbeatsOn(Side::upper).size();
+    client->startHeartbeatTimer();
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>"), int(lowerBefore) + 3));
+    client->invalidateHeartbeatTimer();
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::upper));
+    const QStringList fromTimerOnLower = heartbeatsOn(Side::lower).mid(lowerBefore);
+    EXPECT_EQ(heartbeatsOn(Side::upper).mid(upperBefore), fromTimerOnLower);
+    EXPECT_GE(fromTimerOnLower.size(), 3);
 }
 
 TEST_F(AutoscriptClientTest, AsksForMachineInfoOncePerUpperConnection)
@@ -332,6 +381,37 @@ TEST_F(AutoscriptClientTest, SendsTheCueAsAStoryAndATakeOnTheUpperPort)
     ASSERT_NO_FATAL_FAILURE(fence(Side::upper));
     EXPECT_EQ(prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>")).size(), 2);
     EXPECT_EQ(client->lastSentCueTitle(), std::optional<QString>(QStringLiteral("Weather")));
+}
+
+TEST_F(AutoscriptClientTest, AScriptWithCharactersXmlForbidsGoesOutAsWellFormedXml)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    Cue cue;
+    cue.title = QStringLiteral("Bell\u0007 & co");
+    // Pasted from elsewhere: a form feed, a vertical tab, an escape, a NUL and half of an emoji.
+    cue.prompterScript = QStringLiteral("Page one\fpage\vtwo \u001B[1m\u0000\tend\r\n") +
+                         QChar(char16_t(0xD83D)) + QStringLiteral("!");
+    client->sendCue(cue, 0);
+    ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<roElementAction")));
+    const QStringList stories = prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>"));
+    ASSERT_EQ(stories.size(), 1);
+
+    QXmlStreamReader reader(stories.first());
+    QString slug;
+    QString paragraph;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("storySlug"))
+            slug = reader.readElementText();
+        else if (reader.name() == QLatin1String("p"))
+            paragraph = reader.readElementText();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(slug, QStringLiteral("Bell & co"));
+    // An XML reader sees a CR LF as one line feed.
+    EXPECT_EQ(paragraph, QStringLiteral("Page onepagetwo [1m\tend\n!"));
+    EXPECT_EQ(client->statusMessage(), QStringLiteral("Script gestuurd: ") + cue.title);
 }
 
 TEST_F(AutoscriptClientTest, ScriptWithoutAnUpperConnectionIsNotReportedAsSent)

@@ -133,13 +133,20 @@ TEST_F(CasparCGClientDurationRequestTest, RepliesGiveOneAnswerEach)
         {"rate 1/0", {cinfOk + dataLine("268", "1/0")}, std::nullopt},
         {"rate 300", {cinfOk + dataLine("268", "300")}, std::nullopt},
         {"rate abc", {cinfOk + dataLine("268", "abc")}, std::nullopt},
-        {"second data line usable", {cinfOk + dataLine("268", "abc"), dataLine("500", "25")}, 20.0},
+        {"second data line usable", {cinfOk + dataLine("268", "abc") + dataLine("500", "25")}, 20.0},
+        // A 201 reply is its status line and one data line: what comes later is not waited for.
+        {"second data line in a later read",
+         {cinfOk + dataLine("268", "abc"), dataLine("500", "25")},
+         std::nullopt},
+        {"data line without a quoted name",
+         {cinfOk + "AMB MOVIE 71231 20261214045821 268 1/25\r\n"},
+         std::nullopt},
         {"clip not on the server", {"501 CINF FAILED\r\n"}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // A reply that gives a value ends the request by itself; the others wait out a shortened limit.
-        const TimerScaleGuard timers(c.seconds ? 1.0 : 0.01);
+        // Every one of these replies ends the request by itself: the 4 s limit is put out of reach.
+        const TimerScaleGuard timers(100.0);
         peer.setReplies({{QStringLiteral("CINF"), c.chunks}});
         Answers answers;
         hub->fetchDuration(QStringLiteral("AMB.mov"), deviceID, answers.sink());

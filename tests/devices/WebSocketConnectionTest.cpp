@@ -201,6 +201,47 @@ TEST_F(WebSocketConnectionTest, EachMessageGoesToTheOldestWaitingRequest)
     }
 }
 
+// A bridge answers every command: the reply to a plain command in flight is not the list a request waits for.
+TEST_F(WebSocketConnectionTest, RepliesAreMatchedToEveryCommandSentPlainOnesIncluded)
+{
+    const QString clsReply =
+        QStringLiteral("200 CLS OK\r\n\"AMB\"  MOVIE  71231 20261214045821 50 1/25\r\n\r\n");
+    peer.setReplies({{QStringLiteral("PLAY"), {QStringLiteral("202 PLAY OK\r\n")}},
+                     {QStringLiteral("STOP"), {QStringLiteral("202 STOP OK\r\n")}},
+                     {QStringLiteral("CLS"), {clsReply}},
+                     {QStringLiteral("TLS"), {QStringLiteral("200 TLS OK\r\nLOWER_THIRD\r\n\r\n")}}});
+    struct Case {
+        const char *name;
+        // Commands made while the bridge is still opening are held and sent in order once it is open.
+        bool whileOpening;
+    };
+    for (const Case c : {Case{"open", false}, Case{"while opening", true}}) {
+        SCOPED_TRACE(c.name);
+        WebSocketConnection link(settingsFor(QStringLiteral("127.0.0.1"), peer.port()));
+        LinkEvents seen;
+        seen.attach(link);
+        link.connect();
+        if (!c.whileOpening) {
+            ASSERT_TRUE(seen.waitFor(QStringLiteral("state:true")));
+        }
+        std::vector<std::optional<LinkError>> sent;
+        std::vector<LinkReply> replies;
+        link.send(QStringLiteral("PLAY 1-10 \"AMB\""),
+                  [&](const std::optional<LinkError> &e) { sent.push_back(e); });
+        link.sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) { replies.push_back(r); });
+        link.send(QStringLiteral("STOP 1-10"), [&](const std::optional<LinkError> &e) { sent.push_back(e); });
+        link.sendWithResponse(QStringLiteral("TLS"), [&](const LinkReply &r) { replies.push_back(r); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+        EXPECT_TRUE(replies[0].ok());
+        EXPECT_EQ(replies[0].text, clsReply);
+        EXPECT_EQ(replies[1].text, QStringLiteral("200 TLS OK\r\nLOWER_THIRD\r\n\r\n"));
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_FALSE(sent[0].has_value());
+        EXPECT_FALSE(sent[1].has_value());
+        link.disconnect();
+    }
+}
+
 TEST_F(WebSocketConnectionTest, SilentBridgeEndsTheRequestInTime)
 {
     auto link = openLink(peer);

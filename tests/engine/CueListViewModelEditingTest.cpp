@@ -102,16 +102,16 @@ TEST_F(CueListViewModelEditingTest, DuplicateAndReplaceCopyOnlyTheContent)
 
     // Replacing keeps the target's id and title rule (no suffix), never touches the cue on air.
     const QUuid targetID = model->cues().at(0).id;
-    model->replaceCue(0, 2);
+    EXPECT_TRUE(model->replaceCue(0, 2));
     EXPECT_EQ(model->cues().at(0).id, targetID);
     EXPECT_EQ(model->cues().at(0).title, QStringLiteral("Opening"));
     EXPECT_TRUE(model->cues().at(0).deviceCommands.isEmpty());
     model->setCurrentCueIndex(1);
     const QString before = titles();
-    model->replaceCue(1, 2);
-    model->replaceCue(3, 3);
-    model->replaceCue(7, 2);
-    model->replaceCue(1, -1);
+    EXPECT_FALSE(model->replaceCue(1, 2));
+    EXPECT_FALSE(model->replaceCue(3, 3));
+    EXPECT_FALSE(model->replaceCue(7, 2));
+    EXPECT_FALSE(model->replaceCue(1, -1));
     EXPECT_EQ(titles(), before);
 }
 

@@ -2,6 +2,7 @@
 #include "model/KeychainHelper.h"
 #include "remote/CloudPush.h"
 #include "remote/DashboardFiles.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -188,6 +189,57 @@ TEST_F(DashboardFilesTest, ReportsTheOutcomeOfEachKindOfBatch)
     cloud.setCloudPushURL(QStringLiteral("http://exa mple.com"));
     files.uploadDashboardFiles();
     EXPECT_EQ(files.uploadStatus(), QStringLiteral("Ongeldige URL"));
+}
+
+// The status push and the dashboard upload carry the secret: a redirect is followed on the same host and
+// port only, never to another one.
+TEST_F(DashboardFilesTest, TheSecretFollowsNoRedirectToAnotherHost)
+{
+    LoopbackHttpServer origin;
+    LoopbackHttpServer elsewhere;
+    struct Case {
+        const char *name;
+        bool sameOrigin;
+    };
+    for (const Case c : {Case{"another host", false}, Case{"the same host", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.sameOrigin ? origin.baseUrl() + QStringLiteral("/moved")
+                                            : elsewhere.baseUrl() + QStringLiteral("/moved");
+        origin.setResponder([&](const LoopbackHttpServer::Request &request) {
+            if (request.target.startsWith("/moved"))
+                return LoopbackHttpServer::Reply{};
+            return LoopbackHttpServer::Reply::withStatus(307, "Temporary Redirect", {},
+                                                         {{"Location", target.toUtf8() + request.target}});
+        });
+        const auto originBefore = origin.requests().size();
+
+        cloud.setStatusProvider([] { return QByteArrayLiteral("{}"); });
+        cloud.setCloudPushURL(origin.baseUrl() + QStringLiteral("/show"));
+        QStringList pushStatuses;
+        const auto watch = QObject::connect(&cloud, &CloudPush::cloudPushStatusChanged,
+                                            [&] { pushStatuses.append(cloud.cloudPushStatus()); });
+        cloud.pushStatus();
+        std::optional<bool> uploaded;
+        files.uploadFile(indexContent, QStringLiteral("index.html"),
+                         origin.baseUrl() + QStringLiteral("/show/"),
+                         [&](bool accepted) { uploaded = accepted; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded.has_value() && !pushStatuses.isEmpty(); }));
+        QObject::disconnect(watch);
+
+        ASSERT_EQ(origin.requests().size(), originBefore + (c.sameOrigin ? 4 : 2));
+        for (const LoopbackHttpServer::Request &request : origin.requests().mid(originBefore))
+            EXPECT_EQ(request.header("X-Push-Secret"), "upload-secret");
+        EXPECT_TRUE(elsewhere.requests().isEmpty());
+        EXPECT_EQ(*uploaded, c.sameOrigin);
+        // A redirect not taken is the host's answer, shown as it is.
+        if (c.sameOrigin) {
+            EXPECT_TRUE(pushStatuses.last().startsWith(QStringLiteral("Laatste push: ")));
+            EXPECT_EQ(files.uploadStatus(), QStringLiteral("index.html geüpload ✓"));
+        } else {
+            EXPECT_EQ(pushStatuses.last(), QStringLiteral("Server fout: HTTP 307"));
+            EXPECT_EQ(files.uploadStatus(), QStringLiteral("index.html upload fout: HTTP 307"));
+        }
+    }
 }
 
 TEST_F(DashboardFilesTest, DownloadsOnlyTheIndexPageIntoTheChosenFolder)

@@ -5,10 +5,12 @@
 #include "engine/EngineFixture.h"
 #include "remote/WebDashboardServer.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <iostream>
+#include <memory>
 
 struct HttpReply {
     QByteArray raw;
@@ -45,32 +47,60 @@ protected:
         ASSERT_TRUE(web->isRunning());
     }
 
-    // Sends each chunk as its own write (gapMs apart) and collects everything until the server closes.
-    HttpReply send(const QList<QByteArray> &chunks, int gapMs = 20, int timeoutMs = 5000)
+    // A connected client; from picks the client's own loopback address (127.0.0.2 is another client).
+    std::unique_ptr<QTcpSocket> connectFrom(const QHostAddress &from = QHostAddress::LocalHost)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, web->listeningPort());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
-        for (qsizetype i = 0; i < chunks.size(); ++i) {
-            if (i > 0)
-                QTest::qWait(gapMs);
-            socket.write(chunks.at(i));
-            socket.flush();
-        }
+        // The server publishes the status and the pages on the next turn of this thread's event loop after
+        // a change: let that turn come before a request goes out.
+        QCoreApplication::sendPostedEvents();
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(from));
+        socket->connectToHost(QHostAddress::LocalHost, web->listeningPort());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000));
+        return socket;
+    }
+
+    // Collects everything until the server closes.
+    static HttpReply readReply(QTcpSocket &socket, int timeoutMs = 5000)
+    {
         HttpReply reply;
         QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply.raw += socket.readAll(); });
         reply.closed =
             QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
         reply.raw += socket.readAll();
+        QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
         return reply;
     }
 
-    HttpReply get(const QString &target, const QByteArray &extraHeaders = {})
+    // Sends each chunk as its own write (gapMs apart) and collects everything until the server closes.
+    HttpReply send(const QList<QByteArray> &chunks, int gapMs = 20, int timeoutMs = 5000,
+                   const QHostAddress &from = QHostAddress::LocalHost)
     {
-        return send({"GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n"});
+        const std::unique_ptr<QTcpSocket> socket = connectFrom(from);
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(gapMs);
+            socket->write(chunks.at(i));
+            socket->flush();
+        }
+        return readReply(*socket, timeoutMs);
+    }
+
+    static QByteArray request(const QString &target, const QByteArray &extraHeaders = {})
+    {
+        return "GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
+    }
+    HttpReply get(const QString &target, const QByteArray &extraHeaders = {},
+                  const QHostAddress &from = QHostAddress::LocalHost)
+    {
+        return send({request(target, extraHeaders)}, 20, 5000, from);
     }
     // With the default PIN in its header, as a button controller sends it.
-    HttpReply control(const QString &target) { return get(target, "X-Remote-PIN: 7093\r\n"); }
+    HttpReply control(const QString &target, const QHostAddress &from = QHostAddress::LocalHost)
+    {
+        return get(target, "X-Remote-PIN: 7093\r\n", from);
+    }
 
     void setCues(int count)
     {

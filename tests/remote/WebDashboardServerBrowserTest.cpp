@@ -21,7 +21,8 @@ TEST_F(WebDashboardServerBrowserTest, RemoteAndLivePagesInChromium)
     model->setShowName(showName);
     QList<Cue> cues{makeCue(QStringLiteral("Opening"), CueType::instart, QStringLiteral("OPEN")),
                     makeCue(QStringLiteral("Interview"), CueType::talk),
-                    makeCue(QStringLiteral("<i>Slot</i>"), CueType::countdown)};
+                    makeCue(QStringLiteral("<i>Slot</i>"), CueType::countdown),
+                    makeCue(QStringLiteral("Aftiteling") + QString(60, QLatin1Char('W')), CueType::playlist)};
     cues[0].duration = 120;
     model->setCues(cues);
     web->setRemotePin(QStringLiteral("4826"));

@@ -1,7 +1,9 @@
 // The control routes and the remote PIN, with a real engine whose hub talks to a loopback playout server.
 #include "WebDashboardFixture.h"
 
-#include <QElapsedTimer>
+#include "remote/WebDashboardConnections.h"
+
+#include <QMap>
 
 class WebDashboardServerRoutesTest : public WebDashboardFixture {
 protected:
@@ -163,16 +165,178 @@ TEST_F(WebDashboardServerRoutesTest, ControlRoutesNeedThePinReadOnlyRoutesDoNot)
     EXPECT_EQ(model->currentCueIndex(), 0);
 }
 
-TEST_F(WebDashboardServerRoutesTest, RepeatedWrongPinsAreSlowedDown)
+TEST_F(WebDashboardServerRoutesTest, WrongPinsAreSlowedDownPerAddressWithoutHoldingAnything)
 {
-    for (int i = 0; i < WebDashboardServer::freePinFailures + 1; ++i)
-        EXPECT_EQ(get(QStringLiteral("/api/go?pin=0000")).statusLine(), "HTTP/1.1 401 Unauthorized");
-    // The next attempt from this address waits out the delay before its PIN is looked at, even a right one.
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_EQ(control(QStringLiteral("/api/go")).statusLine(), "HTTP/1.1 200 OK");
-    EXPECT_GE(waited.elapsed(), scaledMs(WebDashboardServer::firstPinDelayMs) * 8 / 10);
+    // The first delay step lasts far longer than this test: which attempts are looked at does not depend on
+    // how fast the machine is.
+    TimerScaleGuard slow{100.0};
+    const QHostAddress hammering(QStringLiteral("127.0.0.3"));
+    const QHostAddress controller(QStringLiteral("127.0.0.2"));
+    constexpr int free = WebDashboardConnections::freePinFailures;
+
+    // One after the other: the free wrong PINs are looked at; after them even the right PIN is not, until the
+    // delay step has passed.
+    for (int i = 0; i < free; ++i)
+        EXPECT_EQ(get(QStringLiteral("/api/go?pin=0000"), {}, hammering).statusLine(),
+                  "HTTP/1.1 401 Unauthorized");
+    const HttpReply held = control(QStringLiteral("/api/go"), hammering);
+    EXPECT_EQ(held.statusLine(), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(held.json().value("ok"), QJsonValue(false));
+    EXPECT_EQ(sentLines(), QStringList{});
+
+    // Many at once from another address: its free attempts are looked at, the rest answered at once, and
+    // none of them holds a connection slot or the show.
+    const QHostAddress parallel(QStringLiteral("127.0.0.4"));
+    std::vector<std::unique_ptr<QTcpSocket>> guesses;
+    for (int i = 0; i < WebDashboardConnections::maxConnectionsPerAddress; ++i)
+        guesses.push_back(connectFrom(parallel));
+    for (qsizetype i = 0; i < qsizetype(guesses.size()); ++i) {
+        guesses[size_t(i)]->write(
+            request(QStringLiteral("/api/cue/1?pin=%1").arg(1000 + i, 4, 10, QLatin1Char('0'))));
+        guesses[size_t(i)]->flush();
+    }
+    // A right PIN from a third address is served while they are being answered.
+    EXPECT_EQ(control(QStringLiteral("/api/go"), controller).statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"clip0\"")});
+    QMap<QString, int> answers;
+    for (const auto &guess : guesses)
+        ++answers[readReply(*guess).statusLine()];
+    EXPECT_EQ(answers, (QMap<QString, int>{{"HTTP/1.1 401 Unauthorized", free},
+                                           {"HTTP/1.1 429 Too Many Requests",
+                                            WebDashboardConnections::maxConnectionsPerAddress - free}}));
     EXPECT_EQ(model->currentCueIndex(), 0);
+
+    // A right PIN from an address with fewer wrong ones than the free attempts clears its count.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < free - 1; ++i)
+            EXPECT_EQ(get(QStringLiteral("/api/pin?pin=1111")).statusLine(), "HTTP/1.1 401 Unauthorized");
+        EXPECT_EQ(control(QStringLiteral("/api/pin")).statusLine(), "HTTP/1.1 200 OK");
+    }
+}
+
+TEST_F(WebDashboardServerRoutesTest, OnlyACompletelyReadRequestIsActedOn)
+{
+    // The PIN header below arrives in two pieces 0.7 s apart: longer than the header grace, well within the
+    // request limit.
+    TimerScaleGuard half{0.5};
+    const QByteArray goLine = "GET /api/go HTTP/1.1\r\nX-Remote-PIN: 7093\r\n";
+    // Exactly one byte over the limit and nothing after it, so the reply is not lost to a reset.
+    QByteArray longLine = "GET /api/go?pin=7093&x=";
+    longLine.append(WebDashboardConnections::maxRequestBytes + 1 - longLine.size(), 'a');
+    QByteArray manyLines = goLine;
+    for (int i = 0; i < 10000; ++i)
+        manyLines += "X-Filler: " + QByteArray::number(i) + "\r\n";
+    struct Case {
+        const char *name;
+        QList<QByteArray> chunks;
+        int gapMs;
+        QString status;
+        // When the server closes before the client has sent everything, the reply may be lost to the reset.
+        bool mayBeReset;
+    };
+    const QList<Case> cases = {
+        {"request line over the limit", {longLine}, 20, "414 URI Too Long", false},
+        {"header block of 1 MB after the PIN header",
+         {goLine + "X-Filler: " + QByteArray(1024 * 1024, 'b') + "\r\n\r\n"},
+         20,
+         "431 Request Header Fields Too Large",
+         true},
+        {"10,000 header lines after the PIN header",
+         {manyLines + "\r\n"},
+         20,
+         "431 Request Header Fields Too Large",
+         true},
+        {"header block that never ends", {goLine}, 20, "408 Request Timeout", false},
+        {"wrong PIN in a header block that never ends",
+         {"GET /api/go HTTP/1.1\r\nX-Remote-PIN: 1111\r\n"},
+         20,
+         "408 Request Timeout",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply reply = send(c.chunks, c.gapMs, 15000);
+        EXPECT_TRUE(reply.closed);
+        if (!(c.mayBeReset && reply.raw.isEmpty())) {
+            EXPECT_EQ(reply.statusLine(), "HTTP/1.1 " + c.status);
+        }
+    }
+    EXPECT_EQ(model->currentCueIndex(), std::nullopt);
+    EXPECT_EQ(sentLines(), QStringList{});
+
+    // A PIN header in two pieces is judged whole, and the unfinished wrong one above counted as no guess:
+    // two wrong PINs more leave this address its last free attempt.
+    for (int i = 0; i < WebDashboardConnections::freePinFailures - 1; ++i)
+        EXPECT_EQ(get(QStringLiteral("/api/go?pin=0000")).statusLine(), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(send({"GET /api/go HTTP/1.1\r\nX-Remote-PIN: 70", "93\r\n\r\n"}, 700).statusLine(),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"clip0\"")});
+}
+
+TEST_F(WebDashboardServerRoutesTest, GoIsNotHeldBackByStatusRequestsInFlight)
+{
+    // The status requests below end their header blocks only when the test says so; the grace after which
+    // they would be served anyway is far longer than the test.
+    TimerScaleGuard slow{100.0};
+    std::vector<std::unique_ptr<QTcpSocket>> polls;
+    for (int i = 0; i < 100; ++i) {
+        // Spread over addresses, as phones and dashboards are.
+        const QHostAddress from(QHostAddress(QHostAddress::LocalHost).toIPv4Address() + 10 + quint32(i % 10));
+        polls.push_back(connectFrom(from));
+        polls.back()->write("GET /api/status HTTP/1.1\r\nHost: x\r\n");
+        polls.back()->flush();
+    }
+    EXPECT_EQ(control(QStringLiteral("/api/go")).statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"clip0\"")});
+    const auto answered =
+        std::count_if(polls.begin(), polls.end(), [](const auto &p) { return p->bytesAvailable() > 0; });
+    EXPECT_LT(answered, 50);
+    // Then each gets the status, which already shows the GO.
+    for (const auto &poll : polls) {
+        poll->write("\r\n");
+        const HttpReply reply = readReply(*poll);
+        EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
+        EXPECT_EQ(reply.json().value("currentCueIndex"), QJsonValue(0));
+    }
+}
+
+TEST_F(WebDashboardServerRoutesTest, StopAndDestructionWithRequestsInFlight)
+{
+    TimerScaleGuard slow{100.0};
+    const quint16 port = web->listeningPort();
+    auto idle = connectFrom();
+    auto poll = connectFrom();
+    poll->write("GET /api/status HTTP/1.1\r\n");
+    poll->flush();
+    auto go = connectFrom();
+
+    // Stopped: no new client gets in, the ones in flight are served.
+    web->stop();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return late.state() == QAbstractSocket::UnconnectedState; }));
+    go->write(request(QStringLiteral("/api/go"), "X-Remote-PIN: 7093\r\n"));
+    EXPECT_EQ(readReply(*go).statusLine(), "HTTP/1.1 200 OK");
+    poll->write("\r\n");
+    EXPECT_EQ(readReply(*poll).statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"clip0\"")});
+
+    // Started again, then gone with a GO sent and not yet run: every connection is closed and the GO
+    // never runs.
+    web->start(model.get());
+    ASSERT_TRUE(web->isRunning());
+    auto second = connectFrom();
+    auto partial = connectFrom();
+    partial->write("GET /api/go HTTP/1.1\r\n");
+    partial->flush();
+    // From here on this thread runs no event until the server is gone.
+    second->write(request(QStringLiteral("/api/go"), "X-Remote-PIN: 7093\r\n"));
+    second->flush();
+    web.reset();
+    for (QTcpSocket *client : {idle.get(), second.get(), partial.get()})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(model->currentCueIndex(), 0);
+    EXPECT_EQ(sentLines(), QStringList{});
 }
 
 TEST(WebDashboardServerNoShowTest, RoutesWithoutAShowModel)

@@ -149,10 +149,14 @@ TEST_F(WebDashboardServerStatusTest, AtemProgramAndPreviewNames)
         const ATEMConnection *link = hub().connectedATEM();
         return link && link->previewInput().value(0) == 3010;
     }));
-    EXPECT_EQ(status().value("atem").toObject(), (QJsonObject{{"pgm", "Cam 1"}, {"pvw", "Media 1"}}));
+    // The switcher's inputs reach the status with the next refresh.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return status().value("atem").toObject() == QJsonObject{{"pgm", "Cam 1"}, {"pvw", "Media 1"}};
+    }));
     EXPECT_FALSE(web->buildStatusJSON(model.get()).contains(QLatin1String("\"atem\"")));
 
     switcher.sendReliable({LoopbackAtemSwitcher::sourceBlock("PrgI", 0, 42)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectedATEM()->programInput().value(0) == 42; }));
-    EXPECT_EQ(status().value("atem").toObject().value("pgm"), QJsonValue("Input 42"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return status().value("atem").toObject().value("pgm") == QJsonValue("Input 42"); }));
 }

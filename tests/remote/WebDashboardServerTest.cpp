@@ -1,6 +1,8 @@
 // The connection layer, framing, settings and lifecycle of the HTTP server, over real loopback sockets.
 #include "WebDashboardFixture.h"
 
+#include "remote/WebDashboardConnections.h"
+
 #include <QElapsedTimer>
 
 using WebDashboardServerTest = WebDashboardFixture;
@@ -69,22 +71,40 @@ TEST_F(WebDashboardServerTest, OneRequestPerConnection)
     EXPECT_EQ(model->currentCueIndex(), 0);
 }
 
-TEST_F(WebDashboardServerTest, OpenConnectionsAreBounded)
+TEST_F(WebDashboardServerTest, OpenConnectionsAreBoundedPerAddressAndInAll)
 {
     // Silent clients are let go only after the full request-line limit, so they are all still open at once.
     TimerScaleGuard unscaled{1.0};
+    constexpr int perAddress = WebDashboardConnections::maxConnectionsPerAddress;
+    constexpr int addresses = WebDashboardConnections::maxOpenConnections / perAddress;
+    const auto address = [](int i) {
+        return QHostAddress(QHostAddress::LocalHost).toIPv4Address() + quint32(i);
+    };
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (int i = 0; i < WebDashboardServer::maxOpenConnections + 1; ++i) {
+    const auto open = [&](int addressIndex) {
         clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->bind(QHostAddress(address(addressIndex)));
         clients.back()->connectToHost(QHostAddress::LocalHost, web->listeningPort());
-    }
+    };
     const auto countIn = [&](QAbstractSocket::SocketState state) {
         return std::count_if(clients.begin(), clients.end(),
                              [&](const auto &s) { return s->state() == state; });
     };
-    // One over the bound is closed by the server; the others stay open, waiting for their request line.
+    // One address holds its share and no more: one over it is closed at once.
+    for (int i = 0; i < perAddress + 1; ++i)
+        open(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return countIn(QAbstractSocket::UnconnectedState) == 1; }, 10000));
-    EXPECT_EQ(countIn(QAbstractSocket::ConnectedState), WebDashboardServer::maxOpenConnections);
+    // Another address is served meanwhile.
+    EXPECT_EQ(get(QStringLiteral("/api/status"), {}, QHostAddress(address(1))).statusLine(),
+              "HTTP/1.1 200 OK");
+    // Every address full: the bound in all closes the next client whatever its address.
+    for (int a = 1; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i)
+            open(a);
+    }
+    open(addresses);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countIn(QAbstractSocket::UnconnectedState) == 2; }, 10000));
+    EXPECT_EQ(countIn(QAbstractSocket::ConnectedState), WebDashboardConnections::maxOpenConnections);
     // Once the silent ones have gone, the server takes requests again.
     clients.clear();
     EXPECT_TRUE(QTest::qWaitFor(

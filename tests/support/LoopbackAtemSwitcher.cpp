@@ -15,6 +15,7 @@ quint16 readU16(const QByteArray &bytes, qsizetype offset)
 LoopbackAtemSwitcher::LoopbackAtemSwitcher(QObject *parent) : QObject(parent)
 {
     m_socket.bind(QHostAddress::LocalHost, 0);
+    m_port = m_socket.localPort();
     QObject::connect(&m_socket, &QIODevice::readyRead, this, &LoopbackAtemSwitcher::onReadyRead);
     QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] {
         if (hasClient() && !m_silent && !m_awaitingHelloAnswer)
@@ -27,6 +28,19 @@ LoopbackAtemSwitcher::~LoopbackAtemSwitcher() = default;
 void LoopbackAtemSwitcher::setSilent(bool silent)
 {
     m_silent = silent;
+}
+
+void LoopbackAtemSwitcher::close()
+{
+    m_socket.close();
+}
+
+bool LoopbackAtemSwitcher::reopen()
+{
+    m_clientPort = 0;
+    m_awaitingHelloAnswer = false;
+    m_restarted = true;
+    return m_socket.bind(QHostAddress::LocalHost, m_port);
 }
 
 void LoopbackAtemSwitcher::setHeartbeatMs(int ms)
@@ -47,7 +61,8 @@ quint16 LoopbackAtemSwitcher::sendReliable(const QList<QByteArray> &blocks)
 
 void LoopbackAtemSwitcher::sendRaw(const QByteArray &bytes)
 {
-    if (hasClient())
+    // A closed socket would bind anew to some other port to send.
+    if (hasClient() && m_socket.state() == QAbstractSocket::BoundState)
         m_socket.writeDatagram(bytes, m_clientAddress, m_clientPort);
 }
 
@@ -113,8 +128,14 @@ void LoopbackAtemSwitcher::onReadyRead()
             continue;
         const QByteArray data = datagram.data();
         m_received.append(data);
-        m_clientAddress = datagram.senderAddress();
-        m_clientPort = quint16(datagram.senderPort());
+        const bool hello = data.size() >= 12 && (quint8(data[0]) & 0x10);
+        // After a restart only a hello makes a client known again.
+        if (hello)
+            m_restarted = false;
+        if (!m_restarted) {
+            m_clientAddress = datagram.senderAddress();
+            m_clientPort = quint16(datagram.senderPort());
+        }
         if (data.size() < 12)
             continue;
         const quint8 flags = quint8(data[0]);

@@ -17,7 +17,7 @@ public:
     explicit LoopbackAtemSwitcher(QObject *parent = nullptr);
     ~LoopbackAtemSwitcher() override;
 
-    quint16 port() const { return m_socket.localPort(); }
+    quint16 port() const { return m_port; }
 
     // Byte 12 of the hello reply (2 accepted, 3 no room, 4 reconnect); no value: a 12-byte reply.
     void setHelloResult(std::optional<quint8> result) { m_helloResult = result; }
@@ -33,6 +33,11 @@ public:
     void setSilent(bool silent);
     // A reliable packet with no blocks this often while a client is known; 0 = off.
     void setHeartbeatMs(int ms);
+    // The switcher goes away: its port is closed, so that what the client sends there brings back ICMP
+    // "port unreachable".
+    void close();
+    // It comes back on the same port, fresh from a restart: it knows no client until one says hello.
+    bool reopen();
 
     // A reliable packet to the client with the given blocks; returns its packet id.
     quint16 sendReliable(const QList<QByteArray> &blocks);
@@ -62,6 +67,7 @@ private:
     QByteArray packet(quint8 flags, quint16 session, quint16 packetID, const QByteArray &body) const;
 
     QUdpSocket m_socket;
+    quint16 m_port = 0;
     QTimer m_heartbeat;
     QList<QByteArray> m_received;
     QHostAddress m_clientAddress;
@@ -73,4 +79,5 @@ private:
     bool m_silent = false;
     bool m_sendsStateAfterHello = true;
     bool m_awaitingHelloAnswer = false;
+    bool m_restarted = false;
 };

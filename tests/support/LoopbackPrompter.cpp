@@ -185,6 +185,11 @@ void LoopbackPrompter::onReceive(QTcpSocket *socket, Side side)
 
 void LoopbackPrompter::handle(const QString &message, QTcpSocket *socket)
 {
+    if (m_answersHeartbeats && message.contains(QStringLiteral("<heartbeat>"))) {
+        socket->write(this->message(QStringLiteral("  <heartbeat>\n    <time>2026-03-01T14:05:09.123</time>\n"
+                                                   "  </heartbeat>")));
+        socket->flush();
+    }
     if (m_answersReqMachInfo && message.contains(QStringLiteral("<reqMachInfo/>"))) {
         const QByteArray answer = this->message(QString::fromUtf8(machineInfoBody()));
         socket->write(answer);

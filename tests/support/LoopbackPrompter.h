@@ -12,7 +12,8 @@
 
 // What the real prompter does on its side of a MOS link: it accepts the newsroom system's connection on its
 // upper port (lower port + 1) and opens its own connection to the newsroom system's lower port, from its own
-// address. Complete "<mos>" messages are recorded per port; machine-information requests are answered.
+// address. Complete "<mos>" messages are recorded per port; heartbeats and machine-information requests are
+// answered.
 class LoopbackPrompter : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ public:
 
     // Answer every reqMachInfo with a listMachInfo, as WinPlus does.
     void setAnswersReqMachInfo(bool answers) { m_answersReqMachInfo = answers; }
+    // Answer every heartbeat with one, answers to our own included, as the WinPlus prompter does.
+    void setAnswersHeartbeats(bool answers) { m_answersHeartbeats = answers; }
     // Send a listMachInfo on every new upper connection, unasked.
     void setAnnouncesMachInfo(bool announces) { m_announcesMachInfo = announces; }
 
@@ -79,6 +82,7 @@ private:
     int m_upperConnectionCount = 0;
     QHostAddress m_upperPeerAddress;
     bool m_answersReqMachInfo = true;
+    bool m_answersHeartbeats = true;
     bool m_announcesMachInfo = false;
     int m_messageCounter = 0;
 };

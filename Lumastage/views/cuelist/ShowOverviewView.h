@@ -28,6 +28,8 @@ public:
     // Set by the main window.
     std::function<void(const Cue &)> onEditCue;
     std::function<void(qsizetype)> onInsertCue;
+    // Opens the picker that puts another cue's content in place of this cue.
+    std::function<void(const QUuid &)> onReplaceCue;
 
     // The time until a scheduled start as "mm:ss", minutes not wrapped into hours; below 0, or not finite, 0.
     // The banner's countdown is written by the same rule.

@@ -85,6 +85,10 @@ QMenu *ShowOverviewView::buildSingleCueMenu(const QUuid &cueID, QWidget *parent)
                             onEditCue(m_model->cues()[k]);
                     }));
     menu->addAction(localizedText("cue.trigger"), this, run([this](qsizetype k) { m_model->playCue(k); }));
+    // The cue on air cannot be replaced; the picker's title is the same in both languages.
+    if (m_model->currentCueIndex() != i && onReplaceCue)
+        menu->addAction(QStringLiteral("Replace Cue On-The-Fly..."), this,
+                        [this, cueID] { onReplaceCue(cueID); });
     if (!cue.mediaName.isEmpty() && cue.targetDeviceID) {
         menu->addSeparator();
         menu->addAction(localizedText("cue.verify_media"), this,

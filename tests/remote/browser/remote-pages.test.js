@@ -30,13 +30,39 @@ async function main() {
   });
   try {
     const page = await context.newPage();
+    // A phone held upright.
+    await page.setViewportSize({ width: 375, height: 740 });
     const dialogs = [];
     page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+    const consoleErrors = [];
+    page.on('console', (message) => { if (message.type() === 'error') consoleErrors.push(message.text()); });
+    page.on('pageerror', (error) => consoleErrors.push(String(error)));
 
     // Remote page: the keypad overlay is up at load.
     await page.goto(`${baseUrl}/remote`);
     check(await page.isVisible('#pin'), 'the PIN overlay covers the remote page at load');
     check(await page.isVisible('text=Voer de PIN-code in'), 'the overlay asks for the PIN');
+    await page.waitForFunction((name) => document.getElementById('show-name').textContent === name, showName, { timeout: 5000 });
+    check(consoleErrors.length === 0, `loading the remote page logs no error (${consoleErrors.join(' | ')})`);
+
+    // A long title without a break stays beside its type label instead of running under it.
+    const overlap = await page.evaluate(() => {
+      const row = [...document.querySelectorAll('#cues .row')].find((r) => r.textContent.includes('Aftiteling'));
+      if (!row) return 'no row';
+      const title = row.querySelector('.t');
+      const label = row.querySelector('.type').getBoundingClientRect();
+      if (title.scrollWidth > title.clientWidth) return 'the title overflows its box';
+      if (title.getBoundingClientRect().right > label.left) return 'the title reaches under the label';
+      if (label.right > window.innerWidth) return 'the label is pushed off the screen';
+      return '';
+    });
+    check(overlap === '', `a long unbroken title wraps beside the type label ${overlap}`);
+    // With LUMASTAGE_SCREENSHOT_DIR set the phone's view is written there to be looked at.
+    if (process.env.LUMASTAGE_SCREENSHOT_DIR) {
+      await page.evaluate(() => document.getElementById('pin').classList.add('hidden'));
+      await page.screenshot({ path: path.join(process.env.LUMASTAGE_SCREENSHOT_DIR, 'remote-phone.png'), fullPage: true });
+      await page.evaluate(() => document.getElementById('pin').classList.remove('hidden'));
+    }
 
     // A wrong PIN is refused by the server and said so.
     await pressDigits(page, pin === '1111' ? '2222' : '1111');

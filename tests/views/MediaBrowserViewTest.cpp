@@ -1,0 +1,242 @@
+// The media browser over the real hub and a loopback playout server: the shown list, the kind symbols and
+// labels, the opening and refresh requests, thumbnails asked by painted cells, picking and the empty panel.
+#include "views/cuelist/MediaBrowserView.h"
+#include "PlayoutPanelFixture.h"
+#include "views/cuelist/PaintedButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+
+TEST(MediaBrowserViewRulesTest, KindSymbolAndCellLabel)
+{
+    struct Case {
+        QString name;
+        QString symbol;
+        QString label;
+    };
+    const QList<Case> cases = {
+        {"CLIP.WAV", "waveform", "CLIP.WAV"},
+        {"MUSIC_MP3", "waveform", "MUSIC_MP3"},
+        {"BG_AUDIO", "waveform", "BG_AUDIO"},
+        {"WAVES", "film", "WAVES"},
+        {"BG_LT_INTRO", "repeat", "BG_LT_INTRO"},
+        {"loop/intro", "repeat", "intro"},
+        {"SALT", "text.below.photo", "SALT"},
+        {"BELT", "text.below.photo", "BELT"},
+        {"lower/name", "text.below.photo", "name"},
+        {"gfx_strap", "text.below.photo", "gfx_strap"},
+        {"LOWER/SPEAKER_1", "text.below.photo", "SPEAKER_1"},
+        {"FOLDER/", "film", ""},
+        {"AMB", "film", "AMB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(MediaBrowserView::mediaTypeIcon(c.name), c.symbol);
+        EXPECT_EQ(MediaBrowserView::cellLabel(c.name), c.label);
+    }
+}
+
+TEST(MediaBrowserViewRulesTest, FilterKeepsOrderIgnoresCaseAndUsesTheTextAsTyped)
+{
+    const QStringList names{"INTRO_V2", "Outro", "SUB/Intro Two", "ÉCLAT", "eclat"};
+    struct Case {
+        QString search;
+        QStringList shown;
+    };
+    const QList<Case> cases = {
+        {"", names},
+        {"intro", {"INTRO_V2", "SUB/Intro Two"}},
+        {" two", {"SUB/Intro Two"}},
+        {"sub/", {"SUB/Intro Two"}},
+        {"éclat", {"ÉCLAT"}},
+        {"zzz", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        EXPECT_EQ(MediaBrowserView::filteredMedia(names, c.search), c.shown);
+    }
+}
+
+class MediaBrowserViewTest : public PlayoutPanelFixture {
+protected:
+    MediaBrowserView *openBrowser(std::optional<QUuid> device)
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(800, 600);
+        host->show();
+        MediaBrowserView *sheet = MediaBrowserView::open(host.get(), &hub(), device,
+                                                         [this](const QString &name) { picks.append(name); });
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    }
+
+    void TearDown() override { host.reset(); }
+
+    QModelIndex indexOf(MediaBrowserView *sheet, const QString &name) const
+    {
+        const QAbstractItemModel *items = sheet->grid()->model();
+        for (int row = 0; row < items->rowCount(); ++row)
+            if (items->index(row, 0).data().toString() == name)
+                return items->index(row, 0);
+        return {};
+    }
+
+    QStringList thumbnailRequests() const
+    {
+        return receivedStartingWith(QStringLiteral("THUMBNAIL RETRIEVE"));
+    }
+
+    std::unique_ptr<QWidget> host;
+    QStringList picks;
+};
+
+TEST_F(MediaBrowserViewTest, OpeningFetchesTheListOnceAndPaintedCellsGetTheirThumbnails)
+{
+    MediaBrowserView *sheet = openBrowser(server.id);
+    EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")), QStringList({QStringLiteral("CLS")}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 15000));
+    // Only the cells' own requests: the opening batch ran over the list cached then, which was empty.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
+    EXPECT_EQ(sheet->cellThumbnailRequests().size(), 5);
+    EXPECT_EQ(thumbnailRequests().size(), 5);
+    EXPECT_TRUE(thumbnailRequests().contains(QStringLiteral("THUMBNAIL RETRIEVE \"SUB/CLIP_720P50\"")));
+    const QImage grid = sheet->grid()->viewport()->grab().toImage();
+    const QRect amb = sheet->grid()->visualRect(indexOf(sheet, QStringLiteral("AMB")));
+    // The stripe of the thumbnail is white; the placeholder has none.
+    EXPECT_EQ(QColor(grid.pixel(amb.center().x(), amb.top() + 6 + 6 + 45)).lightness(), 255);
+
+    sheet->setSearchText(QStringLiteral("intro"));
+    EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("1 items"));
+    EXPECT_EQ(sheet->filteredMedia(), QStringList({QStringLiteral("INTRO_V2")}));
+    EXPECT_TRUE(sheet->clearSearchButton()->isVisibleTo(sheet));
+    QTest::mouseClick(sheet->clearSearchButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("5 items"));
+    EXPECT_FALSE(sheet->clearSearchButton()->isVisibleTo(sheet));
+    sheet->reject();
+
+    // A second opening shows the cached list at once and asks no list.
+    MediaBrowserView *again = openBrowser(server.id);
+    EXPECT_EQ(again->countLabel()->text(), QStringLiteral("5 items"));
+    EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), 1);
+    again->reject();
+}
+
+TEST_F(MediaBrowserViewTest, PickingCallsOnSelectOnceAndCloses)
+{
+    hub().fetchMediaList(server.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaList(server.id).size() == 5; }, 15000));
+    struct Case {
+        QString name;
+        std::function<void(MediaBrowserView *)> act;
+        QStringList picks;
+    };
+    const QList<Case> cases = {
+        {"double click on another cell than the selected one",
+         [this](MediaBrowserView *sheet) {
+             QListView *grid = sheet->grid();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                               grid->visualRect(indexOf(sheet, "AMB")).center());
+             EXPECT_EQ(sheet->selectedMedia(), std::optional<QString>("AMB"));
+             // A real double click: a press and release, then the second press that the system reports as
+             // the double click.
+             const QPoint tone = grid->visualRect(indexOf(sheet, "TONE")).center();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tone);
+             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, tone);
+         },
+         {"TONE"}},
+        {"click then Return",
+         [this](MediaBrowserView *sheet) {
+             EXPECT_FALSE(sheet->selectButton()->isEnabled());
+             QListView *grid = sheet->grid();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                               grid->visualRect(indexOf(sheet, "OUTRO")).center());
+             EXPECT_EQ(sheet->selectedMedia(), std::optional<QString>("OUTRO"));
+             EXPECT_TRUE(sheet->selectButton()->isEnabled());
+             QTest::keyClick(grid, Qt::Key_Return);
+         },
+         {"OUTRO"}},
+        {"Escape with a selection",
+         [this](MediaBrowserView *sheet) {
+             sheet->selectMedia("AMB");
+             QTest::keyClick(sheet->grid(), Qt::Key_Escape);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        picks.clear();
+        QPointer<MediaBrowserView> sheet = openBrowser(server.id);
+        c.act(sheet);
+        EXPECT_EQ(picks, c.picks);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 15000)) << "closed and deleted";
+    }
+}
+
+TEST_F(MediaBrowserViewTest, RefreshDropsTheThumbnailsAtOnceAndTheBatchFollowsAfterClosing)
+{
+    QPointer<MediaBrowserView> sheet = openBrowser(server.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
+    sheet->selectMedia(QStringLiteral("AMB"));
+    EXPECT_TRUE(sheet->selectionPreview()->isVisibleTo(sheet));
+    const qsizetype requestsBefore = thumbnailRequests().size();
+
+    QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+    EXPECT_FALSE(hub().thumbnails().contains(server.id));
+    EXPECT_FALSE(sheet->selectionPreview()->isVisibleTo(sheet)) << "no thumbnail, no preview";
+    sheet->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 15000));
+    // With the sheet gone no cell asks: the five come from the delayed batch.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().thumbnails().value(server.id).size() == 5; }, 15000));
+    EXPECT_EQ(thumbnailRequests().size(), requestsBefore + 5);
+    EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), 2);
+}
+
+TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
+{
+    struct Case {
+        QString name;
+        bool withDevice;
+        QStringList serverClips;
+        bool answersList;
+        QString search;
+        QString text;
+        bool hint;
+    };
+    const QList<Case> cases = {
+        {"no device", false, serverClips(), true, {}, "Selecteer eerst een device", false},
+        {"server without clips", true, {}, true, {}, "Geen media gevonden", true},
+        {"nothing matches", true, serverClips(), true, "zzz", "Geen resultaten voor \"zzz\"", false},
+        {"list on its way", true, {}, false, {}, "Media laden...", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        // The device's cached list as the case needs it; then, for the last case, a server slow to answer.
+        clips = c.serverClips;
+        peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+        hub().fetchMediaList(server.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
+        if (!c.answersList)
+            peer.setResponder([this](const QString &line) {
+                return line == QLatin1String("CLS") ? QList<QByteArray>() : playoutServerReply(line, clips);
+            });
+        const qsizetype listsBefore = receivedStartingWith(QStringLiteral("CLS")).size();
+        MediaBrowserView *sheet = openBrowser(c.withDevice ? std::optional<QUuid>(server.id) : std::nullopt);
+        if (c.answersList) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
+        }
+        sheet->setSearchText(c.search);
+        EXPECT_TRUE(sheet->isShowingEmptyState());
+        EXPECT_EQ(sheet->emptyStateText(), c.text);
+        if (!c.withDevice) {
+            QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+            EXPECT_EQ(receivedStartingWith(QStringLiteral("CLS")).size(), listsBefore) << "nothing asked";
+        }
+        sheet->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
+    }
+}
