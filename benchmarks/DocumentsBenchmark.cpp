@@ -8,6 +8,7 @@
 // - python: `/usr/bin/python3 -c "import json; json.load(open(F))"` as a whole process, and the json.load
 //   call alone timed inside Python (without the interpreter's start-up).
 // Usage: documents_benchmark [runs per step, default 7]
+#include "BenchmarkShow.h"
 #include "documents/ShowDocuments.h"
 #include "documents/ShowModelFile.h"
 #include "engine/SystemEngineClock.h"
@@ -45,30 +46,6 @@ double timeMs(const std::function<void()> &step, int runs)
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     return medianMs(samples);
-}
-
-ShowFile largeShow(int cueCount)
-{
-    ShowFile show;
-    show.showName = QStringLiteral("Benchmark");
-    show.createdAt = show.modifiedAt = QDateTime::currentDateTimeUtc();
-    show.cues.reserve(cueCount);
-    for (int i = 0; i < cueCount; ++i) {
-        Cue cue;
-        cue.title = QStringLiteral("Blok %1").arg(i + 1);
-        cue.duration = 60 + i % 240;
-        cue.cueType = i % 3 ? CueType::talk : CueType::instart;
-        cue.mediaName = i % 3 ? QString() : QStringLiteral("CLIP_%1").arg(i);
-        cue.prompterScript = QStringLiteral("Goedenavond en welkom bij blok %1 van de avond.").arg(i + 1);
-        cue.notes = QStringLiteral("Camera %1").arg(i % 4 + 1);
-        cue.mediaItems = {
-            makeLowerThirdItem(QStringLiteral("Spreker %1").arg(i), QStringLiteral("Functie"), {})};
-        show.cues.append(cue);
-    }
-    Device server;
-    server.name = QStringLiteral("Main");
-    show.devices = {server};
-    return show;
 }
 
 // Seconds for the whole python process, and for json.load inside it.
@@ -119,7 +96,7 @@ int main(int argc, char **argv)
     for (int cueCount : {1000, 2500, 5000, 10000}) {
         const QString file = dir.filePath(QStringLiteral("show-%1.brevantor").arg(cueCount));
         QFile out(file);
-        const QByteArray bytes = largeShow(cueCount).toJson(true);
+        const QByteArray bytes = benchmarkShow(cueCount).toJson(true);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;

@@ -1,125 +1,266 @@
-// The show overview on a 1,000-cue show: the cost of one 0.1 s tick refresh and of an edit of one cue.
+// The show overview as the program runs it: the real main window with the program's look and style sheets,
+// on an X display, opening a show file through the start screen's open path.
 //
-// Runs offscreen. A tick is the elapsed-time signal the engine sends ten times a second, handled by the view
-// with a time that moves on and followed by a repaint of the window; an edit is one assignment of the cue
-// list with one title changed. Both report the median and the worst of many runs, and check that no row
-// widget was rebuilt.
+// For each show size a child process of its own (so that its memory is its own) writes a show file, opens
+// it and reports:
+// - open: from the open call to the list painted, and that time as a ratio to the documents layer's
+//   open+apply of the same file (ShowDocuments::openShow on a model without a window, median of 5);
+// - memory: resident memory after the open, minus the start screen's;
+// - GO: from the GO call to the list painted with the new live row (20 GOs in a row, median and worst);
+// - tick: the program's CPU time over a stretch of seconds with a cue live (the engine's 0.1 s tick), as a
+//   share of one core;
+// - edit, scroll, move: one cue's title changed, one page scrolled, one cue moved by a drop on another row,
+//   each until the list is painted again (median and worst of 30).
+// Usage: overview_benchmark [tick seconds, default 30] [cue counts..., default 100 1000 10000]
+// Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "BenchmarkShow.h"
+#include "app/ContentView.h"
+#include "app/WelcomeView.h"
+#include "documents/ShowDocuments.h"
+#include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
-#include "views/cuelist/OverviewCueRow.h"
+#include "remote/HidapiTransport.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/style/ApplicationLook.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
-double ms(Clock::duration d)
+double residentMb()
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
-void report(const char *what, std::vector<double> samples)
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts the paints of one widget: "painted" below means the list's viewport received its paint event.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the step and the event loop until the counted widget was painted (or nothing more is pending).
+double untilPainted(PaintCounter &counter, const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = counter.paints;
+    step();
+    for (int spins = 0; counter.paints == before && spins < 1000 && timer.elapsed() < 600000; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+std::pair<double, double> medianWorst(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    std::printf("%-34s median %.3f ms, p95 %.3f ms, worst %.3f ms (%zu runs)\n", what,
-                samples[samples.size() / 2], samples[samples.size() * 95 / 100], samples.back(),
-                samples.size());
+    return {samples[samples.size() / 2], samples.back()};
 }
+
+// Runs the event loop, sleeping while nothing is due, for the given time: animations end, pending paints
+// are done, and the CPU used is what the program itself asks for.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runOneSize(int cueCount, int tickSeconds)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.setValue(QStringLiteral("onboardingV1Seen"), true);
+    ShowFile show = benchmarkShow(cueCount);
+    // Groups of three every twenty cues, so that group headers and brackets are part of the list.
+    for (int i = 0; i + 2 < cueCount; i += 20) {
+        const QUuid group = QUuid::createUuid();
+        for (int k = i; k < i + 3; ++k) {
+            show.cues[k].groupID = group;
+            show.cues[k].groupName = QStringLiteral("Groep %1").arg(i / 20 + 1);
+        }
+    }
+    const QString file = dir.filePath(QStringLiteral("show.brevantor"));
+    {
+        QFile out(file);
+        const QByteArray bytes = show.toJson(true);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+    }
+
+    SystemEngineClock clock;
+    ContentView::Services services;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.hidTransport = std::make_shared<HidapiTransport>();
+    ContentView window(std::move(services));
+    window.resize(1280, 800);
+    window.show();
+    settle(500);
+    const double startScreenMb = residentMb();
+
+    // The start screen's open path, as when the operator picks the file in the open panel.
+    WelcomeView *welcome = window.welcomeView();
+    QElapsedTimer openTimer;
+    openTimer.start();
+    welcome->openChosenFile(QUrl::fromLocalFile(file));
+    auto *overview = window.findChild<ShowOverviewView *>();
+    if (!overview || window.viewModel()->cues().size() != cueCount) {
+        std::fprintf(stderr, "open failed\n");
+        return 1;
+    }
+    PaintCounter counter;
+    QWidget *list = overview->scrollArea()->viewport();
+    list->installEventFilter(&counter);
+    for (int spins = 0; counter.paints == 0 && spins < 100000; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double openMs = double(openTimer.nsecsElapsed()) / 1e6;
+    settle(500);
+    const double openedMb = residentMb();
+
+    CueListViewModel *model = window.viewModel();
+    // GO: the first cue goes live, then each next one; the time runs to the list painted with it.
+    std::vector<double> gos;
+    for (int i = 0; i < 20; ++i) {
+        gos.push_back(untilPainted(counter, [&] { model->go(); }));
+        settle(400); // the list brings the live row to the middle
+    }
+
+    // The tick: a cue live, nothing else happening.
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer tickTimer;
+    tickTimer.start();
+    settle(tickSeconds * 1000);
+    const double tickCore = (cpuSeconds() - cpuBefore) / (double(tickTimer.nsecsElapsed()) / 1e9);
+
+    const int runs = 30;
+    std::vector<double> edits, scrolls, moves;
+    for (int i = 0; i < runs; ++i) {
+        QList<Cue> cues = model->cues();
+        cues[std::min(cueCount - 1, 5)].title = QStringLiteral("Bewerkt %1").arg(i);
+        edits.push_back(untilPainted(counter, [&] { model->setCues(cues); }));
+    }
+    QScrollBar *bar = overview->scrollArea()->verticalScrollBar();
+    for (int i = 0; i < runs; ++i) {
+        const int next = bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep();
+        scrolls.push_back(untilPainted(counter, [&] { bar->setValue(next); }));
+    }
+    for (int i = 0; i < runs; ++i) {
+        settle(300); // the previous move's rows slide into place
+        bar->setValue(0);
+        settle(50);
+        const QList<Cue> &cues = model->cues();
+        const QString dragged = cues[3].id.toString(QUuid::WithoutBraces).toUpper();
+        const QUuid onto = cues[6].id;
+        moves.push_back(untilPainted(counter, [&] { overview->handleDrop({dragged}, onto); }));
+    }
+
+    // The documents layer alone, opening the same file into a model without a window.
+    CueListViewModel bare(&settings, &clock);
+    ShowDocuments documents(&bare, &settings, {}, dir.filePath(QStringLiteral("autosave.brevantor")));
+    std::vector<double> documentOpens;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!documents.openShow(file))
+            return 1;
+        documentOpens.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double documentsMs = medianWorst(documentOpens).first;
+
+    const auto [editMedian, editWorst] = medianWorst(edits);
+    const auto [scrollMedian, scrollWorst] = medianWorst(scrolls);
+    const auto [moveMedian, moveWorst] = medianWorst(moves);
+    const auto [goMedian, goWorst] = medianWorst(gos);
+    std::printf("%d %.1f %.1f %.1f %.1f %.1f %.2f %.3f %.3f %.3f %.3f %.3f %.3f %.1f\n", cueCount, openMs,
+                documentsMs, openedMb - startScreenMb, startScreenMb, goMedian, tickCore * 100, editMedian,
+                editWorst, scrollMedian, scrollWorst, moveMedian, moveWorst, goWorst);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    SystemEngineClock clock;
-    CueListViewModel model(&settings, &clock);
-    // A planned show start: every row shows its planned time, which an edit of one duration moves on all
-    // the rows after it.
-    model.setPlannedShowStartTime(QDateTime(QDate(2026, 6, 1), QTime(20, 0)));
-
-    const int count = 1000;
-    QList<Cue> cues;
-    const QUuid group = QUuid::createUuid();
-    for (int i = 0; i < count; ++i) {
-        Cue cue;
-        cue.title = QStringLiteral("Cue %1").arg(i);
-        cue.cueType = i % 3 == 0 ? CueType::instart : CueType::talk;
-        cue.duration = 30;
-        if (i % 10 < 3)
-            cue.groupID = group;
-        cues.append(cue);
+    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        QApplication app(argc, argv);
+        applyApplicationLook();
+        return runOneSize(std::atoi(argv[2]), std::atoi(argv[3]));
     }
-    const auto buildStart = Clock::now();
-    ShowOverviewView view(&model);
-    view.resize(1200, 800);
-    view.show();
-    model.setCues(cues);
-    const auto rowsBuilt = Clock::now();
-    QCoreApplication::processEvents();
-    std::printf("first build of %d rows: %.1f ms (rows made %.1f ms, first layout and paint %.1f ms)\n",
-                count, ms(Clock::now() - buildStart), ms(rowsBuilt - buildStart),
-                ms(Clock::now() - rowsBuilt));
-
-    model.setCurrentCueIndex(500);
-    QCoreApplication::processEvents();
-    OverviewCueRow *live = view.cueRow(cues[500].id);
-
-    std::vector<double> ticks;
-    std::vector<double> tickPaints;
-    for (int i = 0; i < 500; ++i) {
-        auto start = Clock::now();
-        // What the view does on the engine's 0.1 s signal, with a time that moves on (the engine's own setter
-        // is private), so the live row's text and fill really change.
-        emit model.elapsedTimeChanged();
-        live->setTiming(0.1 * (i + 1), 0);
-        ticks.push_back(ms(Clock::now() - start));
-        start = Clock::now();
-        view.repaint();
-        tickPaints.push_back(ms(Clock::now() - start));
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+        return 1;
     }
-    report("tick refresh (view handling)", ticks);
-    report("tick refresh + window repaint", tickPaints);
-
-    // Scrolling a page of rows into view paints rows that were off screen; none is built anew.
-    std::vector<double> scrolls;
-    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
-    for (int i = 0; i < 100; ++i) {
-        const auto start = Clock::now();
-        bar->setValue((bar->value() + view.scrollArea()->viewport()->height()) % std::max(1, bar->maximum()));
-        view.repaint();
-        scrolls.push_back(ms(Clock::now() - start));
+    const int tickSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {100, 1000, 10000};
+    std::printf("%7s %10s %8s %7s %9s %15s %7s %15s %15s %15s\n", "cues", "open ms", "docs ms", "ratio",
+                "RSS +MB", "GO med/worst", "tick %", "edit med/worst", "scroll med/wst", "move med/worst");
+    for (int cueCount : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--one"), QString::number(cueCount), QString::number(tickSeconds)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::printf("%7d failed\n", cueCount);
+            continue;
+        }
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (f.size() < 14) {
+            std::printf("%7d no figures\n", cueCount);
+            continue;
+        }
+        const auto v = [&](int i) { return f[i].toDouble(); };
+        std::printf("%7d %10.1f %8.1f %7.1f %9.1f %7.2f/%7.2f %7.2f %7.2f/%7.2f %7.2f/%7.2f %7.2f/%7.2f\n",
+                    cueCount, v(1), v(2), v(1) / v(2), v(3), v(5), v(13), v(6), v(7), v(8), v(9), v(10),
+                    v(11), v(12));
+        std::fflush(stdout);
     }
-    report("scroll a page + window repaint", scrolls);
-
-    std::vector<int> before;
-    for (const Cue &cue : cues)
-        before.push_back(view.cueRow(cue.id)->updateCount());
-    std::vector<double> edits;
-    QList<Cue> edited = cues;
-    for (int i = 0; i < 100; ++i) {
-        edited[700].title = QStringLiteral("Edited %1").arg(i);
-        const auto start = Clock::now();
-        model.setCues(edited);
-        // The changed row and the list are laid out again from the event loop, right after the change.
-        QCoreApplication::processEvents();
-        edits.push_back(ms(Clock::now() - start));
-    }
-    report("edit of one cue (1,000 cues)", edits);
-    int touched = 0;
-    for (int i = 0; i < count; ++i)
-        touched += view.cueRow(cues[i].id)->updateCount() != before[size_t(i)];
-    std::printf("rows updated by the edits: %d (expected 1); live row kept: %s\n", touched,
-                view.cueRow(cues[500].id) == live ? "yes" : "NO");
-    return touched == 1 && view.cueRow(cues[500].id) == live ? 0 : 1;
+    return 0;
 }

@@ -84,7 +84,7 @@ QFrame *divider(double opacity)
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(ShellStyle::css(Qt::white, opacity)));
+    ShellStyle::fillBackground(line, QColor(255, 255, 255, int(opacity * 255)));
     return line;
 }
 
@@ -243,16 +243,16 @@ QWidget *ContentView::buildMainContent()
     auto *content = new QWidget;
     m_mainContent = content;
     content->setObjectName(QStringLiteral("mainContent"));
-    content->setStyleSheet(
-        QStringLiteral("#mainContent { background: %1; }").arg(ShellStyle::css(ShellStyle::background)));
+    // Backgrounds of containers come from their palettes: a style sheet here would restyle every widget of
+    // the show overview below it.
+    ShellStyle::fillBackground(content, ShellStyle::background);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
     auto *tabBand = new QWidget;
     tabBand->setObjectName(QStringLiteral("tabBand"));
-    tabBand->setStyleSheet(
-        QStringLiteral("#tabBand { background: %1; }").arg(ShellStyle::css(ShellStyle::panelBackground)));
+    ShellStyle::fillBackground(tabBand, ShellStyle::panelBackground);
     auto *tabs = new QHBoxLayout(tabBand);
     tabs->setContentsMargins(8, 6, 8, 0);
     tabs->setSpacing(0);
@@ -270,8 +270,7 @@ QWidget *ContentView::buildMainContent()
 
     auto *bottom = new QWidget;
     bottom->setObjectName(QStringLiteral("bottomBlock"));
-    bottom->setStyleSheet(
-        QStringLiteral("#bottomBlock { background: %1; }").arg(ShellStyle::css(ShellStyle::panelBackground)));
+    ShellStyle::fillBackground(bottom, ShellStyle::panelBackground);
     auto *bottomStack = new QVBoxLayout(bottom);
     bottomStack->setContentsMargins(0, 0, 0, 0);
     bottomStack->setSpacing(0);
@@ -279,7 +278,7 @@ QWidget *ContentView::buildMainContent()
     auto *toolbarSlot = new MainToolbar(m_viewModel, {m_webServer, m_streamDeckManager, m_mediaSyncManager});
     toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     toolbarSlot->setMinimumHeight(40);
-    toolbarSlot->setStyleSheet(QStringLiteral("#toolbarSlot { background: rgb(3, 5, 15); }"));
+    ShellStyle::fillBackground(toolbarSlot, QColor(3, 5, 15));
     m_cloudButton = toolbarSlot->cloudButton();
     connect(toolbarSlot, &MainToolbar::mediaSyncRequested, this, [this] { setShowingMediaSync(true); });
     connect(toolbarSlot, &MainToolbar::cloudPopoverToggled, this,

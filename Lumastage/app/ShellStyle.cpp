@@ -35,6 +35,14 @@ QString ShellStyle::css(const QColor &colour, double opacity)
         .arg(int(opacity * 255));
 }
 
+void ShellStyle::fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
 QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity)
 {
     auto *label = new QLabel;

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace ShellStyle {
 // The navy of the first-run picker, the start screen's action column and the main content.
@@ -19,6 +20,9 @@ inline const QColor blue = namedColor(NamedColor::blue);
 
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor &colour, double opacity = 1.0);
+// Paints the widget's background in the colour through its palette; for containers, where a style sheet
+// would reach every widget inside.
+void fillBackground(QWidget *widget, const QColor &colour);
 // A label that draws the named symbol at pointSize in colour.
 QLabel *symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity = 1.0);
 } // namespace ShellStyle

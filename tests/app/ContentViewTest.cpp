@@ -10,6 +10,7 @@
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/ChannelControlView.h"
 #include "views/cuelist/LoopingMediaView.h"
+#include "views/cuelist/ShowOverviewView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -176,6 +177,19 @@ TEST_F(ContentViewTest, ATabShownAgainStartsAfresh)
     EXPECT_TRUE(channel.isNull());
     EXPECT_NE(view.tabContent(), nullptr);
     EXPECT_EQ(view.selectedTab(), ContentView::MainTab::showOverzicht);
+}
+
+// A style sheet on a container restyles every widget inside it: none stands above the show overview, whose
+// list must stay cheap at thousands of cues.
+TEST_F(ContentViewTest, NoStyleSheetAboveTheShowOverview)
+{
+    ContentView &view = mainWindow();
+    auto *overview = view.findChild<ShowOverviewView *>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    for (QWidget *w = overview; w; w = w->parentWidget())
+        EXPECT_TRUE(w->styleSheet().isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
 }
 
 TEST_F(ContentViewTest, InstalledActionsReachTheWindowsState)

@@ -20,6 +20,8 @@
 #include "support/TestClock.h"
 #include "support/TimerScaleGuard.h"
 #include "views/cuelist/OverviewCueRow.h"
+#include "views/cuelist/OverviewListView.h"
+#include "views/cuelist/ShowOverviewView.h"
 #include "views/style/ApplicationLook.h"
 
 #include <QApplication>
@@ -166,9 +168,15 @@ protected:
         expectTextsFit(window->findChild<MainToolbar *>());
         expectTextsFit(window->findChild<TransportBar *>());
         // The show overview above the rows: every cue row as tall as its contents, the live one included.
-        for (const OverviewCueRow *row : window->findChildren<OverviewCueRow *>())
-            EXPECT_GE(row->height(), row->minimumSizeHint().height())
-                << row->cue().title.toStdString() << (row->isActive() ? " (live)" : "");
+        auto *overview = window->findChild<ShowOverviewView *>();
+        ASSERT_NE(overview, nullptr);
+        for (const Cue &cue : model->cues()) {
+            const OverviewCueRow *row = overview->cueRow(cue.id);
+            ASSERT_NE(row, nullptr);
+            EXPECT_GE(overview->rowRect(cue.id).height(),
+                      overview->list()->rowDelegate()->rowHeight(*row, row->mediaItemsVisible() ? 1 : 0))
+                << cue.title.toStdString() << (row->isActive() ? " (live)" : "");
+        }
     }
 
     TimerScaleGuard scale{0.01};

@@ -330,9 +330,7 @@ TEST_F(TransportBarTest, CommandsThatWentNowhereShowUntilTheNextGo)
     const QString expected = QStringLiteral("Niet gestuurd naar Studio B");
     EXPECT_EQ(bar->unsentText(), expected);
     EXPECT_TRUE(label("unsentCommandsLabel")->isVisible());
-    OverviewCueRow *live = overview->cueRow(unreachable.id);
-    EXPECT_EQ(live->unsentText(), expected);
-    EXPECT_TRUE(live->findChild<QLabel *>(QStringLiteral("unsentCommands"))->isVisible());
+    EXPECT_EQ(overview->cueRow(unreachable.id)->unsentText(), expected);
     EXPECT_TRUE(overview->cueRow(reachable.id)->unsentText().isEmpty());
     advanceSeconds(2);
     EXPECT_EQ(bar->unsentText(), expected) << "it stays while the cue runs";

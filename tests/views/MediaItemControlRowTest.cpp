@@ -13,9 +13,8 @@ protected:
         model->setCues({cue});
         model->playCue(0);
         sentLines();
-        OverviewCueRow *row = view->cueRow(cue.id);
-        EXPECT_TRUE(row->mediaItemsVisible());
-        return row->mediaItemRows().value(0);
+        EXPECT_TRUE(view->cueRow(cue.id)->mediaItemsVisible());
+        return view->list()->mediaItemLines(cue.id).value(0);
     }
 };
 
@@ -55,7 +54,7 @@ TEST_F(MediaItemControlRowTest, WithoutALinkTheLineStaysStopped)
     cue.mediaItems = {item};
     model->setCues({cue});
     model->playCue(0);
-    MediaItemControlRow *line = view->cueRow(cue.id)->mediaItemRows().value(0);
+    MediaItemControlRow *line = view->list()->mediaItemLines(cue.id).value(0);
     ASSERT_TRUE(line);
     QTest::mouseClick(line->playStopButton(), Qt::LeftButton);
     EXPECT_FALSE(line->isPlaying());

@@ -1,8 +1,8 @@
-// The cue row's texts and figures: number, timing by state, progress and playlist segments.
+// The cue row's texts and figures: number, timing by state, progress and playlist segments; its symbols and
+// its motions in the list.
 #include "OverviewFixture.h"
+#include "views/cuelist/OverviewRowDelegate.h"
 #include "views/style/SymbolIcons.h"
-
-#include <QLabel>
 
 #include <cmath>
 #include <limits>
@@ -58,14 +58,14 @@ TEST(OverviewCueRowTest, NumberButtonAndFillByState)
     row.setIndex(0);
     EXPECT_EQ(row.numberText(), QStringLiteral("01"));
     row.setState(CueState::done, false);
-    EXPECT_EQ(row.startStopButton()->toolTip(), QStringLiteral("Opnieuw afspelen"));
+    EXPECT_EQ(row.startStopToolTip(), QStringLiteral("Opnieuw afspelen"));
     EXPECT_EQ(row.progressFraction(), 1.0) << "a done cue shows a full fill";
     row.setState(CueState::standby, false);
-    EXPECT_EQ(row.startStopButton()->toolTip(), QStringLiteral("Start deze cue"));
+    EXPECT_EQ(row.startStopToolTip(), QStringLiteral("Start deze cue"));
     EXPECT_EQ(row.progressFraction(), 0.0);
     EXPECT_EQ(row.timingText(), QStringLiteral("00:30"));
     row.setState(CueState::live, true);
-    EXPECT_EQ(row.startStopButton()->toolTip(), QStringLiteral("Stop deze cue"));
+    EXPECT_EQ(row.startStopToolTip(), QStringLiteral("Stop deze cue"));
 }
 
 TEST(OverviewCueRowTest, PlaylistSegments)
@@ -148,8 +148,8 @@ TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
                               makeItem(QStringLiteral("B"), QStringLiteral("B"), 20)};
             row.setCue(cue);
             row.setState(s.state, s.active);
-            EXPECT_GT(inkedPixels(row.typeIcon()->pixmap().toImage(), int(128 * s.rowOpacity)), 10);
-            const QImage button = row.startStopButton()->icon().pixmap(QSize(64, 64)).toImage();
+            EXPECT_GT(inkedPixels(OverviewRowDelegate::typeSymbolImage(row), int(128 * s.rowOpacity)), 10);
+            const QImage button = OverviewRowDelegate::startStopIcon(row).pixmap(QSize(64, 64)).toImage();
             ASSERT_FALSE(button.isNull());
             // In the middle of the circle the symbol stands clearly above the circle's own fill.
             const int circleAlpha = int(s.circleOpacity * s.rowOpacity * 255);
@@ -162,53 +162,53 @@ TEST(OverviewCueRowTest, EveryKindOfRowDrawsItsSymbols)
         << QStringList(SymbolIcons::missingSymbols().values()).join(QLatin1Char(' ')).toStdString();
 }
 
-// The press effect starts with the click and ends 0.15 s later, the item lines open and close in motion, the
+// The press effect comes with the click and ends 0.15 s later, the item lines open and close in motion, the
 // fill glides to its width: none leaves the line scaled, faded, cut or short once done.
-TEST(OverviewCueRowTest, PressExpandAndFillMotionsSettle)
+TEST_F(OverviewCueRowShowTest, PressExpandAndFillMotionsSettle)
 {
+    // The motions at their real lengths: the view is made again under that scale.
     TimerScaleGuard realTime(1.0);
-    OverviewCueRow row;
-    Cue cue = makeCue(QStringLiteral("Cue"), CueType::talk);
-    cue.duration = 60;
-    cue.mediaItems = {makeItem(QStringLiteral("Naambalk"), QStringLiteral("LT_ENKEL"), 0, true)};
-    row.setCue(cue);
-    row.setState(CueState::done, false);
-    row.resize(600, 60);
-    row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
-    EXPECT_DOUBLE_EQ(row.lineOpacity(), 0.3);
+    view = std::make_unique<ShowOverviewView>(model.get());
+    view->resize(900, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QList<Cue> cues = talkCues(2);
+    cues[1].mediaItems = {makeItem(QStringLiteral("Naambalk"), QStringLiteral("LT_ENKEL"), 0, true)};
+    model->setCues(cues);
+    const QUuid id = cues[1].id;
+    OverviewListView *list = view->list();
+    ASSERT_EQ(view->cueRow(id)->state(), CueState::done);
+    EXPECT_DOUBLE_EQ(list->lineOpacity(id), 0.3);
 
     // The expand button opens the item lines in motion and closes them again; the row ends at its own height.
-    const int collapsed = row.sizeHint().height();
-    QWidget *line = row.mediaItemRows().value(0);
-    ASSERT_TRUE(line);
-    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
-    EXPECT_TRUE(row.mediaItemsVisible());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return line->isVisible() && line->parentWidget()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
-    EXPECT_GT(row.sizeHint().height(), collapsed);
-    QTest::mouseClick(row.expandButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 5000));
-    EXPECT_EQ(row.sizeHint().height(), collapsed);
-    EXPECT_EQ(line->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
+    const int collapsed = view->rowRect(id).height();
+    QTest::mouseClick(listViewport(), Qt::LeftButton, {}, list->rowGeometry(id).expand.center());
+    EXPECT_TRUE(view->cueRow(id)->mediaItemsVisible());
+    EXPECT_TRUE(list->isAnimatingItems());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isAnimatingItems(); }, 5000));
+    const int open = view->rowRect(id).height();
+    EXPECT_EQ(open, collapsed + OverviewRowDelegate::itemLineHeight() + 6);
+    QTest::mouseClick(listViewport(), Qt::LeftButton, {}, list->rowGeometry(id).expand.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isAnimatingItems(); }, 5000));
+    EXPECT_EQ(view->rowRect(id).height(), collapsed);
 
     int edits = 0;
-    row.onEdit = [&] { ++edits; };
-    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(300, 20));
-    EXPECT_EQ(edits, 1) << "the editor opens at once";
-    EXPECT_TRUE(row.isPressed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.lineScale() < 1.0; }, 5000));
-    EXPECT_LT(row.lineOpacity(), 0.3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.isPressed(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.lineScale() == 1.0; }, 5000));
-    EXPECT_DOUBLE_EQ(row.lineOpacity(), 0.3);
+    view->onEditCue = [&](const Cue &) { ++edits; };
+    clickLine(id);
+    EXPECT_EQ(edits, 1) << "the editor opens with the click";
+    EXPECT_TRUE(list->isPressed(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->lineScale(id) < 1.0; }, 5000));
+    EXPECT_LT(list->lineOpacity(id), 0.3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isPressed(id); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->lineScale(id) == 1.0; }, 5000));
+    EXPECT_DOUBLE_EQ(list->lineOpacity(id), 0.3);
 
-    row.setState(CueState::live, true);
-    EXPECT_DOUBLE_EQ(row.lineOpacity(), 1.0);
-    row.setTiming(30, 0);
-    EXPECT_DOUBLE_EQ(row.progressFraction(), 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.shownProgressFraction() == 0.5; }, 5000));
-    row.hide();
-    row.setTiming(45, 0);
-    EXPECT_DOUBLE_EQ(row.shownProgressFraction(), 0.75) << "a row off screen takes its width at once";
+    model->playCue(1);
+    EXPECT_DOUBLE_EQ(list->lineOpacity(id), 1.0);
+    advanceSeconds(30);
+    EXPECT_DOUBLE_EQ(view->cueRow(id)->progressFraction(), 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->shownProgressFraction(id) == 0.5; }, 5000));
+    view->hide();
+    advanceSeconds(15);
+    EXPECT_DOUBLE_EQ(list->shownProgressFraction(id), 0.75) << "a row off screen takes its width at once";
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "../engine/EngineFixture.h"
-#include "views/cuelist/GroupHeaderLabel.h"
 #include "views/cuelist/MediaItemControlRow.h"
 #include "views/cuelist/OverviewCueRow.h"
+#include "views/cuelist/OverviewListView.h"
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/style/NamedColor.h"
 
@@ -37,6 +37,16 @@ protected:
             cues.append(cue);
         }
         return cues;
+    }
+
+    // The list's viewport, where the rows are painted and clicked.
+    QWidget *listViewport() const { return view->list()->viewport(); }
+    // The middle of a part of the cue's row, in the viewport.
+    QPoint linePoint(const QUuid &cueID) const { return view->list()->rowGeometry(cueID).line.center(); }
+    QPoint headerPoint(const QUuid &cueID) const { return view->list()->rowGeometry(cueID).header.center(); }
+    void clickLine(const QUuid &cueID, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(listViewport(), Qt::LeftButton, modifiers, linePoint(cueID));
     }
 
     QStringList titles() const

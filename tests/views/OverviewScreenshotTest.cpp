@@ -2,6 +2,7 @@
 // and the statistics, in the program's own look. Written to PNG files when LUMASTAGE_SCREENSHOT_DIR names a
 // folder (run on the xcb platform under Xvfb to look at them); the checks on the drawn pixels run always.
 #include "OverviewFixture.h"
+#include "model/AppLanguage.h"
 #include "views/cuelist/OverviewHeader.h"
 #include "views/style/ApplicationLook.h"
 #include "views/style/SymbolIcons.h"
@@ -92,4 +93,13 @@ TEST_F(OverviewScreenshotTest, ThirtyCueShowDrawsEverySymbolInTheProgramsLook)
     view->resize(640, 700);
     QTest::qWait(50);
     save(QStringLiteral("overview-narrow.png"));
+
+    // The same show in English: the group headers and their hints follow the language when painted.
+    AppLanguage::shared().setCurrent(AppLang::en);
+    view->resize(1100, 1000);
+    view->list()->viewport()->update();
+    QTest::qWait(50);
+    EXPECT_EQ(view->groupHeaderText(cues[1].id), QStringLiteral("Opening \u2014 2 cues simultaneously"));
+    save(QStringLiteral("overview-30-cues-en.png"));
+    AppLanguage::shared().setCurrent(AppLang::nl);
 }

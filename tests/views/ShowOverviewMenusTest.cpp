@@ -126,10 +126,8 @@ TEST_F(ShowOverviewMenusTest, GroupFlowFromCtrlClicksToTwoHeaders)
 {
     model->setCues(talkCues(4));
     const QList<Cue> cues = model->cues();
-    for (int i : {1, 3}) {
-        QWidget *row = view->cueRow(cues[i].id);
-        QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, QPoint(row->width() / 2, 10));
-    }
+    for (int i : {1, 3})
+        clickLine(cues[i].id, Qt::ControlModifier);
     std::unique_ptr<QMenu> menu(view->buildCueContextMenu(cues[1].id));
     QAction *make = item(menu.get(), QStringLiteral("Maak Groep van 2 cues"));
     ASSERT_TRUE(make);
@@ -142,12 +140,9 @@ TEST_F(ShowOverviewMenusTest, GroupFlowFromCtrlClicksToTwoHeaders)
     alert->findChild<QPushButton *>(QStringLiteral("make"))->click();
     EXPECT_TRUE(view->selectedIndices().isEmpty()) << "confirming clears the selection";
     EXPECT_EQ(model->cues()[1].groupID, model->cues()[3].groupID);
-    for (int i : {1, 3}) {
-        GroupHeaderLabel *header = view->groupHeader(cues[i].id);
-        ASSERT_TRUE(header) << i;
-        EXPECT_EQ(header->text(), QStringLiteral("Opening \u2014 2 cues tegelijk"));
-    }
-    EXPECT_FALSE(view->groupHeader(cues[2].id));
+    for (int i : {1, 3})
+        EXPECT_EQ(view->groupHeaderText(cues[i].id), QStringLiteral("Opening \u2014 2 cues tegelijk")) << i;
+    EXPECT_FALSE(view->groupHeaderText(cues[2].id));
 }
 
 TEST_F(ShowOverviewMenusTest, CancelKeepsTheSelectionAndActionsFollowTheirCue)

@@ -1,17 +1,35 @@
 // The overview list: group blocks, selection by cue, drops, the running-cue keys and rows kept across
 // updates.
 #include "OverviewFixture.h"
+#include "model/TimerScale.h"
 #include "views/cuelist/OverviewHeader.h"
+#include "views/cuelist/OverviewRowDelegate.h"
 
 #include <QMenu>
-#include <QScrollArea>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
 
-class ShowOverviewViewTest : public OverviewFixture {
+class ShowOverviewViewTest : public OverviewFixture {};
+
+namespace {
+// Collects what a widget was asked to paint.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+
 protected:
-    QWidget *content() const { return view->scrollArea()->widget(); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
+} // namespace
 
 TEST_F(ShowOverviewViewTest, GroupBlocksFollowRunsOfTheRunningOrder)
 {
@@ -39,11 +57,11 @@ TEST_F(ShowOverviewViewTest, GroupBlocksFollowRunsOfTheRunningOrder)
         }
         model->setCues(cues);
         for (qsizetype i = 0; i < cues.size(); ++i) {
-            GroupHeaderLabel *header = view->groupHeader(cues[i].id);
-            EXPECT_EQ(header != nullptr, c.headers[i]) << i;
+            const std::optional<QString> header = view->groupHeaderText(cues[i].id);
+            EXPECT_EQ(header.has_value(), c.headers[i]) << i;
             EXPECT_EQ(view->rowInGroup(cues[i].id), c.groupOf[i] != 0) << i;
             if (header) {
-                EXPECT_EQ(header->text(),
+                EXPECT_EQ(*header,
                           QStringLiteral("G%1 \u2014 %2 cues tegelijk").arg(c.groupOf[i]).arg(c.counts[i]))
                     << i;
             }
@@ -55,10 +73,8 @@ TEST_F(ShowOverviewViewTest, SelectionFollowsCuesNotPositions)
 {
     model->setCues(talkCues(5));
     const QList<Cue> cues = model->cues();
-    for (int i : {1, 3}) {
-        QWidget *row = view->cueRow(cues[i].id);
-        QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, QPoint(row->width() / 2, 10));
-    }
+    for (int i : {1, 3})
+        clickLine(cues[i].id, Qt::ControlModifier);
     EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{1, 3}));
     EXPECT_TRUE(view->rowIsSelected(cues[3].id));
 
@@ -70,22 +86,42 @@ TEST_F(ShowOverviewViewTest, SelectionFollowsCuesNotPositions)
     EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{0}));
     EXPECT_FALSE(view->selectedCueIDs().contains(cues[1].id)) << "a deleted cue leaves the selection";
 
-    QWidget *row = view->cueRow(cues[3].id);
-    QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, QPoint(row->width() / 2, 10));
+    clickLine(cues[3].id, Qt::ControlModifier);
     EXPECT_TRUE(view->selectedIndices().isEmpty()) << "a second Ctrl-click toggles off";
 }
 
-TEST_F(ShowOverviewViewTest, PlainClickOpensTheEditorAndKeepsTheSelection)
+TEST_F(ShowOverviewViewTest, PlainClickOpensTheEditorOnReleaseAndADragNever)
 {
     model->setCues(talkCues(3));
     const QList<Cue> cues = model->cues();
     std::optional<QUuid> edited;
     view->onEditCue = [&](const Cue &cue) { edited = cue.id; };
+    QStringList dragged;
+    view->list()->runDrag = [&](const QString &text) { dragged.append(text); };
     view->toggleSelection(cues[0].id);
-    QWidget *row = view->cueRow(cues[2].id);
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+
+    const QPoint at = linePoint(cues[2].id);
+    QTest::mousePress(listViewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(edited) << "nothing opens on the press";
+    QTest::mouseRelease(listViewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(edited, cues[2].id);
     EXPECT_EQ(view->selectedIndices(), (QList<qsizetype>{0}));
+
+    // A press that moves past the drag distance drags the cue's id and opens nothing, also on its release.
+    edited.reset();
+    const QPoint from = linePoint(cues[1].id);
+    QTest::mousePress(listViewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(listViewport(), from + QPoint(0, QApplication::startDragDistance() + 4));
+    QTest::mouseRelease(listViewport(), Qt::LeftButton, {},
+                        from + QPoint(0, QApplication::startDragDistance() + 4));
+    EXPECT_EQ(dragged, QStringList{cues[1].id.toString(QUuid::WithoutBraces).toUpper()});
+    EXPECT_FALSE(edited);
+
+    // The start button acts as a button: it starts the cue and opens no editor.
+    QTest::mouseClick(listViewport(), Qt::LeftButton, {},
+                      view->list()->rowGeometry(cues[1].id).button.center());
+    EXPECT_EQ(model->currentCueIndex(), 1);
+    EXPECT_FALSE(edited);
 }
 
 TEST_F(ShowOverviewViewTest, DropsMoveTheDraggedCueOntoTheTargetsPlace)
@@ -110,18 +146,24 @@ TEST_F(ShowOverviewViewTest, DropsMoveTheDraggedCueOntoTheTargetsPlace)
         model->setCues(talkCues(5));
         const QList<Cue> cues = model->cues();
         const QString text = c.from >= 0 ? cues[c.from].id.toString(QUuid::WithoutBraces).toUpper() : c.text;
-        content()->layout()->activate();
         // A synthetic drop on the target row, as a drag from the list would deliver it.
-        QWidget *target = view->rowContainer(cues[c.onto].id);
-        QWidget *content = this->content();
+        QWidget *content = listViewport();
         QMimeData mime;
         mime.setText(text);
-        const QPointF at = target->mapTo(content, QPointF(target->width() / 2.0, target->height() / 2.0));
+        const QPointF at = view->rowRect(cues[c.onto].id).center();
         QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(content, &enter);
         QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(content, &drop);
         EXPECT_EQ(titles(), c.expected);
+        // Each row numbered by its new place, and found there by a click once the rows stand still.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSlidingRows(); }, 5000));
+        for (qsizetype i = 0; i < model->cues().size(); ++i) {
+            const QUuid id = model->cues()[i].id;
+            EXPECT_EQ(view->cueRow(id)->numberText(),
+                      QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(view->list()->cueAt(view->rowRect(id).center()), id) << i;
+        }
     }
 }
 
@@ -158,12 +200,13 @@ TEST_F(ShowOverviewViewTest, RowsAndAFocusedRenameEditorOutliveTicksAndEdits)
     cues[1].groupID = group;
     model->setCues(cues);
     model->playCue(2);
-    OverviewCueRow *live = view->cueRow(cues[2].id);
-    GroupHeaderLabel *header = view->groupHeader(cues[0].id);
-    ASSERT_TRUE(header);
-    QTest::mouseDClick(header, Qt::LeftButton);
-    ASSERT_TRUE(header->isEditing());
-    QTest::keyClicks(header->editor(), QStringLiteral("Opening"));
+    const OverviewCueRow *live = view->cueRow(cues[2].id);
+    OverviewListView *list = view->list();
+    QLineEdit *editor = list->renameEditor();
+    ASSERT_TRUE(view->groupHeaderText(cues[0].id));
+    QTest::mouseDClick(listViewport(), Qt::LeftButton, {}, headerPoint(cues[0].id));
+    ASSERT_TRUE(list->isRenaming());
+    QTest::keyClicks(editor, QStringLiteral("Opening"));
     for (int i = 0; i < 20; ++i)
         advanceSeconds(0.1);
     Cue edited = model->cues()[3];
@@ -172,18 +215,18 @@ TEST_F(ShowOverviewViewTest, RowsAndAFocusedRenameEditorOutliveTicksAndEdits)
     now[3] = edited;
     model->setCues(now);
     EXPECT_EQ(view->cueRow(cues[2].id), live);
-    EXPECT_TRUE(header->isEditing());
-    EXPECT_EQ(header->editor()->text(), QStringLiteral("Opening"));
+    EXPECT_TRUE(list->isRenaming());
+    EXPECT_EQ(editor->text(), QStringLiteral("Opening"));
     EXPECT_EQ(live->timingText(), QStringLiteral("00:58"));
-    QTest::keyClick(header->editor(), Qt::Key_Return);
-    EXPECT_FALSE(header->isEditing());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(list->isRenaming());
     EXPECT_EQ(model->cues()[1].groupName, QStringLiteral("Opening"));
-    EXPECT_EQ(header->text(), QStringLiteral("Opening \u2014 2 cues tegelijk"));
+    EXPECT_EQ(view->groupHeaderText(cues[0].id), QStringLiteral("Opening \u2014 2 cues tegelijk"));
 
-    QTest::mouseDClick(header, Qt::LeftButton);
-    QTest::keyClicks(header->editor(), QStringLiteral("X"));
-    QTest::keyClick(header->editor(), Qt::Key_Escape);
-    EXPECT_FALSE(header->isEditing());
+    QTest::mouseDClick(listViewport(), Qt::LeftButton, {}, headerPoint(cues[0].id));
+    QTest::keyClicks(editor, QStringLiteral("X"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(list->isRenaming());
     EXPECT_EQ(model->cues()[0].groupName, QStringLiteral("Opening")) << "Escape renames nothing";
 }
 
@@ -211,16 +254,53 @@ TEST_F(ShowOverviewViewTest, AnEditTouchesOneRowAndTheRunningCueIsCentred)
 
     model->playCue(20);
     QScrollBar *bar = view->scrollArea()->verticalScrollBar();
-    QWidget *row = view->rowContainer(cues[20].id);
-    const int middle = row->geometry().center().y() - view->scrollArea()->viewport()->height() / 2;
+    const int middle =
+        view->rowRect(cues[20].id).center().y() + bar->value() - view->scrollArea()->viewport()->height() / 2;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return bar->value() == std::clamp(middle, bar->minimum(), bar->maximum()); }, 5000));
     EXPECT_GT(bar->value(), 0);
 }
 
-// Every way the running order is changed from the list lets the rows slide, and every slide ends with the
-// same row widgets standing exactly where the layout puts them, also when a second change or a resize comes
-// mid-way.
+// A long show costs only the rows on screen: opening it, GO and the tick paint a screenful at most, and the
+// tick paints nothing but the live row's time and fill.
+TEST_F(ShowOverviewViewTest, ATenThousandCueShowPaintsOnlyTheRowsOnScreen)
+{
+    model->setCues(talkCues(10000));
+    OverviewListView *list = view->list();
+    QWidget *viewport = listViewport();
+    const OverviewRowDelegate *delegate = list->rowDelegate();
+    // No row is lower than a standby row without a header: that many fit on the screen at most.
+    const OverviewCueRow *second = view->cueRow(model->cues()[1].id);
+    const int onScreen = viewport->height() / delegate->rowHeight(*second, 0) + 2;
+    const auto paintedBy = [&](const std::function<void()> &step) {
+        const int before = delegate->paintedRows();
+        step();
+        viewport->repaint();
+        return delegate->paintedRows() - before;
+    };
+    EXPECT_LE(paintedBy([] {}), onScreen);
+
+    const QList<Cue> cues = model->cues();
+    EXPECT_LE(paintedBy([&] { model->playCue(5000); }), 2 * onScreen);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewport->rect().contains(view->rowRect(cues[5000].id)); }, 5000));
+    EXPECT_LE(paintedBy([] {}), onScreen);
+    EXPECT_GT(bar->value(), 0);
+
+    QTest::qWait(scaledMs(400)); // the centring ends
+    PaintRecorder recorder;
+    viewport->installEventFilter(&recorder);
+    const OverviewRowGeometry live = list->rowGeometry(cues[5000].id);
+    advanceSeconds(0.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.paints > 0; }, 5000));
+    EXPECT_TRUE(QRegion(live.titleLine.united(live.bar)).contains(recorder.painted.boundingRect()))
+        << "the tick painted outside the live row's time and fill";
+    viewport->removeEventFilter(&recorder);
+}
+
+// Every way the running order is changed from the list lets the rows slide, and every slide ends with each
+// row standing exactly where the layout puts it, also when a second change or a resize comes mid-way.
 TEST_F(ShowOverviewViewTest, RowsSlideToTheirNewPlacesAndEndInTheLayout)
 {
     const auto menuItem = [this](const QUuid &cueID, const QString &label) {
@@ -270,30 +350,19 @@ TEST_F(ShowOverviewViewTest, RowsSlideToTheirNewPlacesAndEndInTheLayout)
         model->setCues(talkCues(6));
         model->playCue(2);
         const QList<Cue> cues = model->cues();
-        QList<OverviewCueRow *> widgets;
-        for (const Cue &cue : cues)
-            widgets.append(view->cueRow(cue.id));
-        QLayout *layout = content()->layout();
-        layout->activate();
         view->scrollArea()->setFocus();
 
         c.change(cues);
         EXPECT_TRUE(view->isSlidingRows() || view->width() == 700);
         EXPECT_EQ(titles(), c.expected);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSlidingRows(); }, 5000));
-        // Layout requests already posted (a row that changed its height) are the layout's own business.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        QList<int> ys;
-        for (const Cue &cue : model->cues())
-            ys.append(view->rowContainer(cue.id)->y());
-        EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()) &&
-                    std::adjacent_find(ys.begin(), ys.end()) == ys.end());
-        layout->invalidate();
-        layout->activate();
-        for (qsizetype i = 0; i < ys.size(); ++i)
-            EXPECT_EQ(view->rowContainer(model->cues()[i].id)->y(), ys[i]) << "row " << i << " left offset";
-        for (qsizetype i = 0; i < cues.size(); ++i)
-            EXPECT_EQ(view->cueRow(cues[i].id), widgets[i]) << "row " << i << " rebuilt";
+        // Each row right under the one before it, 2 apart, in running order: none left where a slide was.
+        const QList<Cue> now = model->cues();
+        for (qsizetype i = 1; i < now.size(); ++i) {
+            const QRect above = view->rowRect(now[i - 1].id);
+            EXPECT_EQ(view->rowRect(now[i].id).top(), above.bottom() + 1 + 2)
+                << "row " << i << " left offset";
+        }
     }
 }

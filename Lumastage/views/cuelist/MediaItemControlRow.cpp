@@ -4,57 +4,67 @@
 #include "views/style/NamedColor.h"
 #include "views/style/SymbolIcons.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace {
-QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
+// A plain button: its face is its icon alone, no frame or bevel under the pointer.
+class FaceButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect box(QPoint(0, 0), iconSize());
+        icon().paint(&p, QRect(box.translated(rect().center() - box.center())), Qt::AlignCenter);
+    }
+};
+
+const QPixmap &symbol(const QString &name, int size, const QColor &color)
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(QPixmap::fromImage(SymbolIcons::image(symbol, QSize(size + 2, size + 2), color)));
-    return label;
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(size).arg(color.rgba64().toArgb32(), 0, 16);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QImage image = SymbolIcons::image(name, QSize((size + 2) * 2, (size + 2) * 2), color);
+        image.setDevicePixelRatio(2);
+        it = cache.insert(key, QPixmap::fromImage(image));
+    }
+    return *it;
 }
 
-QString colorCss(const QColor &c)
+QIcon playStopFace(bool playing)
 {
-    return QStringLiteral("color: %1;").arg(cssColor(c));
+    static QIcon faces[2];
+    QIcon &face = faces[playing ? 1 : 0];
+    if (!face.isNull())
+        return face;
+    QImage image(44, 44, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(playing ? namedColor(NamedColor::red, 0.7) : namedColor(NamedColor::green, 0.6));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(0, 0, 44, 44));
+    SymbolIcons::paint(p, playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"),
+                       QRectF(13, 13, 18, 18), Qt::white);
+    p.end();
+    face = QIcon(QPixmap::fromImage(image));
+    return face;
 }
+
+const int buttonSize = 22;
 } // namespace
 
 MediaItemControlRow::MediaItemControlRow(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 5, 10, 5);
-    layout->setSpacing(8);
-    layout->addWidget(symbolLabel(QStringLiteral("rectangle.bottomhalf.inset.filled"), 9,
-                                  namedColor(NamedColor::purple, 0.6), this));
-    m_name = new QLabel(this);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(appFont(11, QFont::Medium, FontDesign::rounded));
-    layout->addWidget(m_name);
-    m_media = new QLabel(this);
-    m_media->setTextFormat(Qt::PlainText);
-    m_media->setFont(appFont(11, QFont::Normal, FontDesign::monospaced));
-    m_media->setStyleSheet(colorCss(namedColor(NamedColor::white, 0.25)));
-    layout->addWidget(m_media);
-    layout->addStretch(1);
-    layout->addWidget(symbolLabel(QStringLiteral("server.rack"), 9, namedColor(NamedColor::blue, 0.6), this));
-    m_channelLayer = new QLabel(this);
-    m_channelLayer->setTextFormat(Qt::PlainText);
-    m_channelLayer->setFont(appFont(11, QFont::Normal, FontDesign::monospaced));
-    m_channelLayer->setStyleSheet(colorCss(namedColor(NamedColor::white, 0.25)));
-    layout->addWidget(m_channelLayer);
-    m_button = new QToolButton(this);
-    m_button->setAutoRaise(true);
-    m_button->setFixedSize(22, 22);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_button->setIconSize(QSize(9, 9));
+    m_button = new FaceButton(this);
+    m_button->setFixedSize(buttonSize, buttonSize);
+    m_button->setIconSize(QSize(buttonSize, buttonSize));
     connect(m_button, &QToolButton::clicked, this, [this] { m_isPlaying ? pressStop() : pressPlay(); });
-    layout->addWidget(m_button);
     refresh();
 }
 
@@ -93,35 +103,70 @@ void MediaItemControlRow::pressStop()
 
 void MediaItemControlRow::refresh()
 {
-    m_name->setText(m_item.name);
-    m_name->setStyleSheet(colorCss(namedColor(NamedColor::white, m_isParentActive ? 0.8 : 0.4)));
-    m_media->setText(m_item.mediaName);
-    m_channelLayer->setText(QStringLiteral("%1-%2").arg(m_item.channel).arg(m_item.layer));
     m_button->setVisible(m_isParentActive);
-    const QString symbol = m_isPlaying ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
-    const QColor circle = m_isPlaying ? namedColor(NamedColor::red, 0.7) : namedColor(NamedColor::green, 0.6);
-    QImage image(44, 44, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(circle);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(0, 0, 44, 44));
-        SymbolIcons::paint(p, symbol, QRectF(13, 13, 18, 18), Qt::white);
-    }
-    m_button->setIconSize(QSize(22, 22));
-    m_button->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_button->setIcon(playStopFace(m_isPlaying));
     update();
+}
+
+void MediaItemControlRow::resizeEvent(QResizeEvent *)
+{
+    // The button stands at the right end, inside the line's margin of 10.
+    m_button->move(width() - 10 - buttonSize, (height() - buttonSize) / 2);
 }
 
 void MediaItemControlRow::paintEvent(QPaintEvent *)
 {
-    if (!m_isPlaying)
-        return;
     QPainter p(this);
+    paintLine(p, rect(), m_item, m_isParentActive, m_isPlaying);
+}
+
+void MediaItemControlRow::paintLine(QPainter &p, const QRect &rect, const MediaItem &item, bool parentActive,
+                                    bool playing)
+{
+    static const QFont nameFont = appFont(11, QFont::Medium, FontDesign::rounded);
+    static const QFont monoFont = appFont(11, QFont::Normal, FontDesign::monospaced);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(namedColor(NamedColor::white, 0.04));
-    p.drawRoundedRect(QRectF(rect()), 2, 2);
+    if (playing) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(namedColor(NamedColor::white, 0.04));
+        p.drawRoundedRect(QRectF(rect), 2, 2);
+    }
+    // Margins of 10 left and right, 8 between the parts.
+    const QRect inside = rect.adjusted(10, 0, -10, 0);
+    int x = inside.left();
+    const int cy = inside.center().y();
+    const QPixmap &mark =
+        symbol(QStringLiteral("rectangle.bottomhalf.inset.filled"), 9, namedColor(NamedColor::purple, 0.6));
+    p.drawPixmap(QPointF(x, cy - mark.deviceIndependentSize().height() / 2), mark);
+    x += int(mark.deviceIndependentSize().width()) + 8;
+    int right = inside.right() + 1;
+    if (parentActive)
+        right -= buttonSize + 8;
+    const QString channelLayer = QStringLiteral("%1-%2").arg(item.channel).arg(item.layer);
+    const QFontMetrics mono(monoFont);
+    const int channelWidth = mono.horizontalAdvance(channelLayer);
+    p.setFont(monoFont);
+    p.setPen(namedColor(NamedColor::white, 0.25));
+    p.drawText(QRect(right - channelWidth, inside.top(), channelWidth, inside.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, channelLayer);
+    right -= channelWidth + 8;
+    const QPixmap &server = symbol(QStringLiteral("server.rack"), 9, namedColor(NamedColor::blue, 0.6));
+    right -= int(server.deviceIndependentSize().width());
+    p.drawPixmap(QPointF(right, cy - server.deviceIndependentSize().height() / 2), server);
+    right -= 8;
+    const QFontMetrics names(nameFont);
+    const int nameWidth = std::min(names.horizontalAdvance(item.name), std::max(0, right - x));
+    p.setFont(nameFont);
+    p.setPen(namedColor(NamedColor::white, parentActive ? 0.8 : 0.4));
+    p.drawText(QRect(x, inside.top(), nameWidth, inside.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               names.elidedText(item.name, Qt::ElideRight, nameWidth));
+    x += nameWidth + 8;
+    if (x < right) {
+        p.setFont(monoFont);
+        p.setPen(namedColor(NamedColor::white, 0.25));
+        p.drawText(QRect(x, inside.top(), right - x, inside.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   mono.elidedText(item.mediaName, Qt::ElideRight, right - x));
+    }
+    p.restore();
 }

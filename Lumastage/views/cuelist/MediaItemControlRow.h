@@ -1,4 +1,6 @@
 // One line under a cue row for one media item: its names, channel-layer and, on the running cue, play/stop.
+// The running cue's lines are these widgets, for their buttons; every other open line is painted by the row
+// delegate with paintLine.
 #pragma once
 
 #include "model/MediaItem.h"
@@ -6,7 +8,6 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QToolButton;
 
 class MediaItemControlRow : public QWidget {
@@ -28,8 +29,13 @@ public:
     void pressStop();
     QToolButton *playStopButton() const { return m_button; }
 
+    // The line's look, drawn into rect; the button's place (when the parent is active) stays free.
+    static void paintLine(QPainter &painter, const QRect &rect, const MediaItem &item, bool parentActive,
+                          bool playing);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -37,8 +43,5 @@ private:
     MediaItem m_item;
     bool m_isParentActive = false;
     bool m_isPlaying = false;
-    QLabel *m_name = nullptr;
-    QLabel *m_media = nullptr;
-    QLabel *m_channelLayer = nullptr;
     QToolButton *m_button = nullptr;
 };

@@ -3,23 +3,20 @@
 
 #include "engine/CueListViewModel.h"
 
-#include <QHash>
+#include <QRect>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
 
+class QAbstractScrollArea;
 class QDialog;
-class QLabel;
 class QMenu;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
-class QPropertyAnimation;
-class QVariantAnimation;
 class OverviewCueRow;
 class OverviewHeader;
-class GroupHeaderLabel;
+class OverviewListModel;
+class OverviewListView;
 
 class ShowOverviewView : public QWidget {
     Q_OBJECT
@@ -60,17 +57,22 @@ public:
     void openGroupNameAlert();
     QDialog *groupNameAlert() const { return m_groupNameAlert; }
 
-    OverviewCueRow *cueRow(const QUuid &cueID) const;
-    GroupHeaderLabel *groupHeader(const QUuid &cueID) const;
-    QWidget *rowContainer(const QUuid &cueID) const;
-    QScrollArea *scrollArea() const { return m_scroll; }
+    // The figures of the cue's row; null for a cue not in the show.
+    const OverviewCueRow *cueRow(const QUuid &cueID) const;
+    // The text of the group header above the cue's row; none where the row carries no header.
+    std::optional<QString> groupHeaderText(const QUuid &cueID) const;
+    // The row's rectangle in the list's viewport, as painted now.
+    QRect rowRect(const QUuid &cueID) const;
+    OverviewListView *list() const { return m_list; }
+    OverviewListModel *listModel() const { return m_listModel; }
+    QAbstractScrollArea *scrollArea() const;
     OverviewHeader *header() const { return m_header; }
     bool isShowingEmptyState() const;
     // Whether the row of the cue stands in a group: a bracket and the tinted background.
     bool rowInGroup(const QUuid &cueID) const;
     bool rowIsSelected(const QUuid &cueID) const;
     // Makes an edit of the running order and lets the rows on screen slide from their old places to their new
-    // ones in 0.25 s; the rows are the same widgets, moved, and end exactly where the layout puts them.
+    // ones in 0.25 s; every row ends exactly where the layout puts it.
     void animateRowMoves(const std::function<void()> &change);
     bool isSlidingRows() const;
 
@@ -78,37 +80,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Row;
-    void syncRows();
-    void restyleRows();
-    void refreshTick();
+    void syncSelection();
     void centreOnCurrent();
-    void finishSlides();
-    void scheduleLayoutSettle();
-    void settleRowLayouts();
-    Row *rowAt(QObject *object) const;
+    void repaintSelection(const QSet<QUuid> &before);
     std::optional<qsizetype> indexOfCue(const QUuid &cueID) const;
 
     CueListViewModel *m_model = nullptr;
     QSet<QUuid> m_selected;
-    QHash<QUuid, Row *> m_rows;
-    std::optional<QUuid> m_liveCueID;
     QStackedWidget *m_stack = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_listContent = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    OverviewListModel *m_listModel = nullptr;
+    OverviewListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;
     OverviewHeader *m_header = nullptr;
-    QPropertyAnimation *m_scrollAnimation = nullptr;
-    // A pass that lays out again the rows whose look changed is waiting in the event loop.
-    bool m_layoutSettleScheduled = false;
-    // One animation drives every sliding row from its old y to its new one.
-    struct Slide;
-    QVariantAnimation *m_slideAnimation = nullptr;
-    QList<Slide> m_slides;
     // The cues the open alert will group, fixed when it opened.
     QList<QUuid> m_pendingGroupCueIDs;
     QDialog *m_groupNameAlert = nullptr;
-    QPoint m_pressPos;
-    std::optional<QUuid> m_pressCueID;
 };
