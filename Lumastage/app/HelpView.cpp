@@ -3,6 +3,7 @@
 #include "ShellStyle.h"
 #include "SymbolLabel.h"
 #include "views/style/AppFont.h"
+#include "views/style/PlainLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,20 +20,9 @@ constexpr double captionSize = 12;
 
 const QColor secondaryText = QColor(235, 235, 245, 153);
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &colour)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *captionText(const QString &text, const QColor &colour = secondaryText)
 {
-    QLabel *label = textLabel(text, appFont(captionSize), colour);
+    QLabel *label = plainLabel(text, appFont(captionSize), colour);
     label->setWordWrap(true);
     return label;
 }
@@ -45,7 +35,7 @@ QFont monoCaption(QFont::Weight weight = QFont::Normal)
 // A label with a tinted, rounded background drawn by a style sheet on the label itself.
 QLabel *badge(const QString &text, const QFont &font, const QColor &textColour, const QString &box)
 {
-    QLabel *label = textLabel(text, font, textColour);
+    QLabel *label = plainLabel(text, font, textColour);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; %2 }").arg(ShellStyle::css(textColour), box));
     return label;
 }
@@ -75,7 +65,7 @@ QVBoxLayout *section(QVBoxLayout *page, const QString &title, const QString &sym
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);
     heading->addWidget(new SymbolLabel(symbol, headlineSize, Qt::white));
-    heading->addWidget(textLabel(title, appFont(headlineSize, QFont::Bold, FontDesign::rounded), Qt::white));
+    heading->addWidget(plainLabel(title, appFont(headlineSize, QFont::Bold, FontDesign::rounded), Qt::white));
     heading->addStretch();
     stack->addLayout(heading);
     page->addLayout(stack);
@@ -110,7 +100,7 @@ QWidget *shortcutRow(QBoxLayout *parent, const QString &keys, const QString &des
 void groupHeading(QBoxLayout *parent, const QString &name)
 {
     parent->addWidget(
-        withSpaceAbove(textLabel(name, monoCaption(QFont::Bold), namedColor(NamedColor::orange)), 6));
+        withSpaceAbove(plainLabel(name, monoCaption(QFont::Bold), namedColor(NamedColor::orange)), 6));
 }
 
 void endpointRow(QBoxLayout *parent, const QString &path, const QString &description)
@@ -126,7 +116,7 @@ void endpointRow(QBoxLayout *parent, const QString &path, const QString &descrip
     methodLine->setContentsMargins(0, 0, 0, 0);
     methodLine->addWidget(method, 0, Qt::AlignCenter);
     line->addWidget(methodColumn);
-    QLabel *pathLabel = textLabel(path, monoCaption(), namedColor(NamedColor::blue));
+    QLabel *pathLabel = plainLabel(path, monoCaption(), namedColor(NamedColor::blue));
     pathLabel->setMinimumWidth(200);
     line->addWidget(pathLabel);
     line->addWidget(captionText(description), 1);
@@ -136,7 +126,7 @@ void stepRow(QBoxLayout *parent, int number, const QString &text)
 {
     QHBoxLayout *line = row(parent, 10);
     line->setAlignment(Qt::AlignTop);
-    QLabel *disc = textLabel(QString::number(number), monoCaption(QFont::Bold), Qt::white);
+    QLabel *disc = plainLabel(QString::number(number), monoCaption(QFont::Bold), Qt::white);
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(20, 20);
     disc->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; }")
@@ -148,7 +138,7 @@ void stepRow(QBoxLayout *parent, int number, const QString &text)
 void templateRow(QBoxLayout *parent, const QString &name, const QString &description)
 {
     QHBoxLayout *line = row(parent, 8);
-    QLabel *nameLabel = textLabel(name, monoCaption(QFont::Bold), namedColor(NamedColor::cyan));
+    QLabel *nameLabel = plainLabel(name, monoCaption(QFont::Bold), namedColor(NamedColor::cyan));
     nameLabel->setFixedWidth(120);
     line->addWidget(nameLabel);
     line->addWidget(captionText(description), 1);
@@ -186,10 +176,10 @@ HelpView::HelpView(QWidget *parent) : QScrollArea(parent)
     header->addWidget(new SymbolLabel(QStringLiteral("tv.and.mediabox"), 32, namedColor(NamedColor::orange)));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(QStringLiteral("Lumastage"),
-                                appFont(titleSize, QFont::Bold, FontDesign::rounded), Qt::white));
+    titles->addWidget(plainLabel(QStringLiteral("Lumastage"),
+                                 appFont(titleSize, QFont::Bold, FontDesign::rounded), Qt::white));
     titles->addWidget(
-        textLabel(QStringLiteral("Broadcast Cue Management"), appFont(subheadlineSize), secondaryText));
+        plainLabel(QStringLiteral("Broadcast Cue Management"), appFont(subheadlineSize), secondaryText));
     header->addLayout(titles);
     header->addStretch();
     column->addWidget(divider());

@@ -4,6 +4,7 @@
 #include "SymbolLabel.h"
 #include "model/AppLanguage.h"
 #include "views/style/AppFont.h"
+#include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QFrame>
@@ -43,17 +44,6 @@ constexpr double title2Size = 22;
 QString stepKey(int step, const char *part)
 {
     return QStringLiteral("ob.step%1.%2").arg(step + 1).arg(QLatin1String(part));
-}
-
-QLabel *plainLabel(const QFont &font, const QColor &colour)
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 QIcon symbolIcon(const QString &symbol, const QColor &colour)
@@ -235,7 +225,7 @@ OnboardingView::OnboardingView(AppLanguage &appLanguage, QSettings *settings, QW
         auto *header = new QHBoxLayout;
         header->setSpacing(16);
         header->addWidget(new IconTile(QString::fromLatin1(look.icon), colour));
-        page.title = plainLabel(appFont(title2Size, QFont::Bold, FontDesign::rounded), Qt::white);
+        page.title = plainLabel(QString(), appFont(title2Size, QFont::Bold, FontDesign::rounded), Qt::white);
         page.title->setWordWrap(true);
         header->addWidget(page.title, 1);
         pageColumn->addLayout(header);
@@ -261,7 +251,7 @@ OnboardingView::OnboardingView(AppLanguage &appLanguage, QSettings *settings, QW
                                          namedColor(NamedColor::yellow, 0.8));
             bulb->setContentsMargins(0, 2, 0, 0);
             tipRow->addWidget(bulb, 0, Qt::AlignTop);
-            page.tip = plainLabel(appFont(calloutSize), namedColor(NamedColor::yellow, 0.8));
+            page.tip = plainLabel(QString(), appFont(calloutSize), namedColor(NamedColor::yellow, 0.8));
             page.tip->setWordWrap(true);
             tipRow->addWidget(page.tip, 1);
             page.tipBox = box;
@@ -289,7 +279,7 @@ OnboardingView::OnboardingView(AppLanguage &appLanguage, QSettings *settings, QW
     navigation->addWidget(m_back);
     navigation->addWidget(m_backPlaceholder);
     navigation->addStretch();
-    m_counter = plainLabel(appFont(captionSize, QFont::Normal, FontDesign::monospaced),
+    m_counter = plainLabel(QString(), appFont(captionSize, QFont::Normal, FontDesign::monospaced),
                            namedColor(NamedColor::white, 0.3));
     navigation->addWidget(m_counter);
     navigation->addStretch();

@@ -4,6 +4,7 @@
 #include "SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "views/style/AppFont.h"
+#include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QFrame>
@@ -26,17 +27,6 @@ constexpr double headlineSize = 17;
 constexpr double calloutSize = 16;
 
 enum Role { cueIDRole = Qt::UserRole, numberRole, durationRole, mediaRole };
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // Paints a candidate as its box: number and title over the duration and the clip name, green when chosen.
 class CandidateDelegate : public QStyledItemDelegate {

@@ -5,6 +5,7 @@
 #include "model/AppLanguage.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,17 +19,6 @@ namespace {
 QString localized(const char *key)
 {
     return AppLanguage::shared().localized(QString::fromLatin1(key));
-}
-
-QLabel *plainLabel(const QFont &font, const QColor &colour, const QString &text = QString())
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 // "Cue 3: Opening" from the "%d"/"%@" format.
@@ -108,7 +98,7 @@ StreamDeckKeyMappingView::StreamDeckKeyMappingView(StreamDeckManager *manager, C
     stack->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    m_title = plainLabel(appFont(11, QFont::Medium), namedColor(NamedColor::white, 0.6));
+    m_title = plainLabel(QString(), appFont(11, QFont::Medium), namedColor(NamedColor::white, 0.6));
     header->addWidget(m_title);
     header->addStretch();
     m_resetButton = new QPushButton;
@@ -165,8 +155,8 @@ StreamDeckKeyMappingView::StreamDeckKeyMappingView(StreamDeckManager *manager, C
         auto *item = new QHBoxLayout;
         item->setSpacing(3);
         item->addWidget(swatch);
-        item->addWidget(plainLabel(appFont(8, QFont::Medium), namedColor(NamedColor::white, 0.5),
-                                   QString::fromLatin1(entry.label)));
+        item->addWidget(plainLabel(QString::fromLatin1(entry.label), appFont(8, QFont::Medium),
+                                   namedColor(NamedColor::white, 0.5)));
         legend->addLayout(item);
     }
     legend->addStretch();

@@ -5,6 +5,7 @@
 #include "model/AppLanguage.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/ToggleSwitch.h"
 
@@ -20,17 +21,6 @@ namespace {
 QString localized(const char *key)
 {
     return AppLanguage::shared().localized(QString::fromLatin1(key));
-}
-
-QLabel *plainLabel(const QFont &font, const QColor &colour, const QString &text = QString())
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 QPixmap symbolPixmap(const QString &symbol, int side, const QColor &colour)
@@ -85,8 +75,8 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(symbolLabel(QStringLiteral("keyboard"), 16, namedColor(NamedColor::purple)));
-    header->addWidget(plainLabel(appFont(13, QFont::DemiBold), namedColor(NamedColor::white, 0.9),
-                                 QStringLiteral("Elgato Stream Deck")));
+    header->addWidget(plainLabel(QStringLiteral("Elgato Stream Deck"), appFont(13, QFont::DemiBold),
+                                 namedColor(NamedColor::white, 0.9)));
     header->addStretch();
     m_statusRow = new QWidget;
     auto *statusLayout = new QHBoxLayout(m_statusRow);
@@ -94,14 +84,14 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
     statusLayout->setSpacing(6);
     m_statusDot = new QLabel;
     m_statusDot->setFixedSize(8, 8);
-    m_statusText = plainLabel(appFont(11), namedColor(NamedColor::white, 0.7));
+    m_statusText = plainLabel(QString(), appFont(11), namedColor(NamedColor::white, 0.7));
     m_statusText->setObjectName(QStringLiteral("streamDeckStatus"));
     statusLayout->addWidget(m_statusDot);
     statusLayout->addWidget(m_statusText);
     header->addWidget(m_statusRow);
     auto *switchBlock = new QVBoxLayout;
     switchBlock->setSpacing(2);
-    m_activeLabel = plainLabel(appFont(11), namedColor(NamedColor::white, 0.6));
+    m_activeLabel = plainLabel(QString(), appFont(11), namedColor(NamedColor::white, 0.6));
     m_activeLabel->setAlignment(Qt::AlignRight);
     m_enabledSwitch = new ToggleSwitch;
     m_enabledSwitch->setObjectName(QStringLiteral("streamDeckSwitch"));
@@ -114,7 +104,7 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
                              namedColor(NamedColor::white, 0.08), 8);
     m_disabledHint->layout()->addWidget(
         symbolLabel(QStringLiteral("keyboard"), 11, namedColor(NamedColor::white, 0.3)));
-    m_disabledText = plainLabel(appFont(11), namedColor(NamedColor::white, 0.4));
+    m_disabledText = plainLabel(QString(), appFont(11), namedColor(NamedColor::white, 0.4));
     m_disabledText->setWordWrap(true);
     static_cast<QHBoxLayout *>(m_disabledHint->layout())->addWidget(m_disabledText, 1);
     stack->addWidget(m_disabledHint);
@@ -132,8 +122,8 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
         Qt::AlignTop);
     auto *noticeTexts = new QVBoxLayout;
     noticeTexts->setSpacing(2);
-    m_permissionTitle = plainLabel(appFont(11, QFont::Bold), namedColor(NamedColor::white, 0.9));
-    m_permissionText = plainLabel(appFont(10), namedColor(NamedColor::white, 0.6));
+    m_permissionTitle = plainLabel(QString(), appFont(11, QFont::Bold), namedColor(NamedColor::white, 0.9));
+    m_permissionText = plainLabel(QString(), appFont(10), namedColor(NamedColor::white, 0.6));
     m_permissionText->setObjectName(QStringLiteral("permissionText"));
     m_permissionText->setWordWrap(true);
     noticeTexts->addWidget(m_permissionTitle);
@@ -170,8 +160,8 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
     notice->addLayout(buttons);
     stack->addWidget(m_permissionNotice);
 
-    m_serialText =
-        plainLabel(appFont(10, QFont::Normal, FontDesign::monospaced), namedColor(NamedColor::white, 0.4));
+    m_serialText = plainLabel(QString(), appFont(10, QFont::Normal, FontDesign::monospaced),
+                              namedColor(NamedColor::white, 0.4));
     m_serialText->setObjectName(QStringLiteral("serialText"));
     stack->addWidget(m_serialText);
 
@@ -181,8 +171,9 @@ StreamDeckSettingsView::StreamDeckSettingsView(StreamDeckManager *streamDeckMana
         symbolLabel(QStringLiteral("info.circle"), 11, namedColor(NamedColor::purple, 0.8)));
     auto *hintTexts = new QVBoxLayout;
     hintTexts->setSpacing(2);
-    m_disconnectedText = plainLabel(appFont(11, QFont::Medium), namedColor(NamedColor::white, 0.8));
-    m_supportedText = plainLabel(appFont(10), namedColor(NamedColor::white, 0.4));
+    m_disconnectedText =
+        plainLabel(QString(), appFont(11, QFont::Medium), namedColor(NamedColor::white, 0.8));
+    m_supportedText = plainLabel(QString(), appFont(10), namedColor(NamedColor::white, 0.4));
     hintTexts->addWidget(m_disconnectedText);
     hintTexts->addWidget(m_supportedText);
     static_cast<QHBoxLayout *>(m_disconnectedHint->layout())->addLayout(hintTexts, 1);

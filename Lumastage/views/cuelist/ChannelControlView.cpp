@@ -71,17 +71,6 @@ QLabel *caption(const QString &text, QWidget *parent)
                       namedColor(NamedColor::white, 0.5), parent);
 }
 
-QFrame *horizontalDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::white, 0.1));
-    line->setPalette(palette);
-    return line;
-}
-
 PaintedButton::Look plateLook(const QString &symbol, NamedColor colour, double fill, double glow,
                               int minimumWidth, const QString &subtitle, FontDesign subtitleDesign)
 {

@@ -35,17 +35,6 @@ PaintedButton::Look headerButtonLook(const QString &symbol, const QColor &ink, c
     return look;
 }
 
-QFrame *horizontalDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::white, 0.1));
-    line->setPalette(palette);
-    return line;
-}
-
 // Sets one entry's running flag, found by id; nothing when it is gone.
 void setPlaying(CueListViewModel &model, const QUuid &id, bool playing)
 {

@@ -40,17 +40,6 @@ constexpr int gridInset = 16;
 constexpr int cellHeight = 136;
 constexpr int refreshThumbnailDelayMs = 1500;
 
-QFrame *horizontalDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::white, 0.1));
-    line->setPalette(palette);
-    return line;
-}
-
 RoundedPanel *bar(QWidget *parent)
 {
     auto *panel = new RoundedPanel(parent);

@@ -3,30 +3,11 @@
 #include "views/style/NamedColor.h"
 #include "views/style/SymbolIcons.h"
 
+#include <QFrame>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, color);
-        palette.setColor(group, QPalette::Text, color);
-    }
-    widget->setPalette(palette);
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
 
 QPixmap symbolPixmap(const QString &symbol, int size, const QColor &color)
 {
@@ -62,4 +43,15 @@ void makeBareField(QLineEdit *field, const QFont &font, const QColor &textColor)
     }
     field->setPalette(palette);
     field->setAutoFillBackground(false);
+}
+
+QFrame *horizontalDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, namedColor(NamedColor::white, 0.1));
+    line->setPalette(palette);
+    return line;
 }
