@@ -27,8 +27,11 @@ void SymbolLabel::redraw()
 {
     const int side = int(std::lround(m_fontSize * 1.2));
     const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QImage image = SymbolIcons::image(m_symbolName, QSize(side, side) * ratio, m_color);
     setFixedSize(side, side);
+    // No symbol yet (a badge before its first state) is an empty square, not a missing icon.
+    const QImage image = m_symbolName.isEmpty()
+                             ? QImage()
+                             : SymbolIcons::image(m_symbolName, QSize(side, side) * ratio, m_color);
     if (image.isNull()) {
         clear();
         return;
