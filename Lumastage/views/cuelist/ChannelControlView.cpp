@@ -112,25 +112,8 @@ QLineEdit *numberField(const QString &placeholder, QWidget *parent, QVBoxLayout 
 ChannelControlView::ChannelControlView(CueListViewModel *viewModel, QWidget *parent)
     : QWidget(parent), m_model(viewModel)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.013f, 0.025f, 0.088f));
-    setPalette(pal);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *header = new RoundedPanel(this);
-    header->setLook(namedColor(NamedColor::black, 0.4), Qt::transparent, 0, 0);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 14, 20, 14);
-    headerRow->addWidget(
-        symbolLabel(QStringLiteral("stop.circle"), 14, namedColor(NamedColor::white, 0.8), header));
-    headerRow->addWidget(plainLabel(QStringLiteral("Channel Control"), appFont(13, QFont::DemiBold),
-                                    namedColor(NamedColor::white, 0.8), header));
-    headerRow->addStretch(1);
-    layout->addWidget(header);
-    layout->addWidget(horizontalDivider(this));
+    QVBoxLayout *layout = nullptr;
+    buildPanelFrame(this, QStringLiteral("stop.circle"), QStringLiteral("Channel Control"), &layout);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -53,23 +53,10 @@ void setPlaying(CueListViewModel &model, const QUuid &id, bool playing)
 LoopingMediaView::LoopingMediaView(CueListViewModel *viewModel, QWidget *parent)
     : QWidget(parent), m_model(viewModel)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.013f, 0.025f, 0.088f));
-    setPalette(pal);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *header = new RoundedPanel(this);
-    header->setLook(namedColor(NamedColor::black, 0.4), Qt::transparent, 0, 0);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 14, 20, 14);
-    headerRow->addWidget(
-        symbolLabel(QStringLiteral("repeat"), 14, namedColor(NamedColor::white, 0.8), header));
-    headerRow->addWidget(plainLabel(QStringLiteral("Looping Media"), appFont(13, QFont::DemiBold),
-                                    namedColor(NamedColor::white, 0.8), header));
-    headerRow->addStretch(1);
+    QVBoxLayout *layout = nullptr;
+    QHBoxLayout *headerRow =
+        buildPanelFrame(this, QStringLiteral("repeat"), QStringLiteral("Looping Media"), &layout);
+    QWidget *header = headerRow->parentWidget();
     m_startAll = new PaintedButton(
         headerButtonLook(QStringLiteral("play.fill"), Qt::black, namedColor(NamedColor::green)), header);
     m_startAll->setText(QStringLiteral("Start All"));
@@ -87,8 +74,6 @@ LoopingMediaView::LoopingMediaView(CueListViewModel *viewModel, QWidget *parent)
     m_add->setText(QStringLiteral("Toevoegen"));
     connect(m_add, &QAbstractButton::clicked, this, &LoopingMediaView::addLoopItem);
     headerRow->addWidget(m_add);
-    layout->addWidget(header);
-    layout->addWidget(horizontalDivider(this));
 
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);

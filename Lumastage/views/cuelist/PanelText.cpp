@@ -1,13 +1,18 @@
 #include "PanelText.h"
 
+#include "RoundedPanel.h"
+#include "views/style/AppFont.h"
+
 #include "views/style/NamedColor.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QVBoxLayout>
 
 QPixmap symbolPixmap(const QString &symbol, int size, const QColor &color)
 {
@@ -54,4 +59,28 @@ QFrame *horizontalDivider(QWidget *parent)
     palette.setColor(QPalette::WindowText, namedColor(NamedColor::white, 0.1));
     line->setPalette(palette);
     return line;
+}
+
+QHBoxLayout *buildPanelFrame(QWidget *panel, const QString &symbol, const QString &title,
+                             QVBoxLayout **column)
+{
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(0.013f, 0.025f, 0.088f));
+    panel->setPalette(palette);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *band = new RoundedPanel(panel);
+    band->setLook(namedColor(NamedColor::black, 0.4), Qt::transparent, 0, 0);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->addWidget(symbolLabel(symbol, 14, namedColor(NamedColor::white, 0.8), band));
+    row->addWidget(plainLabel(title, appFont(13, QFont::DemiBold), namedColor(NamedColor::white, 0.8), band));
+    row->addStretch(1);
+    layout->addWidget(band);
+    layout->addWidget(horizontalDivider(panel));
+    *column = layout;
+    return row;
 }

@@ -12,6 +12,8 @@
 
 class QLabel;
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QWidget;
 
@@ -22,3 +24,7 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidge
 void makeBareField(QLineEdit *field, const QFont &font, const QColor &textColor);
 // The thin line between the parts of a panel.
 QFrame *horizontalDivider(QWidget *parent);
+// A panel's navy background, its column (returned through column) and the title band on top with the symbol
+// and the title, a divider under it. Returns the band's row, to which a panel adds its buttons at the end.
+QHBoxLayout *buildPanelFrame(QWidget *panel, const QString &symbol, const QString &title,
+                             QVBoxLayout **column);
