@@ -1,5 +1,6 @@
 #include "model/KeychainHelper.h"
 #include "model/TimerScale.h"
+#include "support/BareSessionBus.h"
 #include "support/StdoutCapture.h"
 #include "support/TimerScaleGuard.h"
 
@@ -262,25 +263,12 @@ TEST_F(KeychainHelperTest, WithoutAKeychainNothingIsStoredAnywhere)
             ASSERT_TRUE(QDir().mkpath(dir));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        // A bus without service directories: nothing can be started on demand, not even gnome-keyring.
         const QString busConfig = scratch.filePath(QStringLiteral("bus.conf"));
-        QFile config(busConfig);
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(bus)
-                .toUtf8());
-        config.close();
+        ASSERT_TRUE(BareSessionBus::writeConfig(busConfig, bus));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childRoleVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        BareSessionBus::useFreshHome(environment, home, runtime);
         const QStringList self = {QCoreApplication::applicationFilePath(),
                                   QStringLiteral("--gtest_filter=KeychainHelperTest.WithoutAKeychain*")};
         ToolResult result;
@@ -354,15 +342,7 @@ TEST_F(KeychainHelperTest, AKeychainThatNeverAnswersFailsWithinTheBound)
         ASSERT_TRUE(QDir().mkpath(dir));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString busConfig = scratch.filePath(QStringLiteral("bus.conf"));
-    QFile config(busConfig);
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(
-        QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-            .arg(bus)
-            .toUtf8());
-    config.close();
+    ASSERT_TRUE(BareSessionBus::writeConfig(busConfig, bus));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childRoleVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("HOME"), home);

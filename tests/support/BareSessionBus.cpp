@@ -11,6 +11,30 @@ namespace {
 const char *const childVariable = "LUMASTAGE_BARE_SESSION_BUS_CHILD";
 }
 
+bool BareSessionBus::writeConfig(const QString &configPath, const QString &busDir)
+{
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text =
+        QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+            .arg(busDir)
+            .toUtf8();
+    return config.write(text) == text.size();
+}
+
+void BareSessionBus::useFreshHome(QProcessEnvironment &environment, const QString &home,
+                                  const QString &runtime)
+{
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+}
+
 bool BareSessionBus::isChild()
 {
     return qEnvironmentVariableIsSet(childVariable);
@@ -27,26 +51,13 @@ BareSessionBus::ChildRun BareSessionBus::runChild(const QString &gtestFilter)
     for (const QString &dir : {home, runtime, bus})
         QDir().mkpath(dir);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // A bus without service directories: nothing can be started on demand, not even gnome-keyring.
     const QString busConfig = scratch.filePath(QStringLiteral("bus.conf"));
-    QFile config(busConfig);
-    if (!config.open(QIODevice::WriteOnly))
+    if (!writeConfig(busConfig, bus))
         return {};
-    config.write(
-        QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-            .arg(bus)
-            .toUtf8());
-    config.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    useFreshHome(environment, home, runtime);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
