@@ -69,6 +69,8 @@ public:
     void playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName,
                   std::function<void(bool sent)> onSent = {});
     void loadBackground(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName);
+    // The line loadBackground sends (without its line end), so a view can show exactly what goes out.
+    static QString loadBackgroundLine(qint64 channel, qint64 layer, const QString &mediaName);
     void preloadCue(const Cue &cue);
     void stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
     void pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer);

@@ -184,7 +184,7 @@ void CasparCGClient::loadBackground(const QUuid &deviceID, qint64 channel, qint6
                                     const QString &mediaName)
 {
     const QString target = channelLayer(channel, layer);
-    const QString line = QStringLiteral("LOADBG ") + target + QLatin1Char(' ') + amcpQuoted(mediaName);
+    const QString line = loadBackgroundLine(channel, layer, mediaName);
     ServerConnection *link = connection(deviceID);
     if (!link) {
         logLine(QStringLiteral("No connection for LOADBG"));
@@ -193,6 +193,12 @@ void CasparCGClient::loadBackground(const QUuid &deviceID, qint64 channel, qint6
     link->send(line,
                logOutcome(QStringLiteral("Preloaded (BG) ") + mediaName + QStringLiteral(" on ") + target,
                           QStringLiteral("LOADBG error: ")));
+}
+
+QString CasparCGClient::loadBackgroundLine(qint64 channel, qint64 layer, const QString &mediaName)
+{
+    return QStringLiteral("LOADBG ") + channelLayer(channel, layer) + QLatin1Char(' ') +
+           amcpQuoted(mediaName);
 }
 
 void CasparCGClient::preloadCue(const Cue &cue)

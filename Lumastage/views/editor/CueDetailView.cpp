@@ -132,8 +132,14 @@ std::optional<QUuid> CueDetailView::mediaBrowserDeviceID() const
 {
     const Cue cue = m_cue.read();
     if (m_state.mediaBrowserForItem) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, *m_state.mediaBrowserForItem))
-            return cue.mediaItems.at(*index).targetDeviceID;
+        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, *m_state.mediaBrowserForItem)) {
+            const MediaItem &item = cue.mediaItems.at(*index);
+            // A playlist clip without a device of its own plays on the cue's, so its browser shows that
+            // device's media, as its media picker does.
+            if (!item.targetDeviceID && cue.cueType == CueType::playlist)
+                return cue.targetDeviceID;
+            return item.targetDeviceID;
+        }
     }
     return cue.targetDeviceID;
 }

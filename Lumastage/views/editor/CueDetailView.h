@@ -69,8 +69,8 @@ public:
 
     // Whether the cue's target device is a local video output the hub knows.
     bool isLocalOutputDevice() const;
-    // The device whose media the browser shows: the item's own device (which may be none) while the browser
-    // picks for an item that still exists, else the cue's.
+    // The device whose media the browser shows: the item's own device (which may be none; a playlist clip
+    // without one takes the cue's) while the browser picks for an item that still exists, else the cue's.
     std::optional<QUuid> mediaBrowserDeviceID() const;
     // Opens the media browser for the cue's own media (no item) or for the media item with the id.
     void openMediaBrowser(const std::optional<QUuid> &itemID = std::nullopt);
