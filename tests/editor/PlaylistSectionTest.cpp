@@ -356,6 +356,29 @@ TEST_F(PlaylistSectionTest, RowFieldsAndButtonsEditTheirOwnClip)
     EXPECT_TRUE(section().cardIDs().isEmpty());
 }
 
+TEST_F(PlaylistSectionTest, TurningTheWheelOverAnUnfocusedPickerScrollsTheFormAndPicksNothing)
+{
+    openPlaylist(server.id, {serverClip(QStringLiteral("A"), QStringLiteral("AMB"), server.id)});
+    const QUuid clipID = clips().first().id;
+    DevicePicker *picker = card(clipID).clipRow()->devicePicker();
+    QSignalSpy picks(picker, &DevicePicker::picked);
+    const auto turn = [&]() {
+        QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(picker, &wheel);
+    };
+    turn();
+    EXPECT_TRUE(picks.isEmpty());
+    EXPECT_EQ(clip(clipID).targetDeviceID, server.id);
+    // Once the operator has focused it, the wheel picks.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    picker->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
+    turn();
+    EXPECT_EQ(picks.size(), 1);
+}
+
 TEST_F(PlaylistSectionTest, MediaFieldTakesTheFormOfTheClipsDevice)
 {
     const QUuid unknown = QUuid::createUuid();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -211,9 +212,24 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
     return button;
 }
 
+namespace {
+
+// A pop-up inside the scrolling form reads the wheel only once it has focus; otherwise the wheel goes on to
+// the form, as a turn of the wheel over a pop-up would else change the cue.
+bool passWheelOn(QComboBox *picker, QWheelEvent *event)
+{
+    if (picker->hasFocus())
+        return false;
+    event->ignore();
+    return true;
+}
+
+} // namespace
+
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {
+    setFocusPolicy(Qt::StrongFocus);
     addItem(m_placeholder);
     connect(this, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { emit picked(deviceAt(index)); });
@@ -285,9 +301,16 @@ std::optional<qint64> IntegerField::parse(const QString &text)
     return ok ? std::optional<qint64>(plain) : std::nullopt;
 }
 
+void DevicePicker::wheelEvent(QWheelEvent *event)
+{
+    if (!passWheelOn(this, event))
+        QComboBox::wheelEvent(event);
+}
+
 ServerListPicker::ServerListPicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {
+    setFocusPolicy(Qt::StrongFocus);
     addItem(m_placeholder);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         emit picked(index <= 0 || index > m_names.size() ? QString() : m_names.at(index - 1));
@@ -307,6 +330,12 @@ void ServerListPicker::refresh(const QStringList &names, const QString &current)
     const int index = listed + 1;
     if (currentIndex() != index)
         setCurrentIndex(index);
+}
+
+void ServerListPicker::wheelEvent(QWheelEvent *event)
+{
+    if (!passWheelOn(this, event))
+        QComboBox::wheelEvent(event);
 }
 
 void setTextIfDifferent(QLineEdit *field, const QString &text)

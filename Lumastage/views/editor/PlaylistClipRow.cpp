@@ -155,7 +155,12 @@ void PlaylistClipRow::refresh(const Cue &cue, qsizetype index)
     const QString number = QString::number(index + 1);
     if (m_badge->text() != number)
         m_badge->setText(number);
-    setTextIfDifferent(m_name, clip.name);
+    if (m_name->text() != clip.name) {
+        setTextIfDifferent(m_name, clip.name);
+        // A name longer than the field shows its start, not its end, until the operator edits it.
+        if (!m_name->hasFocus())
+            m_name->setCursorPosition(0);
+    }
     refreshDurationFields(clip.duration);
 
     const bool loading = m_form->state().playlistItemLoading == m_clipID;
