@@ -26,6 +26,9 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        // Duration queries and file measurements run at their real time limits: scaled down, a loaded
+        // machine would see them end before the answer.
+        setTimerScaleForTesting(1.0);
         peer.setResponder([](const QString &line) -> QList<QByteArray> {
             if (line.startsWith(QLatin1String("CINF \"MISSING\"")))
                 return {"501 CINF FAILED\r\n"};

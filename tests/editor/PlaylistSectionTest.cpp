@@ -2,11 +2,14 @@
 // fetched one by one or all at once, and the clip rows and media fields acting on their own clip by id.
 #include "PlaylistFixture.h"
 #include "views/editor/EditorControls.h"
+#include "views/editor/EditorFileChooser.h"
 #include "views/editor/PlaylistDefaultDeviceSection.h"
 #include "views/editor/SmallSpinner.h"
+#include "views/style/SymbolIcons.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 
 namespace {
 
@@ -100,7 +103,6 @@ TEST_F(PlaylistSectionTest, ClipsAreAddedWithTheCuesDeviceAndNamedAfterTheirPlac
 
 TEST_F(PlaylistSectionTest, DroppedVideoFilesOnALocalOutputBecomeClipsThatFetchAllMeasures)
 {
-    setTimerScaleForTesting(1.0);
     const QString a = movie(QStringLiteral("a.MOV"), 12.6);
     const QString c = movie(QStringLiteral("c.mp4"), 29.6);
     const QString b = files.filePath(QStringLiteral("b.txt"));
@@ -130,6 +132,23 @@ TEST_F(PlaylistSectionTest, DroppedVideoFilesOnALocalOutputBecomeClipsThatFetchA
     EXPECT_EQ(block.totalText()->text(), QStringLiteral("Totale duur: 00:43"));
     EXPECT_TRUE(block.fetchAllButton()->isEnabled());
     EXPECT_TRUE(sentLines().isEmpty());
+
+    // A file dragged onto a clip's field reaches the block too and becomes a clip.
+    const QString d = files.filePath(QStringLiteral("d.m4v"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(d)});
+    mime.setText(QUrl::fromLocalFile(d).toString());
+    QLineEdit *nameField = card(clips().at(0).id).clipRow()->nameField();
+    EXPECT_FALSE(nameField->acceptDrops());
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&block, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&block, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(clips().size(), 3);
+    EXPECT_EQ(clips().at(2).localMediaPath, d);
+    EXPECT_EQ(nameField->text(), QStringLiteral("a"));
 
     // On a server cue a dropped file keeps no path: the server plays it by name.
     form->cue().update([&](Cue &cue) { cue.targetDeviceID = server.id; });
@@ -257,7 +276,6 @@ TEST_F(PlaylistSectionTest, FetchingOneClipMarksThatClipWhereverItMoves)
 
 TEST_F(PlaylistSectionTest, FetchingOneClipStartsOnlyWhenThereIsSomethingToAsk)
 {
-    setTimerScaleForTesting(1.0);
     const QString sound = wav(QStringLiteral("voice.wav"), 7.5);
     MediaItem local = serverClip(QStringLiteral("Local"), QString(), std::nullopt);
     local.localMediaPath = sound;
@@ -279,12 +297,29 @@ TEST_F(PlaylistSectionTest, FetchingOneClipStartsOnlyWhenThereIsSomethingToAsk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->state().playlistItemLoading; }, 10000));
     EXPECT_EQ(clip(ghost.id).duration, 3);
 
+    // A file that cannot be measured only ends the mark, silently.
+    const QString broken = files.filePath(QStringLiteral("broken.mov"));
+    QFile brokenFile(broken);
+    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write(QByteArray(4096, 'x'));
+    brokenFile.close();
+    form->cue().update([&](Cue &cue) { cue.mediaItems[1].localMediaPath = broken; });
+    card(localWithoutFile.id).clipRow()->fetchButton()->click();
+    EXPECT_EQ(form->state().playlistItemLoading, localWithoutFile.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->state().playlistItemLoading; }, 30000));
+    EXPECT_EQ(clip(localWithoutFile.id).duration, 0);
+    EXPECT_TRUE(logsStartingWith(QStringLiteral("[PLAYLIST]")).isEmpty());
+
     // A clip without a device of its own on a local-output cue is measured from its file.
     card(local.id).clipRow()->fetchButton()->click();
     EXPECT_EQ(form->state().playlistItemLoading, local.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->state().playlistItemLoading; }, 30000));
     EXPECT_EQ(clip(local.id).duration, 8);
     EXPECT_EQ(showCue(cueID).duration, 11);
+    for (const QString &symbol :
+         {"film", "film.stack", "play.tv", "clock", "arrow.down.circle", "chevron.up", "chevron.down",
+          "trash", "info.circle", "plus.circle.fill", "photo.on.rectangle.angled", "arrow.right.circle"})
+        EXPECT_FALSE(SymbolIcons::missingSymbols().contains(symbol)) << symbol.toStdString();
     EXPECT_TRUE(sentLines().isEmpty());
 }
 
@@ -438,7 +473,6 @@ TEST_F(PlaylistSectionTest, ServerMediaFieldOffersTheServersListAndTheBrowserOnT
 
 TEST_F(PlaylistSectionTest, ChosenFileNamesTheClipUnlessTheOperatorNamedItAndMeasuresIt)
 {
-    setTimerScaleForTesting(1.0);
     const QString intro = movie(QStringLiteral("intro.final.mov"), 12.6);
     const struct {
         const char *before;
@@ -453,8 +487,26 @@ TEST_F(PlaylistSectionTest, ChosenFileNamesTheClipUnlessTheOperatorNamedItAndMea
         list.append(serverClip(QString::fromUtf8(row.before), QString(), localOutput.id, 4));
     openPlaylist(localOutput.id, list);
 
+    // "Kies..." asks for a video file; a cancelled panel changes nothing.
+    QStringList titles;
+    std::optional<QString> answer;
+    QStringList offered;
+    const EditorFileChooser::ScriptedAnswers panel(
+        [&](const QString &title, const QStringList &patterns) -> EditorFileChooser::Answer {
+            titles.append(title);
+            offered = patterns;
+            return answer;
+        });
+    ClipMediaField *first = card(list.first().id).mediaField();
+    ASSERT_TRUE(first->showsLocalForm());
+    first->chooseButton()->click();
+    EXPECT_EQ(clip(list.first().id).name, QStringLiteral("Clip 2"));
+    EXPECT_TRUE(clip(list.first().id).localMediaPath.isEmpty());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Selecteer video")});
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.mov")) && offered.contains(QStringLiteral("*.MOV")));
+    answer = intro;
     for (const MediaItem &each : list)
-        ClipMediaField::applyChosenFile(form.get(), each.id, intro);
+        card(each.id).mediaField()->chooseButton()->click();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const MediaItem now = clip(list.at(i).id);
         EXPECT_EQ(now.name, QString::fromUtf8(names[i].after)) << names[i].before;

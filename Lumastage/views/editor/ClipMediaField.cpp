@@ -3,6 +3,7 @@
 #include "ClipDuration.h"
 #include "CueDetailView.h"
 #include "EditorControls.h"
+#include "EditorFileChooser.h"
 #include "devices/CasparCGClient.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
@@ -26,6 +27,8 @@ QLabel *caption(const QString &text)
 QLineEdit *entryField(const QString &placeholder)
 {
     auto *field = new QLineEdit;
+    // Files dropped on the card become clips of the block, not text in the field.
+    field->setAcceptDrops(false);
     field->setPlaceholderText(placeholder);
     field->setFont(appFont(EditorStyle::captionSize, QFont::Normal, FontDesign::monospaced));
     field->setStyleSheet(
@@ -128,7 +131,15 @@ void ClipMediaField::refresh(const Cue &cue, qsizetype index)
         m_mediaPicker->setVisible(!names.isEmpty());
 }
 
-void ClipMediaField::chooseFile() {}
+void ClipMediaField::chooseFile()
+{
+    const EditorFileChooser::Answer path =
+        EditorFileChooser::chooseFile(window(), QStringLiteral("Selecteer video"), QStringLiteral("Video"),
+                                      EditorFileChooser::videoExtensions());
+    if (!path || path->isEmpty())
+        return;
+    applyChosenFile(m_form, m_clipID, *path);
+}
 
 void ClipMediaField::applyChosenFile(CueDetailView *form, const QUuid &clipID, const QString &path)
 {

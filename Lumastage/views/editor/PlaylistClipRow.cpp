@@ -142,6 +142,10 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
             [editClip](qint64 value) { editClip([&](MediaItem &clip) { clip.channel = value; }); });
     connect(m_layer, &IntegerField::valueEdited, this,
             [editClip](qint64 value) { editClip([&](MediaItem &clip) { clip.layer = value; }); });
+    // Files dropped on the card become clips of the block, not text in a field.
+    for (QLineEdit *field :
+         std::initializer_list<QLineEdit *>{m_name, m_minutes, m_seconds, m_channel, m_layer})
+        field->setAcceptDrops(false);
     connect(m_up, &QPushButton::clicked, this, &PlaylistClipRow::moveUp);
     connect(m_down, &QPushButton::clicked, this, &PlaylistClipRow::moveDown);
     connect(m_delete, &QPushButton::clicked, this, &PlaylistClipRow::remove);
