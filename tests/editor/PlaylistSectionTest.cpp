@@ -316,10 +316,10 @@ TEST_F(PlaylistSectionTest, FetchingOneClipStartsOnlyWhenThereIsSomethingToAsk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->state().playlistItemLoading; }, 30000));
     EXPECT_EQ(clip(local.id).duration, 8);
     EXPECT_EQ(showCue(cueID).duration, 11);
-    for (const QString &symbol :
+    for (const char *symbol :
          {"film", "film.stack", "play.tv", "clock", "arrow.down.circle", "chevron.up", "chevron.down",
           "trash", "info.circle", "plus.circle.fill", "photo.on.rectangle.angled", "arrow.right.circle"})
-        EXPECT_FALSE(SymbolIcons::missingSymbols().contains(symbol)) << symbol.toStdString();
+        EXPECT_FALSE(SymbolIcons::missingSymbols().contains(QString::fromLatin1(symbol))) << symbol;
     EXPECT_TRUE(sentLines().isEmpty());
 }
 
