@@ -21,8 +21,10 @@ TextEditorBox::TextEditorBox(const QString &placeholder, const QColor &tint, dou
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(appFont(EditorStyle::bodySize, QFont::Normal, design));
     m_editor->setPlaceholderText(placeholder);
+    // In a scrolling form the box keeps its minimum height and the text scrolls inside it.
     m_editor->setMinimumHeight(minimumHeight);
-    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    m_editor->setMaximumHeight(minimumHeight);
+    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The box's tint shows through: no background of the editor's own; the colours go through the palette so
     // no style sheet reaches the text view.
     QPalette look = m_editor->palette();
