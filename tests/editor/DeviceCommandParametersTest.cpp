@@ -4,18 +4,11 @@
 #include "support/LoopbackAtemSwitcher.h"
 
 #include <QLocale>
-#include <iostream>
 
 namespace {
 
 class DeviceCommandParametersTest : public DeviceCommandsFixture {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << capture.text().toStdString();
-    }
-
     // A device on the hub with an open link.
     void connectDevice(const Device &added)
     {

@@ -14,9 +14,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <iostream>
 
 class DeviceCommandsFixture : public EditorFixture {
 protected:
+    // The captured output holds gtest's own failure lines too: shown when something failed.
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << capture.text().toStdString();
+    }
+
     // A Spreektijd cue with the commands, opened in the form.
     DeviceCommandsSection &openCommands(const QList<DeviceCommand> &commands = {})
     {

@@ -2,6 +2,8 @@
 // change of device does to the action, deleting, and rows that keep their identity.
 #include "DeviceCommandsFixture.h"
 
+#include <QWheelEvent>
+
 namespace {
 
 class DeviceCommandsSectionTest : public DeviceCommandsFixture {
@@ -260,4 +262,33 @@ TEST_F(DeviceCommandsSectionTest, RowsKeepTheirWidgetsAcrossEditsAndFollowTheDev
     EXPECT_EQ(row->devicePicker()->currentIndex(), -1);
     EXPECT_EQ(items(row->actionPicker()), allActions);
     EXPECT_EQ(command(0).targetDeviceID, atem.id);
+}
+
+TEST_F(DeviceCommandsSectionTest, AWheelOverAPickerIsLeftToTheFormAndChangesNothing)
+{
+    const Device atem = device(QStringLiteral("ATEM"), DeviceType::atem);
+    hub().setDevices({atem, device(QStringLiteral("Router"), DeviceType::cerebrum)});
+    openCommands({storedCommand(atem.id, DeviceCommandAction::setProgramInput, 5, 1)});
+    form->show();
+    model->setHasUnsavedChanges(false);
+    for (QComboBox *picker : QList<QComboBox *>{rowAt(0)->devicePicker(), rowAt(0)->actionPicker(),
+                                                lineAt(0)->outputPicker(), lineAt(0)->inputPicker()}) {
+        SCOPED_TRACE(picker->currentText().toStdString());
+        const int index = picker->currentIndex();
+        for (const int delta : {-120, 120}) {
+            const QPoint centre = picker->rect().center();
+            QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &wheel);
+            // Not taken: a real wheel event goes on to the scroll area, which scrolls the form.
+            EXPECT_FALSE(wheel.isAccepted());
+            EXPECT_EQ(picker->currentIndex(), index);
+        }
+    }
+    const DeviceCommand kept = command(0);
+    EXPECT_EQ(kept.targetDeviceID, atem.id);
+    EXPECT_EQ(kept.action, DeviceCommandAction::setProgramInput);
+    EXPECT_EQ(kept.inputIndex, 5);
+    EXPECT_EQ(kept.outputIndex, 1);
+    EXPECT_FALSE(model->hasUnsavedChanges());
 }
