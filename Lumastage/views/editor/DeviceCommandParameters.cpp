@@ -166,7 +166,6 @@ TaggedPicker *DeviceCommandParameters::addPicker(const QList<TaggedPicker::Optio
     auto *picker = new TaggedPicker;
     if (width > 0)
         picker->setFixedWidth(width);
-    picker->refresh(options, output ? m_command.outputIndex() : m_command.inputIndex(), QString());
     (output ? m_outputOptions : m_inputOptions) = options;
     connect(picker, &TaggedPicker::picked, this, [this, output](qint64 tag) {
         if (output)

@@ -11,6 +11,7 @@
 
 class CasparCGClient;
 class IntegerField;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -53,7 +54,7 @@ private:
     DeviceCommandAction m_action;
     DeviceCommandBinding m_command;
     QPointer<CasparCGClient> m_hub;
-    class QHBoxLayout *m_line = nullptr;
+    QHBoxLayout *m_line = nullptr;
     TaggedPicker *m_outputPicker = nullptr;
     TaggedPicker *m_inputPicker = nullptr;
     QList<TaggedPicker::Option> m_outputOptions;
