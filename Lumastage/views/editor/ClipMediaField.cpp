@@ -31,10 +31,7 @@ QLineEdit *entryField(const QString &placeholder)
     field->setAcceptDrops(false);
     field->setPlaceholderText(placeholder);
     field->setFont(appFont(EditorStyle::captionSize, QFont::Normal, FontDesign::monospaced));
-    field->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { color: white; background: %1; border: none; border-radius: 4px; padding: 6px; }")
-            .arg(cssColor(EditorStyle::white(0.05))));
+    EditorStyle::styleInputBox(field, 4, 6, 0.05, 0.0);
     return field;
 }
 

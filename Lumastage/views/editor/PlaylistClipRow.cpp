@@ -28,14 +28,21 @@ QWidget *divider()
     return line;
 }
 
-// A whole-number field of the row: no outline, the given fill, padding 4, radius 4; width is the text's.
-void styleSmallField(IntegerField *field, int textWidth, const QColor &fill)
+// The channel and layer fields: the form's entry box without its outline, padding 4, radius 4.
+void styleSmallField(IntegerField *field, int textWidth)
 {
     field->setFixedWidth(textWidth + 2 * 4 + 2);
+    EditorStyle::styleInputBox(field, 4, 4, 0.05, 0.0);
+}
+
+// The minutes and seconds: as the small fields, on indigo at 10 %.
+void styleDurationField(IntegerField *field)
+{
+    field->setFixedWidth(30 + 2 * 4 + 2);
     field->setStyleSheet(
         QStringLiteral("IntegerField { color: white; background: %1; border: none; border-radius: 4px; "
                        "padding: 4px; }")
-            .arg(cssColor(fill)));
+            .arg(cssColor(namedColor(NamedColor::indigo, 0.1))));
 }
 
 } // namespace
@@ -80,7 +87,7 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     for (IntegerField *field : {m_minutes, m_seconds}) {
         field->setFont(durationFont);
         field->setAlignment(Qt::AlignCenter);
-        styleSmallField(field, 30, namedColor(NamedColor::indigo, 0.1));
+        styleDurationField(field);
     }
     duration->addWidget(m_minutes);
     duration->addWidget(plainLabel(QStringLiteral(":"),
@@ -104,11 +111,11 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     const QFont captionTwo = appFont(EditorStyle::caption2Size);
     layout->addWidget(plainLabel(QStringLiteral("CH"), captionTwo, EditorStyle::white(0.4)));
     m_channel = new IntegerField(QStringLiteral("1"));
-    styleSmallField(m_channel, 28, EditorStyle::white(0.05));
+    styleSmallField(m_channel, 28);
     layout->addWidget(m_channel);
     layout->addWidget(plainLabel(QStringLiteral("L"), captionTwo, EditorStyle::white(0.4)));
     m_layer = new IntegerField(QStringLiteral("10"));
-    styleSmallField(m_layer, 28, EditorStyle::white(0.05));
+    styleSmallField(m_layer, 28);
     layout->addWidget(m_layer);
     layout->addStretch(0);
 

@@ -23,20 +23,13 @@
 namespace {
 
 // The header's buttons: the colour's text and icon on the colour at 15 %, padded 10 by 5, radius 6.
-void styleChip(QPushButton *button, const QColor &colour)
+QPushButton *chip(const QString &text, const QString &symbol, const QColor &colour)
 {
     QColor fill = colour;
     fill.setAlphaF(0.15);
-    QColor pressed = colour;
-    pressed.setAlphaF(0.25);
-    QColor disabled = colour;
-    disabled.setAlphaF(0.5);
-    button->setFont(appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; "
-                       "padding: 5px 10px; } QPushButton:disabled { color: %3; } "
-                       "QPushButton:pressed { background: %4; }")
-            .arg(cssColor(colour), cssColor(fill), cssColor(disabled), cssColor(pressed)));
+    return EditorButtons::styledButton(
+        text, symbol, colour, fill, 6, 10, 5,
+        appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded));
 }
 
 constexpr int chipHorizontalPadding = 10;
@@ -58,19 +51,16 @@ PlaylistSection::PlaylistSection(CueDetailView *form, QWidget *parent) : EditorS
     QWidget *header =
         EditorStyle::sectionHeader(QStringLiteral("Playlist Clips"), QStringLiteral("film.stack"));
     auto *headerLayout = static_cast<QHBoxLayout *>(header->layout());
-    m_fetchAll = EditorButtons::actionChip(QStringLiteral("Alle duren ophalen"),
-                                           QStringLiteral("arrow.down.circle"), cyan);
+    m_fetchAll = chip(QStringLiteral("Alle duren ophalen"), QStringLiteral("arrow.down.circle"), cyan);
     m_fetchAll->setObjectName(QStringLiteral("fetchAllDurations"));
-    styleChip(m_fetchAll, cyan);
     m_fetchIcon = m_fetchAll->icon();
     m_fetchSpinner = new SmallSpinner(m_fetchAll->iconSize().height(), cyan, m_fetchAll);
     m_fetchSpinner->hide();
     m_fetchAll->installEventFilter(this);
     headerLayout->addWidget(m_fetchAll);
     headerLayout->addSpacing(4);
-    m_add = EditorButtons::addButton(QStringLiteral("Clip toevoegen"), FontDesign::rounded, indigo);
+    m_add = chip(QStringLiteral("Clip toevoegen"), QStringLiteral("plus.circle.fill"), indigo);
     m_add->setObjectName(QStringLiteral("addClip"));
-    styleChip(m_add, indigo);
     headerLayout->addWidget(m_add);
     rows()->addWidget(header);
 
@@ -93,11 +83,7 @@ PlaylistSection::PlaylistSection(CueDetailView *form, QWidget *parent) : EditorS
 
     m_total = new QWidget;
     m_total->setObjectName(QStringLiteral("playlistTotalLine"));
-    m_total->setAttribute(Qt::WA_StyledBackground);
-    m_total->setStyleSheet(QStringLiteral("#playlistTotalLine { background: %1; border-radius: 6px; }")
-                               .arg(cssColor(namedColor(NamedColor::indigo, 0.08))));
     auto *totalLayout = new QHBoxLayout(m_total);
-    totalLayout->setContentsMargins(8, 8, 8, 8);
     totalLayout->setSpacing(8);
     totalLayout->addWidget(new SymbolLabel(QStringLiteral("clock"), EditorStyle::captionSize, indigo));
     m_totalText = plainLabel(
@@ -106,6 +92,8 @@ PlaylistSection::PlaylistSection(CueDetailView *form, QWidget *parent) : EditorS
     m_countText = plainLabel(QString(), appFont(EditorStyle::captionSize), EditorStyle::white(0.4));
     totalLayout->addWidget(m_countText);
     totalLayout->addStretch(1);
+    EditorStyle::styleFramedBlock(m_total, indigo, 0.08, 0.0, 6);
+    totalLayout->setContentsMargins(8, 8, 8, 8);
     rows()->addWidget(m_total);
 
     connect(m_fetchAll, &QPushButton::clicked, this, [this]() { PlaylistDurationFetch::run(this->form()); });
