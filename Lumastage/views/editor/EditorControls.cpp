@@ -131,6 +131,36 @@ QHBoxLayout *EditorStyle::row(QBoxLayout *into, int spacing)
     return layout;
 }
 
+QWidget *EditorStyle::divider(double opacity, Qt::Orientation orientation, int length, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedSize(1, length);
+    QPalette look = line->palette();
+    look.setColor(QPalette::Window, white(opacity));
+    line->setPalette(look);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+QPushButton *EditorButtons::boxedAddButton(const QString &title, const QString &symbol, const QColor &colour,
+                                           QWidget *parent)
+{
+    QColor fill = colour;
+    fill.setAlphaF(colour.alphaF() * 0.15);
+    return faceButton(title, symbol, colour, fill, 6, 10, 5,
+                      appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded), parent);
+}
+
+QPushButton *EditorButtons::smallButton(const QString &text, const QColor &colour, QWidget *parent)
+{
+    QColor fill = colour;
+    fill.setAlphaF(colour.alphaF() * 0.1);
+    return faceButton(text, QString(), colour, fill, 4, 8, 4, appFont(10, QFont::Medium), parent);
+}
+
 QPushButton *EditorButtons::addButton(const QString &title, FontDesign design, const QColor &colour,
                                       QWidget *parent)
 {

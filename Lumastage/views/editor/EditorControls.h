@@ -45,6 +45,10 @@ void styleInputBox(QWidget *field, int radius = 6, int padding = 8);
 void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, double strokeOpacity);
 // A horizontal row of widgets with the given spacing, the row's layout returned for further additions.
 QHBoxLayout *row(QBoxLayout *into, int spacing = 8);
+// A plain rule tinted white at the opacity: horizontal (1 high, as wide as its row) or vertical (1 wide, the
+// given height).
+QWidget *divider(double opacity, Qt::Orientation orientation = Qt::Horizontal, int length = 0,
+                 QWidget *parent = nullptr);
 } // namespace EditorStyle
 
 // Button faces: each returns a flat push button whose look is given by the arguments.
@@ -52,6 +56,12 @@ namespace EditorButtons {
 // "plus.circle.fill" and the title in caption size, semibold, in the colour of the caller.
 QPushButton *addButton(const QString &title, FontDesign design, const QColor &colour,
                        QWidget *parent = nullptr);
+// The add button's face in a box: the symbol and the title in caption size, semibold, rounded design, in the
+// colour, padded 10 by 5, on the colour at 15 %, radius 6.
+QPushButton *boxedAddButton(const QString &title, const QString &symbol, const QColor &colour,
+                            QWidget *parent = nullptr);
+// The small label's look in any colour: size 10, medium, padded 8 by 4, on the colour at 10 %, radius 4.
+QPushButton *smallButton(const QString &text, const QColor &colour, QWidget *parent = nullptr);
 // The symbol "trash" at caption size, red at 70 %.
 QPushButton *deleteButton(QWidget *parent = nullptr);
 // A symbol alone at caption size in the colour at the opacity (move and delete icons of rows).
