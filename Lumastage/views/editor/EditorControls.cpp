@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
-    c.setAlphaF(colour.alphaF() * opacity);
+    c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
 

@@ -109,7 +109,7 @@ MediaItemRow *MediaItemsSection::row(const QUuid &itemID) const
 void MediaItemsSection::refresh(const Cue &cue)
 {
     const bool empty = cue.mediaItems.isEmpty();
-    if (m_hint->isHidden() != empty)
+    if (m_hint->isHidden() == empty)
         m_hint->setVisible(empty);
     QList<QUuid> ids;
     ids.reserve(cue.mediaItems.size());
