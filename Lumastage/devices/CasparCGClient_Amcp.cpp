@@ -343,7 +343,8 @@ void CasparCGClient::stopCountdown(const Cue &cue, const std::optional<Cue> &nex
     link->send(QStringLiteral("STOP ") + background, logErrorOnly(QStringLiteral("BG video stop error: ")));
 }
 
-void CasparCGClient::updateMessage(const Cue &cue, const QString &message, std::function<void(bool sent)> onSent)
+void CasparCGClient::updateMessage(const Cue &cue, const QString &message,
+                                   std::function<void(bool sent)> onSent)
 {
     if (!onSent)
         onSent = [](bool) {};

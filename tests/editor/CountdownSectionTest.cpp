@@ -111,7 +111,8 @@ TEST_F(CountdownSectionTest, GoSendsTheBackgroundClipThenTheTemplateWithItsData)
     const QStringList sent = sentLines();
     ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sent[0], QStringLiteral("PLAY 1-9 \"LOOP_BG\" LOOP"));
-    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("CG 1-10 ADD 1 \"COUNTDOWN_TIMER\" 1 \""))) << sent[1].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("CG 1-10 ADD 1 \"COUNTDOWN_TIMER\" 1 \"")))
+        << sent[1].toStdString();
     const QJsonObject data = lastArgumentJson(sent[1]);
     EXPECT_EQ(data.keys(), (QStringList{QStringLiteral("accentColor"), QStringLiteral("autoStart"),
                                         QStringLiteral("minutes"), QStringLiteral("overlayOpacity"),
@@ -129,14 +130,17 @@ TEST_F(CountdownSectionTest, FieldsWriteTheCueAsTypedAndThePreviewShowsWhatGoSen
     typeInto(section.templateField(), QStringLiteral("COUNTDOWN_TIMER"));
     EXPECT_FALSE(section.amcpPreview()->isHidden());
     EXPECT_TRUE(section.backgroundLine()->isHidden());
-    EXPECT_EQ(section.templateLine()->text(), QStringLiteral("CG 1-10 ADD 1 \"COUNTDOWN_TIMER\" 1 \"<data>\""));
+    EXPECT_EQ(section.templateLine()->text(),
+              QStringLiteral("CG 1-10 ADD 1 \"COUNTDOWN_TIMER\" 1 \"<data>\""));
     typeInto(section.backgroundField(), QStringLiteral("AMB"));
     typeInto(section.channelField(), QStringLiteral("2"));
     typeInto(section.layerField(), QStringLiteral("0"));
     EXPECT_FALSE(section.backgroundLine()->isHidden());
     EXPECT_EQ(section.backgroundLine()->text(), QStringLiteral("PLAY 2--1 \"AMB\" LOOP"));
-    EXPECT_EQ(section.templateLine()->text(), QStringLiteral("CG 2-0 ADD 1 \"COUNTDOWN_TIMER\" 1 \"<data>\""));
-    EXPECT_EQ(section.layerInfoLabel()->text(), QStringLiteral("Video speelt op layer -1, transparante timer op layer 0"));
+    EXPECT_EQ(section.templateLine()->text(),
+              QStringLiteral("CG 2-0 ADD 1 \"COUNTDOWN_TIMER\" 1 \"<data>\""));
+    EXPECT_EQ(section.layerInfoLabel()->text(),
+              QStringLiteral("Video speelt op layer -1, transparante timer op layer 0"));
 
     typeInto(section.accentField(), QStringLiteral(" #ff8800 "));
     EXPECT_EQ(cue().countdownAccentColor, QStringLiteral(" #ff8800 "));
@@ -172,18 +176,26 @@ TEST_F(CountdownSectionTest, ColourLayerOverlayAndPresetRules)
         const char *text;
         std::optional<QColor> colour;
     } colours[] = {
-        {"#E91E63", QColor(0xE9, 0x1E, 0x63)},   {"#e91e63", QColor(0xE9, 0x1E, 0x63)},
-        {"  #E91E63\n", QColor(0xE9, 0x1E, 0x63)}, {"##E91E63", QColor(0xE9, 0x1E, 0x63)},
-        {"E91#E63", QColor(0xE9, 0x1E, 0x63)},   {"E91E63", QColor(0xE9, 0x1E, 0x63)},
-        {"#fff", std::nullopt},                  {"#E91E63FF", std::nullopt},
-        {"#E91E6G", std::nullopt},               {"", std::nullopt},
-        {"0x1E63", std::nullopt},                {"+E91E6", std::nullopt},
+        {"#E91E63", QColor(0xE9, 0x1E, 0x63)},
+        {"#e91e63", QColor(0xE9, 0x1E, 0x63)},
+        {"  #E91E63\n", QColor(0xE9, 0x1E, 0x63)},
+        {"##E91E63", QColor(0xE9, 0x1E, 0x63)},
+        {"E91#E63", QColor(0xE9, 0x1E, 0x63)},
+        {"E91E63", QColor(0xE9, 0x1E, 0x63)},
+        {"#fff", std::nullopt},
+        {"#E91E63FF", std::nullopt},
+        {"#E91E6G", std::nullopt},
+        {"", std::nullopt},
+        {"0x1E63", std::nullopt},
+        {"+E91E6", std::nullopt},
     };
     for (const auto &row : colours)
         EXPECT_EQ(CountdownSection::colorFromHex(QString::fromUtf8(row.text)), row.colour) << row.text;
 
-    EXPECT_EQ(CountdownSection::layerInfoText(10), QStringLiteral("Video speelt op layer 9, transparante timer op layer 10"));
-    EXPECT_EQ(CountdownSection::layerInfoText(1), QStringLiteral("Video speelt op layer 0, transparante timer op layer 1"));
+    EXPECT_EQ(CountdownSection::layerInfoText(10),
+              QStringLiteral("Video speelt op layer 9, transparante timer op layer 10"));
+    EXPECT_EQ(CountdownSection::layerInfoText(1),
+              QStringLiteral("Video speelt op layer 0, transparante timer op layer 1"));
     // The smallest layer has no layer below it: the line leaves the background layer out.
     const qint64 lowest = std::numeric_limits<qint64>::min();
     EXPECT_EQ(CountdownSection::layerInfoText(lowest),
@@ -298,8 +310,9 @@ TEST_F(CountdownSectionTest, ExportReplacesAFileWholeAndReportsAFolderItCannotWr
             chosen(answer);
         });
     QStringList notices;
-    CountdownTemplateExport::setFailureNotice(
-        [&](QWidget *, const QString &path, const QString &reason) { notices.append(path + QStringLiteral(" | ") + reason); });
+    CountdownTemplateExport::setFailureNotice([&](QWidget *, const QString &path, const QString &reason) {
+        notices.append(path + QStringLiteral(" | ") + reason);
+    });
 
     CountdownSection &section = openCountdown();
     // Cancelled: nothing on disk changes.
@@ -328,7 +341,8 @@ TEST_F(CountdownSectionTest, ExportReplacesAFileWholeAndReportsAFolderItCannotWr
         section.exportButton()->click();
     }
     EXPECT_EQ(readAll(lockedTarget), QByteArray("kept"));
-    EXPECT_EQ(QDir(lockedFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("COUNTDOWN_TIMER.html")});
+    EXPECT_EQ(QDir(lockedFolder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("COUNTDOWN_TIMER.html")});
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].startsWith(lockedTarget + QStringLiteral(" | ")));
     EXPECT_GT(notices[0].size(), lockedTarget.size() + 3);

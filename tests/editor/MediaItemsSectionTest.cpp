@@ -50,11 +50,12 @@ TEST_F(MediaItemsSectionTest, PlayAndStopSendTheHubsLinesForEachKindOfItem)
          QStringLiteral("STOP 1-20")},
         {"template without data", item(QStringLiteral("LOWER_THIRD"), true, 1, 20),
          QStringLiteral("CG 1-20 ADD 1 \"LOWER_THIRD\" 1 \"{}\""), QStringLiteral("CG 1-20 STOP 1")},
-        {"template with a quote", item(QStringLiteral("LT_ENKEL"), true, 2, 31, {{QStringLiteral("text"), quoted}}),
+        {"template with a quote",
+         item(QStringLiteral("LT_ENKEL"), true, 2, 31, {{QStringLiteral("text"), quoted}}),
          QStringLiteral(R"(CG 2-31 ADD 1 "LT_ENKEL" 1 "{\"text\": \"Jan \\\"JJ\\\"\"}")"),
          QStringLiteral("CG 2-31 STOP 1")},
-        {"media name with a quote", item(QStringLiteral("A\"B"), false, 3, 5), QStringLiteral(R"(PLAY 3-5 "A\"B")"),
-         QStringLiteral("STOP 3-5")},
+        {"media name with a quote", item(QStringLiteral("A\"B"), false, 3, 5),
+         QStringLiteral(R"(PLAY 3-5 "A\"B")"), QStringLiteral("STOP 3-5")},
     };
     QList<MediaItem> all;
     for (const auto &row : table)
@@ -205,8 +206,9 @@ TEST_F(MediaItemsSectionTest, TheTemplateFlagKeepsNameAndDataBothWays)
     timerRow->templateBox()->click();
     EXPECT_EQ(items()[0].templateData, timer.templateData);
     EXPECT_EQ(items()[0].mediaName, QStringLiteral("COUNTDOWN_TIMER"));
-    EXPECT_EQ(timerRow->dataEditor()->fieldSet()->findChild<QLineEdit *>(QStringLiteral("value:minutes"))->text(),
-              QStringLiteral("30"));
+    EXPECT_EQ(
+        timerRow->dataEditor()->fieldSet()->findChild<QLineEdit *>(QStringLiteral("value:minutes"))->text(),
+        QStringLiteral("30"));
 
     // A plain item ticked as a template has no name yet: the free fields and their hint, no preview.
     MediaItemRow *plainRow = section.row(items()[1].id);

@@ -1,8 +1,8 @@
 // A template item's data: the field set its name calls for, the value binding, the countdown lines, the free
 // fields, the server's template list and the AMCP preview.
+#include "views/editor/TemplateDataEditor.h"
 #include "GraphicsSectionsKit.h"
 #include "views/editor/ListRefreshButton.h"
-#include "views/editor/TemplateDataEditor.h"
 #include "views/editor/TemplateFields.h"
 
 #include <QCheckBox>
@@ -28,7 +28,10 @@ protected:
         return made;
     }
 
-    MediaItemRow *row(const MediaItem &item) const { return form->section<MediaItemsSection>()->row(item.id); }
+    MediaItemRow *row(const MediaItem &item) const
+    {
+        return form->section<MediaItemsSection>()->row(item.id);
+    }
     TemplateDataEditor *editor(const MediaItem &item) const { return row(item)->dataEditor(); }
     QLineEdit *field(const MediaItem &item, const QString &key) const
     {
@@ -99,7 +102,8 @@ TEST_F(TemplateDataEditorTest, TheFieldSetIsRebuiltOnlyWhenTheKindChanges)
     EXPECT_TRUE(name->hasFocus());
     ASSERT_TRUE(field(item, QStringLiteral("subtitle")));
     EXPECT_EQ(field(item, QStringLiteral("text"))->text(), QStringLiteral("Jan"));
-    EXPECT_EQ(stored(item).templateData, (QMap<QString, QString>{{QStringLiteral("text"), QStringLiteral("Jan")}}));
+    EXPECT_EQ(stored(item).templateData,
+              (QMap<QString, QString>{{QStringLiteral("text"), QStringLiteral("Jan")}}));
 }
 
 TEST_F(TemplateDataEditorTest, AFieldStoresAnyTextAndRemovesItsKeyWhenEmptied)
@@ -160,8 +164,10 @@ TEST_F(TemplateDataEditorTest, CountdownLinesPresetsAndAutoStart)
     const struct {
         std::optional<QString> value;
         bool on;
-    } autoTable[] = {{QStringLiteral("true"), true},  {QStringLiteral("TRUE"), false},
-                     {QStringLiteral("yes"), false},  {std::nullopt, false},
+    } autoTable[] = {{QStringLiteral("true"), true},
+                     {QStringLiteral("TRUE"), false},
+                     {QStringLiteral("yes"), false},
+                     {std::nullopt, false},
                      {QStringLiteral("false"), false}};
     QCheckBox *box = editor(item)->fieldSet()->findChild<QCheckBox *>(QStringLiteral("autoStart"));
     ASSERT_TRUE(box);
@@ -223,10 +229,12 @@ TEST_F(TemplateDataEditorTest, FreeFieldsFollowCodePointOrderAfterARenameToGFX)
     // NFC turns "A" + combining diaeresis into U+00C4: both umlaut keys sort after the ASCII letters, the
     // composed one ("Äp") before the decomposed one ("Är").
     EXPECT_EQ(editor(item)->customFields()->shownKeys(),
-              (QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("Zeta"), QStringLiteral("folder"),
-                           QStringLiteral("text"), QStringLiteral("textColor"), composed, decomposed}));
+              (QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("Zeta"),
+                           QStringLiteral("folder"), QStringLiteral("text"), QStringLiteral("textColor"),
+                           composed, decomposed}));
     EXPECT_TRUE(editor(item)->customFields()->hintLine()->isHidden());
-    EXPECT_EQ(editor(item)->customFields()->valueField(QStringLiteral("text"))->text(), QStringLiteral("Jan"));
+    EXPECT_EQ(editor(item)->customFields()->valueField(QStringLiteral("text"))->text(),
+              QStringLiteral("Jan"));
     // Emptying a value removes the key and its line.
     typeInto(editor(item)->customFields()->valueField(QStringLiteral("Zeta")), QString());
     EXPECT_FALSE(stored(item).templateData.contains(QStringLiteral("Zeta")));
@@ -236,7 +244,8 @@ TEST_F(TemplateDataEditorTest, FreeFieldsFollowCodePointOrderAfterARenameToGFX)
 TEST_F(TemplateDataEditorTest, AddingAndRemovingFreeFieldsWithTheSharedAddTexts)
 {
     const MediaItem first = templateItem(QStringLiteral("GFX_A"));
-    const MediaItem second = templateItem(QStringLiteral("GFX_B"), {{QStringLiteral("k"), QStringLiteral("old")}});
+    const MediaItem second =
+        templateItem(QStringLiteral("GFX_B"), {{QStringLiteral("k"), QStringLiteral("old")}});
     openItems({first, second});
     CustomTemplateFields *one = editor(first)->customFields();
     CustomTemplateFields *two = editor(second)->customFields();
@@ -332,7 +341,8 @@ TEST_F(TemplateDataEditorTest, ThePreviewShowsTheItemsCommandWithItsDataAsJSON)
     // The same pairs in the same order as the line that playing sends.
     row(empty)->playButton()->click();
     EXPECT_EQ(sentLines(),
-              QStringList{QStringLiteral(R"(CG 2-7 ADD 1 "LOWER_THIRD" 1 "{\"folder\": \"TOV\", \"text\": \"Jan \\\"JJ\\\"\"}")")});
+              QStringList{QStringLiteral(
+                  R"(CG 2-7 ADD 1 "LOWER_THIRD" 1 "{\"folder\": \"TOV\", \"text\": \"Jan \\\"JJ\\\"\"}")")});
 }
 
 } // namespace

@@ -170,7 +170,8 @@ CountdownSection::CountdownSection(CueDetailView *form, QWidget *parent) : Edito
     line = EditorStyle::row(column, 12);
     line->addSpacing(EditorStyle::rowLabelWidth - 12);
     const QFont fadeFont = appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded);
-    m_fadeIn = EditorButtons::solidButton(QStringLiteral("Fade In"), QStringLiteral("text.badge.plus"), green, 14, 7);
+    m_fadeIn = EditorButtons::solidButton(QStringLiteral("Fade In"), QStringLiteral("text.badge.plus"), green,
+                                          14, 7);
     m_fadeIn->setFont(fadeFont);
     line->addWidget(m_fadeIn);
     m_fadeOut = EditorButtons::tintedButton(QStringLiteral("Fade Out"), QStringLiteral("text.badge.minus"),
@@ -187,7 +188,8 @@ CountdownSection::CountdownSection(CueDetailView *form, QWidget *parent) : Edito
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(green)));
     badge->addWidget(dot);
     badge->addWidget(plainLabel(QStringLiteral("BERICHT ZICHTBAAR"),
-                                appFont(9, QFont::Bold, FontDesign::monospaced), namedColor(NamedColor::green, 0.8)));
+                                appFont(9, QFont::Bold, FontDesign::monospaced),
+                                namedColor(NamedColor::green, 0.8)));
     m_badge->hide();
     line->addWidget(m_badge);
     line->addStretch(1);
@@ -209,8 +211,8 @@ CountdownSection::CountdownSection(CueDetailView *form, QWidget *parent) : Edito
     auto *preview = new QVBoxLayout(m_preview);
     preview->setContentsMargins(0, 0, 0, 0);
     preview->setSpacing(4);
-    preview->addWidget(
-        plainLabel(QStringLiteral("AMCP Commands:"), appFont(EditorStyle::captionSize), EditorStyle::white(0.5)));
+    preview->addWidget(plainLabel(QStringLiteral("AMCP Commands:"), appFont(EditorStyle::captionSize),
+                                  EditorStyle::white(0.5)));
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("amcpPanel"));
     auto *panelLines = new QVBoxLayout(panel);
@@ -233,14 +235,16 @@ CountdownSection::CountdownSection(CueDetailView *form, QWidget *parent) : Edito
     line = EditorStyle::row(column, 8);
     line->addWidget(new SymbolLabel(QStringLiteral("info.circle"), EditorStyle::captionSize,
                                     namedColor(NamedColor::orange, 0.5)));
-    line->addWidget(plainLabel(QStringLiteral("Kopieer COUNTDOWN_TIMER.html naar de CasparCG server template folder"),
-                               appFont(EditorStyle::caption2Size), EditorStyle::white(0.35)));
+    line->addWidget(
+        plainLabel(QStringLiteral("Kopieer COUNTDOWN_TIMER.html naar de CasparCG server template folder"),
+                   appFont(EditorStyle::caption2Size), EditorStyle::white(0.35)));
     line->addStretch(1);
     m_export = EditorButtons::exportTemplateButton();
     line->addWidget(m_export);
 
-    connect(m_device, &DevicePicker::picked, this,
-            [this](const std::optional<QUuid> &device) { edit([&](Cue &cue) { cue.targetDeviceID = device; }); });
+    connect(m_device, &DevicePicker::picked, this, [this](const std::optional<QUuid> &device) {
+        edit([&](Cue &cue) { cue.targetDeviceID = device; });
+    });
     connect(m_channel, &IntegerField::valueEdited, this,
             [this](qint64 value) { edit([&](Cue &cue) { cue.channel = value; }); });
     connect(m_layer, &IntegerField::valueEdited, this, [this](qint64 value) {
@@ -318,7 +322,8 @@ QString CountdownSection::layerInfoText(qint64 layer)
 QStringList CountdownSection::amcpLines(const Cue &cue)
 {
     QStringList lines;
-    if (const std::optional<qint64> below = backgroundLayer(cue.layer); below && !cue.countdownBgVideo.isEmpty())
+    if (const std::optional<qint64> below = backgroundLayer(cue.layer);
+        below && !cue.countdownBgVideo.isEmpty())
         lines.append(QStringLiteral("PLAY ") + channelLayer(cue.channel, *below) + QStringLiteral(" \"") +
                      cue.countdownBgVideo + QStringLiteral("\" LOOP"));
     lines.append(QStringLiteral("CG ") + channelLayer(cue.channel, cue.layer) + QStringLiteral(" ADD 1 \"") +
@@ -355,7 +360,8 @@ void CountdownSection::sendMessage(const QString &text, bool visibleAfter)
     hub->updateMessage(form()->cue().read(), text, [detail, visibleAfter](bool sent) {
         // Not sent: the template shows what it showed before, and so does the badge.
         if (sent && detail)
-            detail->updateState([&](CueDetailView::State &state) { state.countdownMessageVisible = visibleAfter; });
+            detail->updateState(
+                [&](CueDetailView::State &state) { state.countdownMessageVisible = visibleAfter; });
     });
 }
 

@@ -40,8 +40,8 @@ void openSavePanel(QWidget *parent, std::function<void(const std::optional<QStri
 
 void showFailure(QWidget *parent, const QString &path, const QString &reason)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, failureTitle, failureTitle + QStringLiteral(": ") + path,
-                                QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::Warning, failureTitle,
+                                failureTitle + QStringLiteral(": ") + path, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(reason);

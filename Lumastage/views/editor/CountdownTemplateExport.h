@@ -20,7 +20,8 @@ public:
     static bool writeTo(const QString &path, QString *errorText = nullptr);
 
     // The dialog that asks for the file: chosen gets the path, or none when the operator cancelled.
-    using SavePanel = std::function<void(QWidget *parent, std::function<void(const std::optional<QString> &)>)>;
+    using SavePanel =
+        std::function<void(QWidget *parent, std::function<void(const std::optional<QString> &)>)>;
     // How a failed export is told to the operator.
     using FailureNotice = std::function<void(QWidget *parent, const QString &path, const QString &reason)>;
     // Replace the dialog and the notice (tests); an empty function brings back the program's own.

@@ -69,7 +69,8 @@ MediaItemRow::MediaItemRow(CueDetailView *form, const QUuid &itemID, QWidget *pa
     m_name->setFrame(false);
     m_name->setFont(appFont(EditorStyle::bodySize, QFont::Medium));
     m_name->setMaximumWidth(200);
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: none; }"));
+    m_name->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: transparent; border: none; }"));
     main->addWidget(m_name, 1);
     main->addWidget(EditorStyle::divider(0.15, Qt::Vertical, 20));
     m_template = new QCheckBox(QStringLiteral("Template"));
@@ -91,9 +92,11 @@ MediaItemRow::MediaItemRow(CueDetailView *form, const QUuid &itemID, QWidget *pa
     m_layer->setFixedWidth(30 + 2 * 4);
     main->addWidget(m_layer);
     main->addStretch(1);
-    m_play = circleIconButton(QStringLiteral("play.fill"), namedColor(NamedColor::green), QStringLiteral("Play"));
+    m_play =
+        circleIconButton(QStringLiteral("play.fill"), namedColor(NamedColor::green), QStringLiteral("Play"));
     main->addWidget(m_play);
-    m_stop = circleIconButton(QStringLiteral("stop.fill"), namedColor(NamedColor::red), QStringLiteral("Stop"));
+    m_stop =
+        circleIconButton(QStringLiteral("stop.fill"), namedColor(NamedColor::red), QStringLiteral("Stop"));
     main->addWidget(m_stop);
     m_delete = EditorButtons::deleteButton();
     m_delete->setToolTip(QString());

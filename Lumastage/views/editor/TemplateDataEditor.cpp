@@ -90,8 +90,8 @@ QWidget *TemplateDataEditor::buildFieldSet(TemplateKind kind)
         column->addWidget(backgroundVideoRow(m_form, m_itemID, m_refreshers));
         text(QStringLiteral("Overlay"), QStringLiteral("overlayOpacity"), QStringLiteral("0.45"), 80, mono);
         text(QStringLiteral("Accent"), QStringLiteral("accentColor"), QStringLiteral("#E91E63"), 120, mono);
-        text(QStringLiteral("Bericht"), QStringLiteral("message"), QStringLiteral("We beginnen zo... (optioneel)"),
-             0, rounded);
+        text(QStringLiteral("Bericht"), QStringLiteral("message"),
+             QStringLiteral("We beginnen zo... (optioneel)"), 0, rounded);
         column->addWidget(autoStartRow(m_form, m_itemID, m_refreshers));
         column->addWidget(spacedDivider());
         column->addWidget(exportRow());

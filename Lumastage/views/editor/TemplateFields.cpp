@@ -67,7 +67,8 @@ QString TemplateFields::value(const MediaItem &item, const QString &key)
     return item.templateData.value(key);
 }
 
-void TemplateFields::setValue(const CueBinding &cue, const QUuid &itemID, const QString &key, const QString &text)
+void TemplateFields::setValue(const CueBinding &cue, const QUuid &itemID, const QString &key,
+                              const QString &text)
 {
     updateItem(cue, itemID, [&](MediaItem &item) {
         if (text.isEmpty())
@@ -107,8 +108,7 @@ QStringList TemplateFields::sortedKeys(const QMap<QString, QString> &data)
     keyed.reserve(data.size());
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         keyed.append({it.key().normalized(QString::NormalizationForm_C).toUcs4(), it.key()});
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList keys;
     keys.reserve(keyed.size());
     for (const auto &each : std::as_const(keyed))
@@ -144,9 +144,9 @@ void TemplateFields::removeField(const CueBinding &cue, const QUuid &itemID, con
 
 QString TemplateFields::previewText(const MediaItem &item)
 {
-    return QStringLiteral("CG ") + QString::number(item.channel) + QLatin1Char('-') + QString::number(item.layer) +
-           QStringLiteral(" ADD 1 \"") + item.mediaName + QStringLiteral("\" 1 \"") + item.templateDataJSON() +
-           QLatin1Char('"');
+    return QStringLiteral("CG ") + QString::number(item.channel) + QLatin1Char('-') +
+           QString::number(item.layer) + QStringLiteral(" ADD 1 \"") + item.mediaName +
+           QStringLiteral("\" 1 \"") + item.templateDataJSON() + QLatin1Char('"');
 }
 
 void TemplateFields::styleField(QLineEdit *field, const QColor &tint, FontDesign design, double fillOpacity,
@@ -217,7 +217,8 @@ QWidget *TemplateFields::durationRow(CueDetailView *form, const QUuid &itemID, R
         group->addWidget(plainLabel(unit, caption(), EditorStyle::white(0.5)));
         QObject::connect(field, &QLineEdit::textEdited, field,
                          [cue, itemID, key](const QString &text) { setValue(cue, itemID, key, text); });
-        refreshers.append([field, key](const MediaItem &item) { setTextIfDifferent(field, value(item, key)); });
+        refreshers.append(
+            [field, key](const MediaItem &item) { setTextIfDifferent(field, value(item, key)); });
     };
     addField(minutesKey, QStringLiteral("30"), QStringLiteral("min"));
     addField(secondsKey, QStringLiteral("00"), QStringLiteral("sec"));
@@ -280,7 +281,8 @@ QWidget *TemplateFields::autoStartRow(CueDetailView *form, const QUuid &itemID, 
     line.layout->addWidget(box);
     line.layout->addStretch(1);
     const CueBinding cue = form->cue();
-    QObject::connect(box, &QCheckBox::clicked, box, [cue, itemID](bool on) { setAutoStart(cue, itemID, on); });
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     [cue, itemID](bool on) { setAutoStart(cue, itemID, on); });
     refreshers.append([box](const MediaItem &item) {
         const QSignalBlocker blocker(box);
         if (box->isChecked() != autoStart(item))
@@ -292,7 +294,8 @@ QWidget *TemplateFields::autoStartRow(CueDetailView *form, const QUuid &itemID, 
 QWidget *TemplateFields::exportRow()
 {
     const Line line = newLine(QString(), caption(), EditorStyle::white(0.4));
-    line.layout->addWidget(new SymbolLabel(QStringLiteral("info.circle"), EditorStyle::captionSize, orange(0.5)));
+    line.layout->addWidget(
+        new SymbolLabel(QStringLiteral("info.circle"), EditorStyle::captionSize, orange(0.5)));
     line.layout->addWidget(plainLabel(QStringLiteral("Kopieer COUNTDOWN_TIMER.html naar de CasparCG server "
                                                      "template folder"),
                                       appFont(EditorStyle::caption2Size), EditorStyle::white(0.35)));
@@ -301,7 +304,8 @@ QWidget *TemplateFields::exportRow()
     button->setObjectName(QStringLiteral("exportTemplate"));
     button->setToolTip(QStringLiteral("Sla COUNTDOWN_TIMER.html op naar een locatie naar keuze"));
     line.layout->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, button, [button] { CountdownTemplateExport::run(button); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button] { CountdownTemplateExport::run(button); });
     return line.widget;
 }
 
@@ -494,8 +498,8 @@ QWidget *CustomTemplateFields::makeFieldLine(const QString &key)
     field->setPlaceholderText(QStringLiteral("Waarde..."));
     TemplateFields::styleField(field, namedColor(NamedColor::cyan), FontDesign::rounded);
     line.layout->addWidget(field, 1);
-    QPushButton *remove =
-        EditorButtons::captionIconButton(QStringLiteral("xmark.circle.fill"), 0.5, namedColor(NamedColor::red));
+    QPushButton *remove = EditorButtons::captionIconButton(QStringLiteral("xmark.circle.fill"), 0.5,
+                                                           namedColor(NamedColor::red));
     remove->setObjectName(QStringLiteral("removeField"));
     remove->setToolTip(QStringLiteral("Verwijder veld '") + key + QLatin1Char('\''));
     line.layout->addWidget(remove);
