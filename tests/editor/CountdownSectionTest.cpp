@@ -260,6 +260,17 @@ TEST_F(CountdownSectionTest, TheBadgeFollowsAFadeOnlyWhenTheHubSentIt)
     EXPECT_FALSE(form->state().countdownMessageVisible);
     EXPECT_TRUE(sentLines().isEmpty());
     EXPECT_FALSE(logsStartingWith(QStringLiteral("Not sent (no connection for device Screen)")).isEmpty());
+
+    // A server whose link is down refuses the update: no badge either.
+    const Device down = loopbackDevice(QStringLiteral("Down"), DeviceType::casparCG, unusedLoopbackPort());
+    hub().setDevices({server, localOutput, down});
+    hub().connect(down);
+    chooseDevice(section.devicePicker(), down.id);
+    section.fadeInButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !logsStartingWith(QStringLiteral("CG UPDATE message error: ")).isEmpty(); }, 5000));
+    QTest::qWait(0);
+    EXPECT_TRUE(section.messageBadge()->isHidden());
 }
 
 TEST_F(CountdownSectionTest, TLSAndTheMediaRefreshFillThePickers)
