@@ -118,6 +118,34 @@ TEST_F(MediaItemsSectionTest, NewItemsStartOnTheSecondCasparCGDeviceAndNeverOnAL
     }
 }
 
+TEST_F(MediaItemsSectionTest, ATimerItemPlaysTheCountdownTemplateWithItsSixValuesAndStops)
+{
+    MediaItemsSection &section = openItems();
+    section.timerButton()->click();
+    const MediaItem timer = items().first();
+    EXPECT_EQ(timer.targetDeviceID, server.id);
+    MediaItemRow *row = section.row(timer.id);
+    ASSERT_TRUE(row->playButton()->isEnabled());
+    row->playButton()->click();
+    row->stopButton()->click();
+    const QStringList sent = sentLines();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("CG 1-20 ADD 1 \"COUNTDOWN_TIMER\" 1 \"{")))
+        << sent[0].toStdString();
+    EXPECT_EQ(lastArgumentJson(sent[0]),
+              (QJsonObject{{QStringLiteral("minutes"), QStringLiteral("30")},
+                           {QStringLiteral("seconds"), QStringLiteral("0")},
+                           {QStringLiteral("bgColor"), QStringLiteral("#1a1a2e")},
+                           {QStringLiteral("accentColor"), QStringLiteral("#E91E63")},
+                           {QStringLiteral("overlayOpacity"), QStringLiteral("0.45")},
+                           {QStringLiteral("autoStart"), QStringLiteral("true")}}));
+    EXPECT_EQ(sent[1], QStringLiteral("CG 1-20 STOP 1"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !logsStartingWith(QStringLiteral("CG ADD: ")).isEmpty(); }, 5000));
+    EXPECT_EQ(logsStartingWith(QStringLiteral("CG ADD: ")),
+              QStringList{QStringLiteral("CG ADD: COUNTDOWN_TIMER with data")});
+}
+
 TEST_F(MediaItemsSectionTest, NamesAndLayersCountTheItemsThereAreWithoutBeingMadeUnique)
 {
     MediaItemsSection &section = openItems();
