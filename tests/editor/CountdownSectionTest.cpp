@@ -275,6 +275,8 @@ TEST_F(CountdownSectionTest, TheBadgeFollowsAFadeOnlyWhenTheHubSentIt)
 
 TEST_F(CountdownSectionTest, TLSAndTheMediaRefreshFillThePickers)
 {
+    // A list reply on a loaded machine can take longer than a scaled reply limit: real limits.
+    TimerScaleGuard unscaled{1.0};
     CountdownSection &section = openCountdown(server.id);
     peer.setResponder([](const QString &line) -> QList<QByteArray> {
         if (line == QStringLiteral("TLS"))

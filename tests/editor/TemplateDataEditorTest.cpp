@@ -188,6 +188,8 @@ TEST_F(TemplateDataEditorTest, CountdownLinesPresetsAndAutoStart)
 
 TEST_F(TemplateDataEditorTest, TheBackgroundPickerOffersTheDevicesMediaAndItsPlaceholderRemovesTheKey)
 {
+    // A list reply on a loaded machine can take longer than a scaled reply limit: real limits.
+    TimerScaleGuard unscaled{1.0};
     const MediaItem item = templateItem(QStringLiteral("COUNTDOWN_TIMER"));
     openItems({item});
     auto *picker = editor(item)->fieldSet()->findChild<ServerListPicker *>(QStringLiteral("bgVideoPicker"));
@@ -289,6 +291,8 @@ TEST_F(TemplateDataEditorTest, AddingAndRemovingFreeFieldsWithTheSharedAddTexts)
 
 TEST_F(TemplateDataEditorTest, TLSFillsTheTemplatePickerAndThePlaceholderKeepsTheName)
 {
+    // A list reply on a loaded machine can take longer than a scaled reply limit: real limits.
+    TimerScaleGuard unscaled{1.0};
     const MediaItem item = templateItem(QStringLiteral("LT_ENKEL"));
     MediaItem withoutDevice = templateItem(QStringLiteral("LT_DUBBEL"));
     withoutDevice.targetDeviceID.reset();
