@@ -5,9 +5,12 @@
 #include "views/editor/ListRefreshButton.h"
 #include "views/style/NamedColor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <sys/fsuid.h>
@@ -360,6 +363,60 @@ TEST_F(CountdownSectionTest, ExportReplacesAFileWholeAndReportsAFolderItCannotWr
     EXPECT_TRUE(notices[0].startsWith(lockedTarget + QStringLiteral(" | ")));
     EXPECT_GT(notices[0].size(), lockedTarget.size() + 3);
     EXPECT_EQ(logsStartingWith(QStringLiteral("Export error: ")).size(), 1);
+}
+
+TEST_F(CountdownSectionTest, TheProgramsOwnDialogProposesTheFileAndItsNoticeTellsAFailure)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    CountdownSection &section = openCountdown();
+    const auto openDialog = [] {
+        QFileDialog *found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *each : QApplication::topLevelWidgets()) {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(each); dialog && dialog->isVisible())
+                        found = dialog;
+                }
+                return found != nullptr;
+            },
+            5000));
+        return found;
+    };
+
+    section.exportButton()->click();
+    QFileDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Exporteer Countdown Timer Template"));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("COUNTDOWN_TIMER.html"));
+    const QString target = scratch.filePath(QStringLiteral("COUNTDOWN_TIMER.html"));
+    dialog->selectFile(target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(readAll(target), readAll(CountdownTemplateExport::resourcePath()));
+
+    // A folder that does not exist cannot take the file: the operator is told why.
+    const QString nowhere = scratch.filePath(QStringLiteral("gone/COUNTDOWN_TIMER.html"));
+    section.exportButton()->click();
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    emit dialog->fileSelected(nowhere);
+    dialog->reject();
+    QMessageBox *notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *each : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(each); box && box->isVisible())
+                    notice = box;
+            }
+            return notice != nullptr;
+        },
+        5000));
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Exporteren mislukt"));
+    EXPECT_EQ(notice->text(), QStringLiteral("Exporteren mislukt: ") + nowhere);
+    EXPECT_FALSE(notice->informativeText().isEmpty());
+    notice->close();
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 } // namespace
