@@ -217,7 +217,7 @@ CountdownSection::CountdownSection(CueDetailView *form, QWidget *parent) : Edito
     panel->setObjectName(QStringLiteral("amcpPanel"));
     auto *panelLines = new QVBoxLayout(panel);
     panelLines->setSpacing(2);
-    EditorStyle::styleFramedBlock(panel, Qt::black, 0.3, 0);
+    EditorStyle::styleFramedBlock(panel, Qt::black, 0.3, 0, 6);
     panelLines->setContentsMargins(8, 8, 8, 8);
     const QFont lineFont = appFont(EditorStyle::caption2Size, QFont::Normal, FontDesign::monospaced);
     m_backgroundLine = plainLabel(QString(), lineFont, namedColor(NamedColor::cyan, 0.6));

@@ -148,22 +148,6 @@ QWidget *EditorStyle::divider(double opacity, Qt::Orientation orientation, int l
     return line;
 }
 
-QPushButton *EditorButtons::boxedAddButton(const QString &title, const QString &symbol, const QColor &colour,
-                                           QWidget *parent)
-{
-    QColor fill = colour;
-    fill.setAlphaF(colour.alphaF() * 0.15);
-    return faceButton(title, symbol, colour, fill, 6, 10, 5,
-                      appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded), parent);
-}
-
-QPushButton *EditorButtons::smallButton(const QString &text, const QColor &colour, QWidget *parent)
-{
-    QColor fill = colour;
-    fill.setAlphaF(colour.alphaF() * 0.1);
-    return faceButton(text, QString(), colour, fill, 4, 8, 4, appFont(10, QFont::Medium), parent);
-}
-
 QPushButton *EditorButtons::addButton(const QString &title, FontDesign design, const QColor &colour,
                                       QWidget *parent)
 {

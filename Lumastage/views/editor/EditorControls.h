@@ -60,12 +60,6 @@ namespace EditorButtons {
 // "plus.circle.fill" and the title in caption size, semibold, in the colour of the caller.
 QPushButton *addButton(const QString &title, FontDesign design, const QColor &colour,
                        QWidget *parent = nullptr);
-// The add button's face in a box: the symbol and the title in caption size, semibold, rounded design, in the
-// colour, padded 10 by 5, on the colour at 15 %, radius 6.
-QPushButton *boxedAddButton(const QString &title, const QString &symbol, const QColor &colour,
-                            QWidget *parent = nullptr);
-// The small label's look in any colour: size 10, medium, padded 8 by 4, on the colour at 10 %, radius 4.
-QPushButton *smallButton(const QString &text, const QColor &colour, QWidget *parent = nullptr);
 // The symbol "trash" at caption size, red at 70 %.
 QPushButton *deleteButton(QWidget *parent = nullptr);
 // A symbol alone at caption size in the colour at the opacity (move and delete icons of rows).

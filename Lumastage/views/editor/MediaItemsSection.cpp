@@ -10,17 +10,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The add button's face in a box: caption size, semibold, rounded, in the colour on the colour at 15 %.
+QPushButton *boxedAddButton(const QString &title, const QString &symbol, NamedColor colour)
+{
+    return EditorButtons::styledButton(
+        title, symbol, namedColor(colour), namedColor(colour, 0.15), 6, 10, 5,
+        appFont(EditorStyle::captionSize, QFont::DemiBold, FontDesign::rounded));
+}
+
+} // namespace
+
 MediaItemsSection::MediaItemsSection(CueDetailView *form, QWidget *parent) : EditorSection(form, parent)
 {
     QHBoxLayout *header = EditorStyle::row(rows(), 8);
     header->addWidget(EditorStyle::sectionHeader(QStringLiteral("Media Items (handmatig instarten)"),
                                                  QStringLiteral("square.stack.3d.up")),
                       1);
-    m_add = EditorButtons::boxedAddButton(QStringLiteral("Toevoegen"), QStringLiteral("plus.circle.fill"),
-                                          namedColor(NamedColor::green));
+    m_add =
+        boxedAddButton(QStringLiteral("Toevoegen"), QStringLiteral("plus.circle.fill"), NamedColor::green);
     header->addWidget(m_add);
-    m_timer = EditorButtons::boxedAddButton(QStringLiteral("Timer"), QStringLiteral("timer"),
-                                            namedColor(NamedColor::orange));
+    m_timer = boxedAddButton(QStringLiteral("Timer"), QStringLiteral("timer"), NamedColor::orange);
     m_timer->setToolTip(QStringLiteral("Voeg een countdown timer template toe"));
     header->addWidget(m_timer);
 

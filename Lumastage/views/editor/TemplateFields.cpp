@@ -454,7 +454,9 @@ CustomTemplateFields::CustomTemplateFields(CueDetailView *form, const QUuid &ite
     m_newValue->setPlaceholderText(QStringLiteral("waarde"));
     TemplateFields::styleField(m_newValue, green, FontDesign::rounded);
     add.layout->addWidget(m_newValue, 1);
-    m_add = EditorButtons::smallButton(QStringLiteral("Voeg toe"), green);
+    m_add =
+        EditorButtons::styledButton(QStringLiteral("Voeg toe"), QString(), green,
+                                    namedColor(NamedColor::green, 0.1), 4, 8, 4, appFont(10, QFont::Medium));
     add.layout->addWidget(m_add);
     column->addWidget(add.widget);
 
