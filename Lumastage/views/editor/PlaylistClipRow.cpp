@@ -16,18 +16,6 @@
 
 namespace {
 
-// A thin upright line between the row's groups.
-QWidget *divider()
-{
-    auto *line = new QWidget;
-    line->setFixedSize(1, 20);
-    line->setAutoFillBackground(true);
-    QPalette look = line->palette();
-    look.setColor(QPalette::Window, EditorStyle::white(0.15));
-    line->setPalette(look);
-    return line;
-}
-
 // The channel and layer fields: the form's entry box without its outline, padding 4, radius 4.
 void styleSmallField(IntegerField *field, int textWidth)
 {
@@ -74,7 +62,7 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     m_name->setStyleSheet(
         QStringLiteral("QLineEdit { color: white; background: transparent; border: none; }"));
     layout->addWidget(m_name, 1);
-    layout->addWidget(divider());
+    layout->addWidget(EditorStyle::divider(0.15, Qt::Vertical, 20));
 
     auto *duration = new QHBoxLayout;
     duration->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +91,7 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     m_spinner->hide();
     duration->addWidget(m_spinner);
     layout->addLayout(duration);
-    layout->addWidget(divider());
+    layout->addWidget(EditorStyle::divider(0.15, Qt::Vertical, 20));
 
     m_device = new DevicePicker(QStringLiteral("\u2013"));
     m_device->setFixedWidth(110);
