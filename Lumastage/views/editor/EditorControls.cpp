@@ -8,7 +8,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
+#include <QTimerEvent>
 #include <cmath>
 
 namespace {
@@ -211,6 +213,82 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
     return button;
 }
 
+QPushButton *EditorButtons::plainButton(const QString &text, const QString &symbol, const QColor &colour,
+                                        const QFont &font, QWidget *parent)
+{
+    return faceButton(text, symbol, colour, Qt::transparent, 0, 0, 0, font, parent);
+}
+
+ProgressSpinner::ProgressSpinner(int side, const QColor &colour, QWidget *parent)
+    : QWidget(parent), m_colour(colour)
+{
+    setFixedSize(side, side);
+}
+
+void ProgressSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double pen = std::max(1.5, width() / 7.0);
+    const QRectF ring = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    QColor track = m_colour;
+    track.setAlphaF(m_colour.alphaF() * 0.25);
+    painter.setPen(QPen(track, pen));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(m_colour, pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, -m_angle * 16, 100 * 16);
+}
+
+void ProgressSpinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(50);
+}
+
+void ProgressSpinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void ProgressSpinner::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer)
+        return QWidget::timerEvent(event);
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+TemplateListRefreshButton::TemplateListRefreshButton(const QColor &colour, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_button = EditorButtons::plainButton(QStringLiteral("TLS"), QStringLiteral("arrow.clockwise"), colour,
+                                          appFont(EditorStyle::caption2Size, QFont::Medium), this);
+    m_spinner = new ProgressSpinner(10, colour, this);
+    m_spinner->hide();
+    layout->addWidget(m_button);
+    layout->addWidget(m_spinner);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (!m_loading)
+            emit clicked();
+    });
+}
+
+void TemplateListRefreshButton::refresh(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    m_button->setVisible(!loading);
+    m_spinner->setVisible(loading);
+}
+
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {
@@ -264,11 +342,19 @@ IntegerField::IntegerField(const QString &placeholder, QWidget *parent) : QLineE
         if (const std::optional<qint64> value = parse(text))
             emit valueEdited(*value);
     });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (m_shown && !parse(text())) {
+            const QSignalBlocker blocker(this);
+            setText(QLocale().toString(*m_shown));
+        }
+    });
 }
 
 void IntegerField::refresh(qint64 value)
 {
-    if (parse(text()) == value)
+    const bool typingOver = hasFocus() && m_shown == value;
+    m_shown = value;
+    if (typingOver || parse(text()) == value)
         return;
     const QSignalBlocker blocker(this);
     setText(QLocale().toString(value));

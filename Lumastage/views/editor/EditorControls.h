@@ -28,6 +28,9 @@ constexpr double headlineSize = 13;
 constexpr double bodySize = 13;
 constexpr double captionSize = 10;
 constexpr double caption2Size = 9;
+constexpr double title3Size = 15;
+constexpr double titleSize = 22;
+constexpr double largeTitleSize = 26;
 // Width of the caption in front of a row's control.
 constexpr int rowLabelWidth = 80;
 
@@ -74,7 +77,49 @@ QPushButton *solidButton(const QString &text, const QString &symbol, const QColo
 QPushButton *playActionButton(const QString &title, const QColor &colour, QWidget *parent = nullptr);
 // "photo.on.rectangle.angled" in the caption2 font: the face of the media browser buttons.
 QPushButton *browseThumbnailsButton(QWidget *parent = nullptr);
+// A plain button: the symbol and the text in the colour, no box ("Wissen" and the like).
+QPushButton *plainButton(const QString &text, const QString &symbol, const QColor &colour, const QFont &font,
+                         QWidget *parent = nullptr);
 } // namespace EditorButtons
+
+// A small indeterminate spinner; it turns only while it is shown.
+class ProgressSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressSpinner(int side = 12, const QColor &colour = Qt::white, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QColor m_colour;
+    int m_angle = 0;
+    int m_timer = 0;
+};
+
+// The face of a template list's refresh: a spinner while any template list loads, else "TLS" with
+// "arrow.clockwise" in caption2 size. Clicks while loading do nothing.
+class TemplateListRefreshButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit TemplateListRefreshButton(const QColor &colour, QWidget *parent = nullptr);
+
+    // The hub's isLoadingTemplates.
+    void refresh(bool loading);
+    bool isLoading() const { return m_loading; }
+    QPushButton *button() const { return m_button; }
+
+signals:
+    void clicked();
+
+private:
+    bool m_loading = false;
+    QPushButton *m_button;
+    ProgressSpinner *m_spinner;
+};
 
 // A pop-up of devices whose items carry the device id; the first item stands for no device. The stored id is
 // never written back by the picker itself: only the operator's pick (activated) reaches the caller, and a
@@ -106,8 +151,10 @@ class IntegerField : public QLineEdit {
 public:
     IntegerField(const QString &placeholder, QWidget *parent = nullptr);
 
-    // Shows value unless the field holds text that already means it (so the operator's "007" or a half-typed
-    // number is not rewritten under the cursor).
+    // Shows value unless the field holds text that already means it (so the operator's "007" is not
+    // rewritten), or, while the operator types in it, value is the one shown before (a half-typed "-" or an
+    // emptied field stays under the cursor). Text that does not parse shows the value again once editing
+    // ends.
     void refresh(qint64 value);
 
     // The number typed, in the current locale; none when it does not parse.
@@ -116,6 +163,9 @@ public:
 signals:
     // The operator's text parses to value.
     void valueEdited(qint64 value);
+
+private:
+    std::optional<qint64> m_shown;
 };
 
 // A pop-up of names from a server's list with a first item that stands for the empty name.
