@@ -73,12 +73,11 @@ CueTypeSection::CueTypeSection(CueDetailView *form, QWidget *parent) : EditorSec
     const QColor dim = EditorStyle::white(0.4);
     explanationLayout->addWidget(
         new SymbolLabel(QStringLiteral("info.circle"), EditorStyle::caption2Size, dim));
+    // One label, so the green line follows the hint and both wrap as one text.
     m_hint = plainLabel(QString(), appFont(EditorStyle::caption2Size), dim);
+    m_hint->setTextFormat(Qt::RichText);
     m_hint->setWordWrap(true);
     explanationLayout->addWidget(m_hint, 1);
-    m_autoAdvanceLine = plainLabel(QStringLiteral("\u2022 Gaat automatisch door naar volgende cue"),
-                                   appFont(EditorStyle::caption2Size), namedColor(NamedColor::green, 0.8));
-    explanationLayout->addWidget(m_autoAdvanceLine);
     rows()->addWidget(explanation);
 
     connect(m_typePicker, &SegmentedPicker::activated, this, [this](int index) {
@@ -115,6 +114,21 @@ QString CueTypeSection::typeHint(CueType type)
                           "graphics toe als sub-items.");
 }
 
+QString CueTypeSection::explanation(CueType type, bool autoAdvance)
+{
+    QString text = typeHint(type).toHtmlEscaped();
+    if (autoAdvance) {
+        text += QStringLiteral("&nbsp;&nbsp;<span style=\"color: %1\">%2</span>")
+                    .arg(cssColor(namedColor(NamedColor::green, 0.8)), autoAdvanceText().toHtmlEscaped());
+    }
+    return text;
+}
+
+QString CueTypeSection::autoAdvanceText()
+{
+    return QStringLiteral("\u2022 Gaat automatisch door naar volgende cue");
+}
+
 bool CueTypeSection::hasEndAction(CueType type)
 {
     return type == CueType::instart || type == CueType::playlist;
@@ -135,9 +149,7 @@ void CueTypeSection::refresh(const Cue &cue)
         const QSignalBlocker blocker(m_endAction);
         m_endAction->setCurrentIndex(endIndex);
     }
-    const QString hint = typeHint(cue.cueType);
+    const QString hint = explanation(cue.cueType, cue.autoAdvance);
     if (m_hint->text() != hint)
         m_hint->setText(hint);
-    if (m_autoAdvanceLine->isHidden() == cue.autoAdvance)
-        m_autoAdvanceLine->setVisible(cue.autoAdvance);
 }

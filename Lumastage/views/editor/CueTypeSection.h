@@ -17,6 +17,9 @@ public:
 
     // What the duration means for a cue of the type.
     static QString typeHint(CueType type);
+    // The explanation line's text: the hint, and the green auto-advance line after it while that is on.
+    static QString explanation(CueType type, bool autoAdvance);
+    static QString autoAdvanceText();
     // Whether the type has an end behaviour to choose ("Na afloop").
     static bool hasEndAction(CueType type);
 
@@ -25,13 +28,12 @@ public:
     QWidget *endActionRow() const { return m_endActionRow; }
     QComboBox *endActionPicker() const { return m_endAction; }
     QLabel *hintLabel() const { return m_hint; }
-    QLabel *autoAdvanceLine() const { return m_autoAdvanceLine; }
 
 private:
     SegmentedPicker *m_typePicker;
     QCheckBox *m_autoAdvance;
     QWidget *m_endActionRow;
     QComboBox *m_endAction;
+    // Fixed texts only, as rich text for the green part.
     QLabel *m_hint;
-    QLabel *m_autoAdvanceLine;
 };

@@ -4,6 +4,7 @@
 #include "EditorControls.h"
 #include "engine/CueListViewModel.h"
 #include "engine/EngineClock.h"
+#include "model/TimerScale.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -98,7 +99,7 @@ ScheduledStartSection::ScheduledStartSection(CueDetailView *form, QWidget *paren
     rows()->addWidget(m_info);
 
     m_tick = new QTimer(this);
-    m_tick->setInterval(1000);
+    m_tick->setInterval(scaledMs(1000));
     connect(m_tick, &QTimer::timeout, this,
             [this] { refreshRemaining(this->form()->cue().read().scheduledStartTime); });
 
