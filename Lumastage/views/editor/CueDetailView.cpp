@@ -155,11 +155,11 @@ void CueDetailView::onMediaBrowserSelect(const QString &name)
     if (m_state.mediaBrowserForItem) {
         // The pick belongs to the item it was opened for; an item deleted meanwhile gets nothing, and the
         // cue's own media is not touched.
-        const QUuid itemID = *m_state.mediaBrowserForItem;
-        m_cue.update([&](Cue &cue) {
-            if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, itemID))
-                cue.mediaItems[*index].mediaName = name;
-        });
+        Cue cue = m_cue.read();
+        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, *m_state.mediaBrowserForItem)) {
+            cue.mediaItems[*index].mediaName = name;
+            m_cue.write(cue);
+        }
         return;
     }
     m_cue.update([&](Cue &cue) { cue.mediaName = name; });

@@ -122,10 +122,19 @@ QDateTime ScheduledStartSection::now() const
 QDateTime ScheduledStartSection::nextWholeHour(const QDateTime &now)
 {
     const QDateTime local = now.toLocalTime();
-    const int hour = local.time().hour() + 1;
-    const QDateTime next = hour == 24 ? QDateTime(local.date().addDays(1), QTime(0, 0))
-                                      : QDateTime(local.date(), QTime(hour, 0));
-    return next.isValid() ? next : now;
+    QDate date = local.date();
+    int hour = local.time().hour();
+    // A whole hour that the clock skips (the night summer time starts) gives the one after it.
+    for (int step = 0; step < 3; ++step) {
+        if (++hour == 24) {
+            hour = 0;
+            date = date.addDays(1);
+        }
+        const QDateTime next(date, QTime(hour, 0), Qt::LocalTime);
+        if (next.isValid() && next.time() == QTime(hour, 0) && next > now)
+            return next;
+    }
+    return now;
 }
 
 QString ScheduledStartSection::formatTimeUntilStart(qint64 seconds)

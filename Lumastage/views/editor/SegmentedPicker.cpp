@@ -101,6 +101,12 @@ void SegmentedPicker::mousePressEvent(QMouseEvent *event)
     emit activated(index);
 }
 
+void SegmentedPicker::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The press chose already; the release belongs to it.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void SegmentedPicker::keyPressEvent(QKeyEvent *event)
 {
     const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
