@@ -100,26 +100,28 @@ QWidget *EditorStyle::hint(const QString &text, double opacity, QWidget *parent)
     return line;
 }
 
-void EditorStyle::styleInputBox(QWidget *field, int radius, int padding)
+void EditorStyle::styleInputBox(QWidget *field, int radius, int padding, double fillOpacity,
+                                double strokeOpacity)
 {
     const QString type = QString::fromLatin1(field->metaObject()->className());
     field->setStyleSheet(
         QStringLiteral("%1 { color: white; background: %2; border: 1px solid %3; border-radius: "
                        "%4px; padding: %5px; }")
-            .arg(type, cssColor(white(0.05)), cssColor(white(0.15)))
+            .arg(type, cssColor(white(fillOpacity)), cssColor(white(strokeOpacity)))
             .arg(radius)
             .arg(padding));
 }
 
 void EditorStyle::styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity,
-                                   double strokeOpacity)
+                                   double strokeOpacity, int radius)
 {
     // Named, so the sheet stays on the block and does not reach the fields inside it.
     if (block->objectName().isEmpty())
         block->setObjectName(QStringLiteral("framedBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                             .arg(block->objectName(), css(tint, fillOpacity), css(tint, strokeOpacity)));
+    block->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(block->objectName(), css(tint, fillOpacity), css(tint, strokeOpacity))
+                             .arg(radius));
     if (block->layout())
         block->layout()->setContentsMargins(12, 12, 12, 12);
 }
@@ -213,12 +215,6 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
     return button;
 }
 
-QPushButton *EditorButtons::plainButton(const QString &text, const QString &symbol, const QColor &colour,
-                                        const QFont &font, QWidget *parent)
-{
-    return faceButton(text, symbol, colour, Qt::transparent, 0, 0, 0, font, parent);
-}
-
 ProgressSpinner::ProgressSpinner(int side, const QColor &colour, QWidget *parent)
     : QWidget(parent), m_colour(colour)
 {
@@ -268,8 +264,9 @@ TemplateListRefreshButton::TemplateListRefreshButton(const QColor &colour, QWidg
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_button = EditorButtons::plainButton(QStringLiteral("TLS"), QStringLiteral("arrow.clockwise"), colour,
-                                          appFont(EditorStyle::caption2Size, QFont::Medium), this);
+    m_button = EditorButtons::styledButton(QStringLiteral("TLS"), QStringLiteral("arrow.clockwise"), colour,
+                                           Qt::transparent, 0, 0, 0,
+                                           appFont(EditorStyle::caption2Size, QFont::Medium), this);
     m_spinner = new ProgressSpinner(10, colour, this);
     m_spinner->hide();
     layout->addWidget(m_button);
@@ -287,6 +284,14 @@ void TemplateListRefreshButton::refresh(bool loading)
     m_loading = loading;
     m_button->setVisible(!loading);
     m_spinner->setVisible(loading);
+}
+
+QPushButton *EditorButtons::styledButton(const QString &text, const QString &symbol, const QColor &textColour,
+                                         const QColor &fillColour, int radius, int horizontalPadding,
+                                         int verticalPadding, const QFont &font, QWidget *parent)
+{
+    return faceButton(text, symbol, textColour, fillColour, radius, horizontalPadding, verticalPadding, font,
+                      parent);
 }
 
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)

@@ -33,8 +33,9 @@ ScheduledStartSection::ScheduledStartSection(CueDetailView *form, QWidget *paren
     titleRow->addWidget(EditorStyle::sectionHeader(QStringLiteral("Gepland starttijdstip"),
                                                    QStringLiteral("calendar.badge.clock")));
     titleRow->addStretch(1);
-    m_clear = EditorButtons::plainButton(QStringLiteral("Wissen"), QStringLiteral("xmark.circle.fill"),
-                                         namedColor(NamedColor::red, 0.7), appFont(EditorStyle::captionSize));
+    m_clear = EditorButtons::styledButton(QStringLiteral("Wissen"), QStringLiteral("xmark.circle.fill"),
+                                          namedColor(NamedColor::red, 0.7), Qt::transparent, 0, 0, 0,
+                                          appFont(EditorStyle::captionSize));
     titleRow->addWidget(m_clear);
 
     QHBoxLayout *timeRow = EditorStyle::row(rows(), 12);
