@@ -148,6 +148,7 @@ TEST_F(EditCueWindowTest, DeletedCueShowsThePlaceholderAndTypingChangesNothing)
     const QList<Cue> before = model->cues();
     model->setHasUnsavedChanges(false);
     QTest::keyClicks(titleField(), QStringLiteral("xyz"));
+    EXPECT_EQ(titleField()->text(), QStringLiteral("Unknown"));
     ASSERT_EQ(model->cues().size(), 1);
     EXPECT_EQ(model->cues().first().title, before.first().title);
     EXPECT_FALSE(model->hasUnsavedChanges());

@@ -92,6 +92,14 @@ void CueDetailView::addSection(EditorSection *section)
     m_column->addWidget(section);
 }
 
+bool CueDetailView::edit(const std::function<void(Cue &)> &change)
+{
+    if (m_cue.update(change))
+        return true;
+    refresh();
+    return false;
+}
+
 void CueDetailView::updateState(const std::function<void(State &)> &change)
 {
     change(m_state);

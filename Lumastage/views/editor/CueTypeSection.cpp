@@ -84,15 +84,15 @@ CueTypeSection::CueTypeSection(CueDetailView *form, QWidget *parent) : EditorSec
         if (index < 0 || index >= cueTypes().size())
             return;
         const CueType type = cueTypes().at(index);
-        this->form()->cue().update([&](Cue &cue) { cue.cueType = type; });
+        this->form()->edit([&](Cue &cue) { cue.cueType = type; });
     });
     connect(m_autoAdvance, &QCheckBox::clicked, this,
-            [this](bool on) { this->form()->cue().update([&](Cue &cue) { cue.autoAdvance = on; }); });
+            [this](bool on) { this->form()->edit([&](Cue &cue) { cue.autoAdvance = on; }); });
     connect(m_endAction, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= endActions().size())
             return;
         const VideoEndAction action = endActions().at(index);
-        this->form()->cue().update([&](Cue &cue) { cue.videoEndAction = action; });
+        this->form()->edit([&](Cue &cue) { cue.videoEndAction = action; });
     });
 }
 

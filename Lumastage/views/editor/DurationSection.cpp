@@ -199,7 +199,7 @@ void DurationSection::commit(QLineEdit *field, std::optional<double> (*change)(d
     const Cue cue = form()->cue().read();
     const std::optional<double> duration = typed ? change(cue.duration, *typed) : std::nullopt;
     if (duration && *duration != cue.duration &&
-        form()->cue().update([&](Cue &edited) { edited.duration = *duration; }))
+        form()->edit([&](Cue &edited) { edited.duration = *duration; }))
         return;
     refresh(form()->cue().read());
 }

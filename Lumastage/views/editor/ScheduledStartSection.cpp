@@ -105,10 +105,10 @@ ScheduledStartSection::ScheduledStartSection(CueDetailView *form, QWidget *paren
             [this] { refreshRemaining(this->form()->cue().read().scheduledStartTime); });
 
     connect(m_clear, &QPushButton::clicked, this,
-            [this] { this->form()->cue().update([](Cue &cue) { cue.scheduledStartTime.reset(); }); });
+            [this] { this->form()->edit([](Cue &cue) { cue.scheduledStartTime.reset(); }); });
     connect(m_set, &QPushButton::clicked, this, [this] {
         const QDateTime start = nextWholeHour(now()).toUTC();
-        this->form()->cue().update([&](Cue &cue) { cue.scheduledStartTime = start; });
+        this->form()->edit([&](Cue &cue) { cue.scheduledStartTime = start; });
     });
     connect(m_time, &QDateTimeEdit::editingFinished, this, &ScheduledStartSection::commitTime);
 }
@@ -157,7 +157,7 @@ void ScheduledStartSection::commitTime()
     if (cue.scheduledStartTime && toMinute(*cue.scheduledStartTime) == picked)
         return;
     const QDateTime start = picked.toUTC();
-    form()->cue().update([&](Cue &edited) { edited.scheduledStartTime = start; });
+    form()->edit([&](Cue &edited) { edited.scheduledStartTime = start; });
 }
 
 void ScheduledStartSection::refreshRemaining(const std::optional<QDateTime> &start)

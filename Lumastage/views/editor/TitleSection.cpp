@@ -16,7 +16,7 @@ TitleSection::TitleSection(CueDetailView *form, QWidget *parent) : EditorSection
     EditorStyle::styleInputBox(m_field, 8, 12);
     rows()->addWidget(m_field);
     connect(m_field, &QLineEdit::textEdited, this,
-            [this](const QString &text) { this->form()->cue().update([&](Cue &cue) { cue.title = text; }); });
+            [this](const QString &text) { this->form()->edit([&](Cue &cue) { cue.title = text; }); });
 }
 
 void TitleSection::refresh(const Cue &cue)
