@@ -1,5 +1,5 @@
 // The controls every section shares: the device picker over the hub's playout devices, the whole-number
-// field, the server-list picker, the template list's refresh face and the rows keyed by id.
+// field, the server-list picker and the rows keyed by id.
 #include "views/editor/EditorControls.h"
 #include "EditorFixture.h"
 #include "views/editor/SegmentedPicker.h"
@@ -135,24 +135,6 @@ TEST_F(EditorControlsTest, ServerListPickerPlaceholderFirstAndRepeatsKept)
     ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(picked.at(0).first().toString(), QString());
     EXPECT_EQ(picked.at(1).first().toString(), QStringLiteral("A"));
-}
-
-TEST_F(EditorControlsTest, TemplateListRefreshShowsASpinnerWhileAnyListLoads)
-{
-    TemplateListRefreshButton face(namedColor(NamedColor::cyan));
-    face.show();
-    QSignalSpy clicked(&face, &TemplateListRefreshButton::clicked);
-    EXPECT_EQ(face.button()->text(), QStringLiteral("TLS"));
-    face.button()->click();
-    EXPECT_EQ(clicked.count(), 1);
-    hub().fetchTemplateList(server.id);
-    ASSERT_TRUE(hub().isLoadingTemplates());
-    face.refresh(hub().isLoadingTemplates());
-    EXPECT_TRUE(face.button()->isHidden());
-    EXPECT_TRUE(face.findChild<ProgressSpinner *>()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingTemplates(); }));
-    face.refresh(hub().isLoadingTemplates());
-    EXPECT_FALSE(face.button()->isHidden());
 }
 
 TEST_F(EditorControlsTest, KeyedRowsSurviveAReorderAndAGoneRowIsDeletedLater)

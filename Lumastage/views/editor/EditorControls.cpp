@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
-    c.setAlphaF(colour.alphaF() * opacity);
+    c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
 
@@ -133,6 +134,20 @@ QHBoxLayout *EditorStyle::row(QBoxLayout *into, int spacing)
     layout->setSpacing(spacing);
     into->addLayout(layout);
     return layout;
+}
+
+QWidget *EditorStyle::divider(double opacity, Qt::Orientation orientation, int length, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedSize(1, length);
+    QPalette look = line->palette();
+    look.setColor(QPalette::Window, white(opacity));
+    line->setPalette(look);
+    line->setAutoFillBackground(true);
+    return line;
 }
 
 QPushButton *EditorButtons::addButton(const QString &title, FontDesign design, const QColor &colour,
@@ -257,33 +272,6 @@ void ProgressSpinner::timerEvent(QTimerEvent *event)
         return QWidget::timerEvent(event);
     m_angle = (m_angle + 30) % 360;
     update();
-}
-
-TemplateListRefreshButton::TemplateListRefreshButton(const QColor &colour, QWidget *parent) : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_button = EditorButtons::styledButton(QStringLiteral("TLS"), QStringLiteral("arrow.clockwise"), colour,
-                                           Qt::transparent, 0, 0, 0,
-                                           appFont(EditorStyle::caption2Size, QFont::Medium), this);
-    m_spinner = new ProgressSpinner(10, colour, this);
-    m_spinner->hide();
-    layout->addWidget(m_button);
-    layout->addWidget(m_spinner);
-    connect(m_button, &QPushButton::clicked, this, [this] {
-        if (!m_loading)
-            emit clicked();
-    });
-}
-
-void TemplateListRefreshButton::refresh(bool loading)
-{
-    if (loading == m_loading)
-        return;
-    m_loading = loading;
-    m_button->setVisible(!loading);
-    m_spinner->setVisible(loading);
 }
 
 QPushButton *EditorButtons::styledButton(const QString &text, const QString &symbol, const QColor &textColour,

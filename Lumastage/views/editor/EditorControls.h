@@ -52,6 +52,10 @@ void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, do
                       int radius = 8);
 // A horizontal row of widgets with the given spacing, the row's layout returned for further additions.
 QHBoxLayout *row(QBoxLayout *into, int spacing = 8);
+// A plain rule tinted white at the opacity: horizontal (1 high, as wide as its row) or vertical (1 wide, the
+// given height).
+QWidget *divider(double opacity, Qt::Orientation orientation = Qt::Horizontal, int length = 0,
+                 QWidget *parent = nullptr);
 } // namespace EditorStyle
 
 // Button faces: each returns a flat push button whose look is given by the arguments.
@@ -103,27 +107,6 @@ private:
     QColor m_colour;
     int m_angle = 0;
     int m_timer = 0;
-};
-
-// The face of a template list's refresh: a spinner while any template list loads, else "TLS" with
-// "arrow.clockwise" in caption2 size. Clicks while loading do nothing.
-class TemplateListRefreshButton : public QWidget {
-    Q_OBJECT
-public:
-    explicit TemplateListRefreshButton(const QColor &colour, QWidget *parent = nullptr);
-
-    // The hub's isLoadingTemplates.
-    void refresh(bool loading);
-    bool isLoading() const { return m_loading; }
-    QPushButton *button() const { return m_button; }
-
-signals:
-    void clicked();
-
-private:
-    bool m_loading = false;
-    QPushButton *m_button;
-    ProgressSpinner *m_spinner;
 };
 
 // A pop-up of devices whose items carry the device id; the first item stands for no device. The stored id is
