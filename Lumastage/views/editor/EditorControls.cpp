@@ -211,6 +211,14 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
     return button;
 }
 
+QPushButton *EditorButtons::styledButton(const QString &text, const QString &symbol, const QColor &textColour,
+                                         const QColor &fillColour, int radius, int horizontalPadding,
+                                         int verticalPadding, const QFont &font, QWidget *parent)
+{
+    return faceButton(text, symbol, textColour, fillColour, radius, horizontalPadding, verticalPadding, font,
+                      parent);
+}
+
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {

@@ -74,6 +74,10 @@ QPushButton *solidButton(const QString &text, const QString &symbol, const QColo
 QPushButton *playActionButton(const QString &title, const QColor &colour, QWidget *parent = nullptr);
 // "photo.on.rectangle.angled" in the caption2 font: the face of the media browser buttons.
 QPushButton *browseThumbnailsButton(QWidget *parent = nullptr);
+// Any other face of the form: the text and symbol in textColour on fillColour, with the radius and padding.
+QPushButton *styledButton(const QString &text, const QString &symbol, const QColor &textColour,
+                          const QColor &fillColour, int radius, int horizontalPadding, int verticalPadding,
+                          const QFont &font, QWidget *parent = nullptr);
 } // namespace EditorButtons
 
 // A pop-up of devices whose items carry the device id; the first item stands for no device. The stored id is
