@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
-    c.setAlphaF(colour.alphaF() * opacity);
+    // A pressed face brightens its fill; a fill already near full strength stays at full strength.
+    c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
 

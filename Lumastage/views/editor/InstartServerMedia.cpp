@@ -206,10 +206,14 @@ void InstartServerMedia::checkMediaOnServer()
         return;
     m_form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::checking; });
     const QPointer<CueDetailView> form(m_form);
-    hub->checkMediaExists(cue.mediaName, *cue.targetDeviceID, [form, hub](bool found) {
+    // A link released with its request still open answers from the event loop, perhaps after the hub.
+    const QPointer<CasparCGClient> context(hub);
+    hub->checkMediaExists(cue.mediaName, *cue.targetDeviceID, [form, context](bool found) {
+        if (!context)
+            return;
         // Always after the current turn, also when the hub answers inside the call from its cached list.
         QMetaObject::invokeMethod(
-            hub,
+            context,
             [form, found] {
                 if (!form)
                     return;

@@ -11,13 +11,11 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
@@ -39,30 +37,16 @@ void setTextIfChanged(QLabel *label, const QString &text)
         label->setText(text);
 }
 
-// A slider whose groove, when clicked, moves the handle to the click and starts a drag there, so a click
-// seeks like a drag does.
-class ScrubSlider : public QSlider {
+// A click on the slider's groove puts the handle there and starts a drag at once, so a click seeks as a drag
+// does (the styles' own default is a page step).
+class JumpToClickStyle : public QProxyStyle {
 public:
-    ScrubSlider() : QSlider(Qt::Horizontal) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
     {
-        if (event->button() == Qt::LeftButton) {
-            QStyleOptionSlider option;
-            initStyleOption(&option);
-            const QRect handle =
-                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-            if (!handle.contains(event->position().toPoint())) {
-                const QRect groove =
-                    style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-                const int span = groove.width() - handle.width();
-                const int x = int(event->position().x()) - groove.x() - handle.width() / 2;
-                setSliderPosition(
-                    QStyle::sliderValueFromPosition(minimum(), maximum(), x, std::max(span, 1), false));
-            }
-        }
-        QSlider::mousePressEvent(event);
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -180,6 +164,7 @@ TestPlaybackControls::TestPlaybackControls(CueDetailView *form, QWidget *parent)
     QFont badgeFont = appFont(10, QFont::Bold, FontDesign::monospaced);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     m_badgeText = plainLabel(QStringLiteral("PLAYING"), badgeFont, namedColor(NamedColor::red));
+    m_badgeText->setObjectName(QStringLiteral("previewStatusText"));
     badge->addWidget(m_badgeText);
     m_badge->hide();
     transport->addWidget(m_badge);
@@ -197,7 +182,10 @@ TestPlaybackControls::TestPlaybackControls(CueDetailView *form, QWidget *parent)
     m_elapsed->setObjectName(QStringLiteral("previewElapsed"));
     m_elapsed->setFixedWidth(50);
     m_elapsed->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    m_slider = new ScrubSlider;
+    m_slider = new QSlider(Qt::Horizontal);
+    auto *jumpStyle = new JumpToClickStyle;
+    jumpStyle->setParent(m_slider);
+    m_slider->setStyle(jumpStyle);
     m_slider->setObjectName(QStringLiteral("previewSlider"));
     m_slider->setPageStep(1);
     m_slider->setSingleStep(1);
