@@ -59,6 +59,14 @@ protected:
         return widget && widget->isVisibleTo(form.get());
     }
 
+    // With LUMASTAGE_SCREENSHOT_DIR set, the form as drawn now goes there as <name>.png, to be looked at.
+    void screenshot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            form->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     // A clip of the given length made by ffmpeg (a video stream only).
     QString makeClip(const QString &fileName, double seconds)
     {

@@ -68,6 +68,7 @@ TEST_F(InstartServerMediaTest, CheckFindsTheClipAndFetchesItsDurationOnAConnecti
 
     // The server list line shows the names now; typing one character forgets the check.
     EXPECT_TRUE(shown("serverMediaPicker"));
+    screenshot(QStringLiteral("instart-media-checked"));
     QTest::keyClicks(child<QLineEdit>("mediaNameField"), QStringLiteral("x"));
     EXPECT_EQ(showCue(cue.id).mediaName, QStringLiteral("amb.movx"));
     EXPECT_EQ(validation(), Validation::unknown);

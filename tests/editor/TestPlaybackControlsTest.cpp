@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <limits>
@@ -63,6 +64,8 @@ TEST_F(TestPlaybackControlsTest, ScriptedSessionSendsTheLinesOfEachStepInOrder)
     EXPECT_EQ(child<QLabel>("previewRemaining")->text(), QStringLiteral("-00:17"));
     EXPECT_TRUE(state().isPreviewPaused);
     ASSERT_TRUE(shown("resumeAfterScrubButton"));
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    screenshot(QStringLiteral("instart-test-playback-paused"));
 
     click("resumeAfterScrubButton");
     EXPECT_TRUE(state().isPreviewPaused);

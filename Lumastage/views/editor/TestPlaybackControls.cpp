@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
-#include <QProxyStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
