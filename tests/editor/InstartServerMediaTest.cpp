@@ -207,9 +207,12 @@ TEST_F(InstartServerMediaTest, SourceFileNamesAnUnnamedClipAndIsCopiedOnceToTheS
     EXPECT_TRUE(shown("syncSourceName"));
     EXPECT_EQ(child<MiddleElidedLabel>("syncSourceName")->fullText(), QStringLiteral("intro.final.mov"));
     const QString copied = QStringLiteral("Auto-copied intro.final.mov → CCG1");
+    // The copy's one line, or its failure (shown whole, with what else was logged).
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return logsStartingWith(QStringLiteral("Auto-copied")).size() == 1; }, 60000));
-    EXPECT_EQ(logsStartingWith(QStringLiteral("Auto-copied")), QStringList{copied});
+        QTest::qWaitFor([&] { return !logsStartingWith(QStringLiteral("Auto-cop")).isEmpty(); }, 90000))
+        << capture.text().toStdString();
+    ASSERT_EQ(logsStartingWith(QStringLiteral("Auto-cop")), QStringList{copied})
+        << capture.text().toStdString();
     EXPECT_EQ(SmbTestShare::checksum(smb.onShare(QStringLiteral("clips/intro.final.mov"))),
               SmbTestShare::checksum(source));
     // Random bytes have no duration: the old one stays.

@@ -104,7 +104,6 @@ InstartServerMedia::InstartServerMedia(CueDetailView *form,
     QPushButton *clear =
         EditorButtons::captionIconButton(QStringLiteral("xmark.circle.fill"), 0.3, Qt::white);
     clear->setObjectName(QStringLiteral("clearSyncSourceButton"));
-    clear->setToolTip(QStringLiteral("Ontkoppelen"));
     linked->addWidget(clear);
     m_linked->hide();
     sourceLine->addWidget(m_linked, 1);
