@@ -39,10 +39,14 @@ QLabel *rowLabel(const QString &text, QWidget *parent = nullptr);
 // A hint line: "info.circle" and caption text in white at the given opacity (25 % to 30 %).
 QWidget *hint(const QString &text, double opacity = 0.3, QWidget *parent = nullptr);
 // The entry box of every free-text input: no bezel, the given padding, a rounded rectangle filled white at 5
-// % and outlined white at 15 %, white text. Set on the field itself, never on a container.
-void styleInputBox(QWidget *field, int radius = 6, int padding = 8);
-// A framed block: padding 12, radius 8, filled with the tint at fillOpacity, outlined at strokeOpacity.
-void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, double strokeOpacity);
+// % and outlined white at 15 % (unless other opacities are given), white text. Set on the field itself, never
+// on a container.
+void styleInputBox(QWidget *field, int radius = 6, int padding = 8, double fillOpacity = 0.05,
+                   double strokeOpacity = 0.15);
+// A framed block: padding 12, radius 8 (or the given one), filled with the tint at fillOpacity, outlined at
+// strokeOpacity.
+void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, double strokeOpacity,
+                      int radius = 8);
 // A horizontal row of widgets with the given spacing, the row's layout returned for further additions.
 QHBoxLayout *row(QBoxLayout *into, int spacing = 8);
 } // namespace EditorStyle
