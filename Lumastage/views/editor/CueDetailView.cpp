@@ -186,10 +186,14 @@ void CueDetailView::fetchDurationFromServer(const QString &mediaName)
     const CueBinding binding = m_cue;
     const std::shared_ptr<quint64> latest = m_durationRequest;
     const QPointer<CueDetailView> self(this);
-    QObject *context = m_cue.model() ? static_cast<QObject *>(m_cue.model()) : static_cast<QObject *>(m_hub);
+    // Guarded: a query's connection is its own and may answer after the show (and the hub) have gone.
+    const QPointer<QObject> context =
+        m_cue.model() ? static_cast<QObject *>(m_cue.model()) : static_cast<QObject *>(m_hub);
     m_hub->fetchDuration(mediaName, *cue.targetDeviceID,
                          [binding, latest, request, mediaName, self, context](std::optional<double> seconds) {
                              // Moved onto the GUI thread, after the current turn, whichever thread answers.
+                             if (!context)
+                                 return;
                              QMetaObject::invokeMethod(
                                  context,
                                  [binding, latest, request, mediaName, self, seconds]() {

@@ -2,6 +2,7 @@
 
 #include "CueDetailView.h"
 #include "EditorControls.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -74,7 +75,7 @@ DurationSection::DurationSection(CueDetailView *form, QWidget *parent) : EditorS
         auto *layout = new QHBoxLayout(m_fetching);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        layout->addWidget(new ProgressSpinner(10, cyanStatus));
+        layout->addWidget(new ActivitySpinner(cyanStatus));
         layout->addWidget(plainLabel(QStringLiteral("Ophalen van server..."),
                                      appFont(EditorStyle::caption2Size), cyanStatus));
     }

@@ -9,7 +9,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ProgressSpinner;
 class SymbolLabel;
 
 class DurationSection : public EditorSection {

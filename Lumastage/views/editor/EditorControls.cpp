@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +18,7 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
+    // A pressed face brightens its fill; a fill already near full strength stays at full strength.
     c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
@@ -228,50 +228,6 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
                    Qt::transparent, 0, 2, 2, appFont(EditorStyle::caption2Size), parent);
     button->setToolTip(QStringLiteral("Media Browser"));
     return button;
-}
-
-ProgressSpinner::ProgressSpinner(int side, const QColor &colour, QWidget *parent)
-    : QWidget(parent), m_colour(colour)
-{
-    setFixedSize(side, side);
-}
-
-void ProgressSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double pen = std::max(1.5, width() / 7.0);
-    const QRectF ring = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-    QColor track = m_colour;
-    track.setAlphaF(m_colour.alphaF() * 0.25);
-    painter.setPen(QPen(track, pen));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(m_colour, pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -m_angle * 16, 100 * 16);
-}
-
-void ProgressSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_timer)
-        m_timer = startTimer(50);
-}
-
-void ProgressSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (m_timer) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
-}
-
-void ProgressSpinner::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return QWidget::timerEvent(event);
-    m_angle = (m_angle + 30) % 360;
-    update();
 }
 
 QPushButton *EditorButtons::styledButton(const QString &text, const QString &symbol, const QColor &textColour,

@@ -91,24 +91,6 @@ QPushButton *styledButton(const QString &text, const QString &symbol, const QCol
                           const QFont &font, QWidget *parent = nullptr);
 } // namespace EditorButtons
 
-// A small indeterminate spinner; it turns only while it is shown.
-class ProgressSpinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProgressSpinner(int side = 12, const QColor &colour = Qt::white, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    QColor m_colour;
-    int m_angle = 0;
-    int m_timer = 0;
-};
-
 // A pop-up of devices whose items carry the device id; the first item stands for no device. The stored id is
 // never written back by the picker itself: only the operator's pick (activated) reaches the caller, and a
 // stored id that no item matches shows no selection and stays stored.
