@@ -85,6 +85,17 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("magnifyingglass"), QStringLiteral("search.svg")},
         {QStringLiteral("waveform"), QStringLiteral("audio-waveform.svg")},
         {QStringLiteral("text.below.photo"), QStringLiteral("captions.svg")},
+        // The media sync sheet, the rundown server's show picker and the cloud dashboard panel.
+        {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("server-off.svg")},
+        {QStringLiteral("doc.badge.magnifyingglass"), QStringLiteral("file-search.svg")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("file-search.svg")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("circle-alert-fill.svg")},
+        {QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("circle-arrow-down-to-line-fill.svg")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("file-text-fill.svg")},
+        {QStringLiteral("arrow.down.doc"), QStringLiteral("file-down.svg")},
+        {QStringLiteral("arrow.up.doc"), QStringLiteral("file-up.svg")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down.svg")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("circle-arrow-up.svg")},
     };
     return table;
 }
