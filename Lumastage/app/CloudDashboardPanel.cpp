@@ -250,8 +250,14 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
         connect(server, &WebDashboardServer::portChanged, this, &CloudDashboardPanel::refreshPinHint);
         connect(server, &WebDashboardServer::isRunningChanged, this, &CloudDashboardPanel::refreshPinHint);
         // The secret the keychain could not take is said here, where it was typed; a new secret tries again.
-        connect(server, &WebDashboardServer::cloudPushSecretChanged, m_secretNotice, &QWidget::hide);
-        connect(server->cloudPush(), &CloudPush::cloudPushSecretNotStored, m_secretNotice, &QWidget::show);
+        connect(server, &WebDashboardServer::cloudPushSecretChanged, this, [this] {
+            m_secretNotice->hide();
+            fitWindow();
+        });
+        connect(server->cloudPush(), &CloudPush::cloudPushSecretNotStored, this, [this] {
+            m_secretNotice->show();
+            fitWindow();
+        });
     }
     if (m_viewModel)
         connect(m_viewModel, &CueListViewModel::cuesChanged, this, &CloudDashboardPanel::refreshButtons);
@@ -264,6 +270,44 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     refreshStatus();
     refreshUpload();
     refreshButtons();
+}
+
+QSize CloudDashboardPanel::sizeHint() const
+{
+    return QSize(width(), layout()->totalHeightForWidth(width()));
+}
+
+QSize CloudDashboardPanel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void CloudDashboardPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown as a window of its own (a test, a screenshot): sized to its texts, as the popover is.
+    if (isWindow())
+        resize(sizeHint());
+}
+
+void CloudDashboardPanel::fitWindow()
+{
+    // A line just shown or hidden: the layout's remembered heights are out of date.
+    layout()->invalidate();
+    updateGeometry();
+    QWidget *holder = window();
+    if (!holder->isVisible())
+        return;
+    if (holder == this) {
+        resize(sizeHint());
+        return;
+    }
+    if (holder->windowType() != Qt::Popup)
+        return;
+    const QRect before = holder->geometry();
+    holder->adjustSize();
+    // The popover hangs above the button it was opened from: it grows and shrinks at its top edge.
+    holder->move(before.left(), before.bottom() + 1 - holder->height());
 }
 
 QColor CloudDashboardPanel::statusDotColor() const
@@ -318,6 +362,7 @@ void CloudDashboardPanel::refreshStatus()
     m_statusLine->setVisible(!status.isEmpty());
     m_statusText->setText(status);
     m_statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(statusDotColor())));
+    fitWindow();
 }
 
 void CloudDashboardPanel::refreshUpload()
@@ -325,6 +370,7 @@ void CloudDashboardPanel::refreshUpload()
     const QString status = m_server ? m_server->uploadStatus() : QString();
     m_uploadText->setText(status);
     m_uploadText->setVisible(!status.isEmpty());
+    fitWindow();
 }
 
 void CloudDashboardPanel::refreshButtons()
@@ -343,4 +389,5 @@ void CloudDashboardPanel::refreshButtons()
     m_importButton->setEnabled(hasURL && !syncing);
     m_pushButton->setEnabled(hasURL && !syncing && hasCues);
     m_rundownSpinner->setVisible(syncing);
+    fitWindow();
 }

@@ -28,6 +28,10 @@ public:
 
     explicit CloudDashboardPanel(Sources sources, QWidget *parent = nullptr);
 
+    // As tall as its wrapped texts need at its fixed width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // For the views' own tests and screenshots.
     QLineEdit *urlField() const { return m_urlField; }
     QLineEdit *secretField() const { return m_secretField; }
@@ -46,12 +50,17 @@ public:
     QPushButton *pushButton() const { return m_pushButton; }
     QWidget *rundownSpinner() const { return m_rundownSpinner; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refreshFields();
     void refreshPinHint();
     void refreshStatus();
     void refreshUpload();
     void refreshButtons();
+    // A line shown or hidden later changes the height: the popover (or the panel's own window) follows.
+    void fitWindow();
     // Writes a field's text through and shows what the server kept of it.
     void fieldEdited(QLineEdit *field, const std::function<void(const QString &)> &write,
                      const std::function<QString()> &read);

@@ -70,7 +70,9 @@ QWidget *notice(const QString &symbol, const QList<std::pair<QString, std::pair<
         QLabel *label = plainLabel(text, look.first, look.second);
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);
-        label->setMaximumWidth(300);
+        // As wide as the text, at most 300: a wrapping label would otherwise take its narrowest width.
+        const int width = std::min(300, QFontMetrics(look.first).horizontalAdvance(text) + 2);
+        label->setFixedSize(width, label->heightForWidth(width));
         column->addWidget(label, 0, Qt::AlignHCenter);
     }
     column->addStretch();
@@ -272,6 +274,7 @@ MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QLi
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 16, 24, 16);
+    header->setSpacing(8);
     header->addWidget(new SymbolLabel(QStringLiteral("externaldrive.connected.to.line.below"), title3Size, Qt::white));
     header->addWidget(
         plainLabel(QStringLiteral("Media Sync"), appFont(title3Size, QFont::DemiBold, FontDesign::rounded), Qt::white));
@@ -453,13 +456,15 @@ void MediaSyncView::refresh()
                                                                 : static_cast<QWidget *>(m_list));
     const bool syncing = m_syncManager && m_syncManager->isSyncing();
     const bool checkable = !syncing && m_hasShareDevice;
-    m_checkButton->setEnabled(checkable);
-    const QColor checkInk = checkable ? QColor(Qt::white) : namedColor(NamedColor::white, 0.3);
-    for (QLabel *label : m_checkButton->findChildren<QLabel *>()) {
-        if (auto *symbol = qobject_cast<SymbolLabel *>(label))
-            symbol->setSymbol(symbol->symbolName(), checkInk);
-        else
-            setTextColor(label, checkInk);
+    if (checkable != m_checkButton->isEnabled() || m_shownLook < 0) {
+        m_checkButton->setEnabled(checkable);
+        const QColor checkInk = checkable ? QColor(Qt::white) : namedColor(NamedColor::white, 0.3);
+        for (QLabel *label : m_checkButton->findChildren<QLabel *>()) {
+            if (auto *symbol = qobject_cast<SymbolLabel *>(label))
+                symbol->setSymbol(symbol->symbolName(), checkInk);
+            else
+                label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(checkInk)));
+        }
     }
 
     const bool can = canSync();
@@ -470,7 +475,8 @@ void MediaSyncView::refresh()
         m_syncButton->setEnabled(can);
         const QColor ink = can ? QColor(Qt::black) : namedColor(NamedColor::white, 0.3);
         m_syncText->setText(syncing ? QStringLiteral("Bezig...") : QStringLiteral("Sync naar Caspar"));
-        setTextColor(m_syncText, ink);
+        // Inside a button drawn by its style sheet the label's palette is not used: its own sheet colours it.
+        m_syncText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
         m_syncIcon->setSymbol(m_syncIcon->symbolName(), ink);
         m_syncIcon->setHidden(syncing);
         m_syncSpinner->setHidden(!syncing);
