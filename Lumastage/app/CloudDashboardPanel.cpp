@@ -62,7 +62,7 @@ QPushButton *borderedButton(const QString &text, const QString &symbol, double f
     button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(toolTip);
     button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
-                                         " border-radius: 5px; padding: 3px 8px; }"
+                                         " border-radius: 5px; padding: 3px 6px; }"
                                          "QPushButton:pressed { background: %3; }"
                                          "QPushButton:disabled { color: %4; background: %5; }")
                               .arg(cssColor(namedColor(NamedColor::white, 0.1)),
@@ -155,17 +155,21 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     column->addWidget(divider());
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    m_downloadButton = borderedButton(QStringLiteral("Download"), QStringLiteral("arrow.down.doc"), bodySize,
+    buttons->setSpacing(4);
+    // One size smaller than the fields: the three buttons share the panel's 288 points.
+    m_downloadButton = borderedButton(QStringLiteral("Download"), QStringLiteral("arrow.down.doc"), calloutSize,
                                       QStringLiteral("Download dashboard bestanden van de server"));
-    m_uploadButton = borderedButton(QStringLiteral("Upload"), QStringLiteral("arrow.up.doc"), bodySize,
+    m_uploadButton = borderedButton(QStringLiteral("Upload"), QStringLiteral("arrow.up.doc"), calloutSize,
                                     QStringLiteral("Upload dashboard bestanden naar de server"));
     m_stopButton = new QPushButton(QStringLiteral("Stop"));
-    m_stopButton->setFont(appFont(bodySize));
+    m_stopButton->setFont(appFont(calloutSize));
     ShellStyle::prominentButton(m_stopButton, namedColor(NamedColor::red));
     m_startButton = new QPushButton(QStringLiteral("Start Cloud Push"));
-    m_startButton->setFont(appFont(bodySize));
+    m_startButton->setFont(appFont(calloutSize));
     ShellStyle::prominentButton(m_startButton, namedColor(NamedColor::green));
+    // Each button keeps the width its text needs; the space between them gives way.
+    for (QPushButton *button : {m_downloadButton, m_uploadButton, m_stopButton, m_startButton})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(m_downloadButton);
     buttons->addWidget(m_uploadButton);
     buttons->addStretch();

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,6 +28,10 @@ inline void expectTextsFit(QWidget *root, const std::function<bool(const QLabel 
             << label->objectName().toStdString() << ": " << label->text().toStdString();
         EXPECT_GE(inside.height(), metrics.height())
             << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
     }
 }
 
