@@ -53,13 +53,15 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->setPen(selected ? QPen(namedColor(NamedColor::orange, 0.3), 1) : Qt::NoPen);
-        painter->setBrush(selected ? namedColor(NamedColor::orange, 0.1) : namedColor(NamedColor::white, 0.04));
+        painter->setBrush(selected ? namedColor(NamedColor::orange, 0.1)
+                                   : namedColor(NamedColor::white, 0.04));
         painter->drawRoundedRect(box, 8, 8);
 
         const QRect inner = option.rect.adjusted(16, 10, -16, -10);
         const int iconSize = int(title3Size) + 3;
         SymbolIcons::paint(*painter, QStringLiteral("doc.text.fill"),
-                           QRectF(inner.left(), inner.center().y() - iconSize / 2.0, iconSize, iconSize), orange);
+                           QRectF(inner.left(), inner.center().y() - iconSize / 2.0, iconSize, iconSize),
+                           orange);
         const int checkSize = 16;
         const int textLeft = inner.left() + iconSize + 12;
         const int textRight = inner.right() - (selected ? checkSize + 12 : 0);
@@ -67,8 +69,8 @@ public:
         painter->setPen(Qt::white);
         const QRect nameRect(textLeft, inner.top(), textRight - textLeft, nameHeight());
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                            nameRect.width()));
+                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                            Qt::ElideRight, nameRect.width()));
         painter->setFont(appFont(captionSize));
         painter->setPen(secondary);
         const QRect detailRect(textLeft, nameRect.bottom() + 1 + 3, textRight - textLeft, detailHeight());
@@ -76,10 +78,10 @@ public:
                           painter->fontMetrics().elidedText(index.data(detailRole).toString(), Qt::ElideRight,
                                                             detailRect.width()));
         if (selected)
-            SymbolIcons::paint(*painter, QStringLiteral("checkmark.circle.fill"),
-                               QRectF(inner.right() - checkSize, inner.center().y() - checkSize / 2.0, checkSize,
-                                      checkSize),
-                               orange);
+            SymbolIcons::paint(
+                *painter, QStringLiteral("checkmark.circle.fill"),
+                QRectF(inner.right() - checkSize, inner.center().y() - checkSize / 2.0, checkSize, checkSize),
+                orange);
         painter->restore();
     }
 
@@ -102,7 +104,8 @@ QString detailText(const CMSShowEntry &entry)
 
 CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onSelect,
                                      std::function<void()> onCancel, QWidget *parent)
-    : QDialog(parent), m_shows(std::move(shows)), m_onSelect(std::move(onSelect)), m_onCancel(std::move(onCancel))
+    : QDialog(parent), m_shows(std::move(shows)), m_onSelect(std::move(onSelect)),
+      m_onCancel(std::move(onCancel))
 {
     setObjectName(QStringLiteral("cmsShowPicker"));
     setWindowTitle(QStringLiteral("Kies een show"));
@@ -121,8 +124,8 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
     header->setContentsMargins(20, 20, 20, 20);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(
-        plainLabel(QStringLiteral("Kies een show"), appFont(headlineSize, QFont::Bold, FontDesign::rounded), Qt::white));
+    titles->addWidget(plainLabel(QStringLiteral("Kies een show"),
+                                 appFont(headlineSize, QFont::Bold, FontDesign::rounded), Qt::white));
     titles->addWidget(plainLabel(QStringLiteral("Selecteer welke show je wilt importeren van de server"),
                                  appFont(captionSize), secondary));
     header->addLayout(titles);
@@ -146,9 +149,9 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
         empty->addStretch();
         empty->addWidget(new SymbolLabel(QStringLiteral("doc.text.magnifyingglass"), 36, secondary), 0,
                          Qt::AlignHCenter);
-        empty->addWidget(plainLabel(QStringLiteral("Geen shows gevonden op de server"), appFont(calloutSize),
-                                    secondary),
-                         0, Qt::AlignHCenter);
+        empty->addWidget(
+            plainLabel(QStringLiteral("Geen shows gevonden op de server"), appFont(calloutSize), secondary),
+            0, Qt::AlignHCenter);
         empty->addWidget(plainLabel(QStringLiteral("Maak eerst een show aan in het CMS (cms.php)"),
                                     appFont(captionSize), namedColor(NamedColor::white, 0.55 * 0.6)),
                          0, Qt::AlignHCenter);
@@ -175,7 +178,8 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
             item->setData(selectedRole, false);
             item->setToolTip(entry.showName);
         }
-        connect(m_list, &QListWidget::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
+        connect(m_list, &QListWidget::clicked, this,
+                [this](const QModelIndex &index) { select(index.row()); });
         // 16 around the rows and 6 between them, with the spacing's 3 on each side of a row.
         auto *body = new QWidget;
         auto *bodyLayout = new QVBoxLayout(body);

@@ -51,7 +51,8 @@ QIcon symbolIcon(const QString &symbol, int size, const QColor &color)
 }
 
 // The plain bordered button of the panel's rows, with its symbol before the text.
-QPushButton *borderedButton(const QString &text, const QString &symbol, double fontSize, const QString &toolTip)
+QPushButton *borderedButton(const QString &text, const QString &symbol, double fontSize,
+                            const QString &toolTip)
 {
     auto *button = new QPushButton(text);
     button->setAutoDefault(false);
@@ -61,15 +62,14 @@ QPushButton *borderedButton(const QString &text, const QString &symbol, double f
     button->setIcon(symbolIcon(symbol, iconSize, Qt::white));
     button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(toolTip);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
-                                         " border-radius: 5px; padding: 3px 6px; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { color: %4; background: %5; }")
-                              .arg(cssColor(namedColor(NamedColor::white, 0.1)),
-                                   cssColor(namedColor(NamedColor::white, 0.12)),
-                                   cssColor(namedColor(NamedColor::white, 0.2)),
-                                   cssColor(namedColor(NamedColor::white, 0.3)),
-                                   cssColor(namedColor(NamedColor::white, 0.04))));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2;"
+                       " border-radius: 5px; padding: 3px 6px; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { color: %4; background: %5; }")
+            .arg(cssColor(namedColor(NamedColor::white, 0.1)), cssColor(namedColor(NamedColor::white, 0.12)),
+                 cssColor(namedColor(NamedColor::white, 0.2)), cssColor(namedColor(NamedColor::white, 0.3)),
+                 cssColor(namedColor(NamedColor::white, 0.04))));
     return button;
 }
 
@@ -101,19 +101,23 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new SymbolLabel(QStringLiteral("cloud.fill"), headlineSize, namedColor(NamedColor::green)));
-    header->addWidget(plainLabel(QStringLiteral("Cloud Dashboard"), appFont(headlineSize, QFont::Bold), Qt::white));
+    header->addWidget(
+        new SymbolLabel(QStringLiteral("cloud.fill"), headlineSize, namedColor(NamedColor::green)));
+    header->addWidget(
+        plainLabel(QStringLiteral("Cloud Dashboard"), appFont(headlineSize, QFont::Bold), Qt::white));
     header->addStretch();
     column->addLayout(header);
-    column->addWidget(caption(QStringLiteral("Push het dashboard naar je externe server, zodat je het via 5G op je "
-                                             "telefoon of tablet kunt bekijken.")));
+    column->addWidget(
+        caption(QStringLiteral("Push het dashboard naar je externe server, zodat je het via 5G op je "
+                               "telefoon of tablet kunt bekijken.")));
     column->addWidget(divider());
 
-    m_urlField = textField(QStringLiteral("cloudPushURLField"), QStringLiteral("https://jouwdomein.nl/dashboard"),
-                           FontDesign::monospaced);
+    m_urlField = textField(QStringLiteral("cloudPushURLField"),
+                           QStringLiteral("https://jouwdomein.nl/dashboard"), FontDesign::monospaced);
     column->addWidget(fieldColumn(QStringLiteral("Server URL"), m_urlField));
 
-    m_secretField = textField(QStringLiteral("cloudPushSecretField"), QStringLiteral("Push secret"), FontDesign::standard);
+    m_secretField = textField(QStringLiteral("cloudPushSecretField"), QStringLiteral("Push secret"),
+                              FontDesign::standard);
     // Masked, and kept out of the clipboard and of input-method history.
     m_secretField->setEchoMode(QLineEdit::Password);
     auto *secretBox = new QWidget;
@@ -122,9 +126,10 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     secretColumn->setSpacing(4);
     secretColumn->addWidget(caption(QStringLiteral("Geheim wachtwoord (optioneel)")));
     secretColumn->addWidget(m_secretField);
-    m_secretNotice = caption(QStringLiteral("Het geheim kon niet in de sleutelhanger worden bewaard en geldt alleen tot "
-                                            "Lumastage sluit."),
-                             caption2Size, namedColor(NamedColor::orange));
+    m_secretNotice =
+        caption(QStringLiteral("Het geheim kon niet in de sleutelhanger worden bewaard en geldt alleen tot "
+                               "Lumastage sluit."),
+                caption2Size, namedColor(NamedColor::orange));
     m_secretNotice->setObjectName(QStringLiteral("secretNotStoredNotice"));
     m_secretNotice->hide();
     secretColumn->addWidget(m_secretNotice);
@@ -148,7 +153,8 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     m_statusDot = new QLabel;
     m_statusDot->setFixedSize(6, 6);
     statusRow->addWidget(m_statusDot);
-    m_statusText = plainLabel(QString(), appFont(caption2Size, QFont::Normal, FontDesign::monospaced), secondary);
+    m_statusText =
+        plainLabel(QString(), appFont(caption2Size, QFont::Normal, FontDesign::monospaced), secondary);
     m_statusText->setWordWrap(true);
     statusRow->addWidget(m_statusText, 1);
     column->addWidget(m_statusLine);
@@ -157,8 +163,9 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     // One size smaller than the fields: the three buttons share the panel's 288 points.
-    m_downloadButton = borderedButton(QStringLiteral("Download"), QStringLiteral("arrow.down.doc"), calloutSize,
-                                      QStringLiteral("Download dashboard bestanden van de server"));
+    m_downloadButton =
+        borderedButton(QStringLiteral("Download"), QStringLiteral("arrow.down.doc"), calloutSize,
+                       QStringLiteral("Download dashboard bestanden van de server"));
     m_uploadButton = borderedButton(QStringLiteral("Upload"), QStringLiteral("arrow.up.doc"), calloutSize,
                                     QStringLiteral("Upload dashboard bestanden naar de server"));
     m_stopButton = new QPushButton(QStringLiteral("Stop"));
@@ -186,25 +193,29 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     rundown->setSpacing(8);
     auto *rundownHeader = new QHBoxLayout;
     rundownHeader->setSpacing(6);
-    rundownHeader->addWidget(new SymbolLabel(QStringLiteral("doc.text.fill"), captionSize, namedColor(NamedColor::orange)));
-    rundownHeader->addWidget(plainLabel(QStringLiteral("Draaiboek"), appFont(captionSize, QFont::DemiBold), Qt::white));
+    rundownHeader->addWidget(
+        new SymbolLabel(QStringLiteral("doc.text.fill"), captionSize, namedColor(NamedColor::orange)));
+    rundownHeader->addWidget(
+        plainLabel(QStringLiteral("Draaiboek"), appFont(captionSize, QFont::DemiBold), Qt::white));
     rundownHeader->addStretch();
     m_rundownSpinner = new ActivitySpinner(Qt::white);
     rundownHeader->addWidget(m_rundownSpinner);
     rundown->addLayout(rundownHeader);
-    rundown->addWidget(caption(QStringLiteral("Haal het draaiboek op van de server, of stuur het huidige draaiboek naar "
-                                              "de server zodat je het online kunt bewerken."),
-                               caption2Size));
+    rundown->addWidget(
+        caption(QStringLiteral("Haal het draaiboek op van de server, of stuur het huidige draaiboek naar "
+                               "de server zodat je het online kunt bewerken."),
+                caption2Size));
     auto *rundownButtons = new QHBoxLayout;
     rundownButtons->setSpacing(8);
     // The menu's shortcut, Ctrl+Alt+R on this platform.
-    m_importButton = borderedButton(QStringLiteral("Importeer van server"), QStringLiteral("arrow.down.circle"),
-                                    captionSize,
-                                    QStringLiteral("Haal het draaiboek op van draaiboek.php op de server en maak "
-                                                   "cues aan (Ctrl+Alt+R)"));
-    m_pushButton = borderedButton(QStringLiteral("Push naar server"), QStringLiteral("arrow.up.circle"), captionSize,
-                                  QStringLiteral("Stuur het huidige draaiboek naar de server zodat je het kunt "
-                                                 "bewerken in de browser"));
+    m_importButton = borderedButton(
+        QStringLiteral("Importeer van server"), QStringLiteral("arrow.down.circle"), captionSize,
+        QStringLiteral("Haal het draaiboek op van draaiboek.php op de server en maak "
+                       "cues aan (Ctrl+Alt+R)"));
+    m_pushButton =
+        borderedButton(QStringLiteral("Push naar server"), QStringLiteral("arrow.up.circle"), captionSize,
+                       QStringLiteral("Stuur het huidige draaiboek naar de server zodat je het kunt "
+                                      "bewerken in de browser"));
     rundownButtons->addWidget(m_importButton);
     rundownButtons->addWidget(m_pushButton);
     rundownButtons->addStretch();
@@ -242,13 +253,17 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
         connect(m_startButton, &QPushButton::clicked, server, &WebDashboardServer::startCloudPush);
         connect(m_stopButton, &QPushButton::clicked, server, &WebDashboardServer::stopCloudPush);
 
-        for (const auto signal : {&WebDashboardServer::cloudPushURLChanged, &WebDashboardServer::cloudPushSecretChanged,
-                                  &WebDashboardServer::remotePinChanged})
+        for (const auto signal :
+             {&WebDashboardServer::cloudPushURLChanged, &WebDashboardServer::cloudPushSecretChanged,
+              &WebDashboardServer::remotePinChanged})
             connect(server, signal, this, &CloudDashboardPanel::refreshFields);
         connect(server, &WebDashboardServer::cloudPushURLChanged, this, &CloudDashboardPanel::refreshButtons);
-        connect(server, &WebDashboardServer::isCloudPushEnabledChanged, this, &CloudDashboardPanel::refreshButtons);
-        connect(server, &WebDashboardServer::isCloudPushEnabledChanged, this, &CloudDashboardPanel::refreshStatus);
-        connect(server, &WebDashboardServer::cloudPushStatusChanged, this, &CloudDashboardPanel::refreshStatus);
+        connect(server, &WebDashboardServer::isCloudPushEnabledChanged, this,
+                &CloudDashboardPanel::refreshButtons);
+        connect(server, &WebDashboardServer::isCloudPushEnabledChanged, this,
+                &CloudDashboardPanel::refreshStatus);
+        connect(server, &WebDashboardServer::cloudPushStatusChanged, this,
+                &CloudDashboardPanel::refreshStatus);
         connect(server, &WebDashboardServer::uploadStatusChanged, this, &CloudDashboardPanel::refreshUpload);
         connect(server, &WebDashboardServer::localIPChanged, this, &CloudDashboardPanel::refreshPinHint);
         connect(server, &WebDashboardServer::portChanged, this, &CloudDashboardPanel::refreshPinHint);
@@ -316,7 +331,8 @@ void CloudDashboardPanel::fitWindow()
 
 QColor CloudDashboardPanel::statusDotColor() const
 {
-    return m_server && m_server->isCloudPushEnabled() ? namedColor(NamedColor::green) : namedColor(NamedColor::gray);
+    return m_server && m_server->isCloudPushEnabled() ? namedColor(NamedColor::green)
+                                                      : namedColor(NamedColor::gray);
 }
 
 void CloudDashboardPanel::fieldEdited(QLineEdit *field, const std::function<void(const QString &)> &write,
@@ -365,7 +381,8 @@ void CloudDashboardPanel::refreshStatus()
     const QString status = m_server ? m_server->cloudPushStatus() : QString();
     m_statusLine->setVisible(!status.isEmpty());
     m_statusText->setText(status);
-    m_statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(statusDotColor())));
+    m_statusDot->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(statusDotColor())));
     fitWindow();
 }
 

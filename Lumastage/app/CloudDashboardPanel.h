@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QPointer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 class CueListViewModel;
 class QLabel;

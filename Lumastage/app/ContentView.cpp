@@ -116,7 +116,8 @@ ContentView::ContentView(Services services, QWidget *parent)
         {m_viewModel, [webServer] { return webServer ? webServer->cloudPushURL() : QString(); },
          [webServer] { return webServer ? webServer->cloudPushSecret() : QString(); }},
         this);
-    connect(m_rundownExchange, &RundownServerExchange::alertRequested, this, &ContentView::showDraaiboekSyncAlert);
+    connect(m_rundownExchange, &RundownServerExchange::alertRequested, this,
+            &ContentView::showDraaiboekSyncAlert);
     connect(m_rundownExchange, &RundownServerExchange::cmsPickerRequested, this,
             [this] { setShowingCMSPicker(true); });
     connect(m_streamDeckManager, &StreamDeckManager::inputMonitoringAlertRequested, this,
@@ -584,8 +585,8 @@ void ContentView::buildCloudPushPopover()
     ShellStyle::fillBackground(m_cloudPushPopover, QColor(28, 30, 40));
     auto *layout = new QVBoxLayout(m_cloudPushPopover);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_cloudPanel = new CloudDashboardPanel(
-        {m_webServer->dashboardServer(), m_viewModel, m_rundownExchange}, m_cloudPushPopover);
+    m_cloudPanel = new CloudDashboardPanel({m_webServer->dashboardServer(), m_viewModel, m_rundownExchange},
+                                           m_cloudPushPopover);
     layout->addWidget(m_cloudPanel);
     m_cloudPushPopover->installEventFilter(this);
 }

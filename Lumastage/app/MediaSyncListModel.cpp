@@ -104,7 +104,8 @@ QList<MediaSyncListModel::Badge> MediaSyncListModel::groupBadges(int group) cons
     QList<Badge> badges;
     const auto add = [&](int count, const char *word, NamedColor color) {
         if (count > 0)
-            badges.append({QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(word), namedColor(color)});
+            badges.append(
+                {QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(word), namedColor(color)});
     };
     add(counts.present, "aanwezig", NamedColor::green);
     add(counts.copied, "gekopieerd", NamedColor::cyan);

@@ -110,7 +110,8 @@ public:
         if (index.data(MediaSyncListModel::isHeaderRole).toBool())
             paintHeader(painter, option.rect, index.data(MediaSyncListModel::groupRole).toInt());
         else
-            paintFile(painter, option.rect, m_model->fileRow(index.data(MediaSyncListModel::rowRole).toInt()));
+            paintFile(painter, option.rect,
+                      m_model->fileRow(index.data(MediaSyncListModel::rowRole).toInt()));
         painter->restore();
     }
 
@@ -120,9 +121,10 @@ private:
         painter->fillRect(rect, namedColor(NamedColor::white, 0.03));
         const QRect inner = rect.adjusted(sidePadding, 8, -sidePadding, -8);
         const int iconSize = int(captionSize);
-        SymbolIcons::paint(*painter, QStringLiteral("server.rack"),
-                           QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize),
-                           namedColor(NamedColor::purple, 0.8));
+        SymbolIcons::paint(
+            *painter, QStringLiteral("server.rack"),
+            QRectF(inner.left(), inner.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize),
+            namedColor(NamedColor::purple, 0.8));
         // Badges from the right edge inwards.
         int right = inner.right() + 1;
         const QList<MediaSyncListModel::Badge> badges = m_model->groupBadges(group);
@@ -145,9 +147,9 @@ private:
         const QRect titleRect(titleLeft, inner.top(), std::max(0, right - 8 - titleLeft), inner.height());
         painter->setFont(groupTitleFont());
         painter->setPen(namedColor(NamedColor::purple, 0.9));
-        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(m_model->groupTitle(group), Qt::ElideRight,
-                                                            titleRect.width()));
+        painter->drawText(
+            titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(m_model->groupTitle(group), Qt::ElideRight, titleRect.width()));
     }
 
     // Where a failed row's text goes, wrapped without a line limit between the name's column edges.
@@ -158,7 +160,8 @@ private:
             QFontMetrics(stateFont(row.state)).horizontalAdvance(MediaSyncListModel::stateText(row.state));
         const int width = std::max(40, rect.right() - sidePadding - stateWidth - spacing - left);
         return QFontMetrics(appFont(caption2Size))
-            .boundingRect(QRect(left, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, row.state.failureText);
+            .boundingRect(QRect(left, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft,
+                          row.state.failureText);
     }
 
     void paintFile(QPainter *painter, const QRect &rect, const SyncFileStatus &row) const
@@ -208,9 +211,10 @@ private:
             painter->setBrush(namedColor(NamedColor::white, 0.1));
             painter->drawRoundedRect(track, 2, 2);
             painter->setBrush(namedColor(NamedColor::cyan));
-            painter->drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * qBound(0.0, state.progress, 1.0),
-                                                                    track.height())),
-                                     2, 2);
+            painter->drawRoundedRect(
+                QRectF(track.topLeft(),
+                       QSizeF(track.width() * qBound(0.0, state.progress, 1.0), track.height())),
+                2, 2);
         } else if (state.kind == SyncState::Case::failed) {
             painter->setFont(appFont(caption2Size));
             painter->setPen(namedColor(NamedColor::red, 0.7));
@@ -227,7 +231,8 @@ private:
 };
 
 // A footer button drawn by its own style sheet and filled by a row of symbol and text.
-QPushButton *footerButton(const QString &objectName, QWidget *icon, QWidget *spinner, QLabel *text, int padding)
+QPushButton *footerButton(const QString &objectName, QWidget *icon, QWidget *spinner, QLabel *text,
+                          int padding)
 {
     auto *button = new QPushButton;
     button->setObjectName(objectName);
@@ -255,7 +260,8 @@ void fitButton(QPushButton *button)
 
 } // namespace
 
-MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QList<Device> devices, QWidget *parent)
+MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QList<Device> devices,
+                             QWidget *parent)
     : QDialog(parent), m_syncManager(syncManager), m_cues(std::move(cues)), m_devices(std::move(devices))
 {
     setObjectName(QStringLiteral("mediaSyncView"));
@@ -275,19 +281,22 @@ MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QLi
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 16, 24, 16);
     header->setSpacing(8);
-    header->addWidget(new SymbolLabel(QStringLiteral("externaldrive.connected.to.line.below"), title3Size, Qt::white));
     header->addWidget(
-        plainLabel(QStringLiteral("Media Sync"), appFont(title3Size, QFont::DemiBold, FontDesign::rounded), Qt::white));
+        new SymbolLabel(QStringLiteral("externaldrive.connected.to.line.below"), title3Size, Qt::white));
+    header->addWidget(plainLabel(QStringLiteral("Media Sync"),
+                                 appFont(title3Size, QFont::DemiBold, FontDesign::rounded), Qt::white));
     header->addStretch();
     m_closeButton = new QPushButton;
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setFlat(true);
     m_closeButton->setAutoDefault(false);
     m_closeButton->setCursor(Qt::PointingHandCursor);
-    m_closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+    m_closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
     auto *closeRow = new QHBoxLayout(m_closeButton);
     closeRow->setContentsMargins(0, 0, 0, 0);
-    auto *closeIcon = new SymbolLabel(QStringLiteral("xmark.circle.fill"), title3Size, namedColor(NamedColor::white, 0.4));
+    auto *closeIcon =
+        new SymbolLabel(QStringLiteral("xmark.circle.fill"), title3Size, namedColor(NamedColor::white, 0.4));
     closeIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     closeRow->addWidget(closeIcon);
     m_closeButton->setFixedSize(closeIcon->size());
@@ -297,12 +306,12 @@ MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QLi
     column->addWidget(divider(0.2));
 
     m_content = new QStackedWidget;
-    m_noShareNotice = notice(
-        QStringLiteral("externaldrive.badge.xmark"),
-        {{QStringLiteral("Geen SMB share geconfigureerd"),
-          {appFont(headlineSize, QFont::Bold), namedColor(NamedColor::white, 0.5)}},
-         {QStringLiteral("Voeg een SMB share toe bij de device-instellingen van een CasparCG-device."),
-          {appFont(captionSize), namedColor(NamedColor::white, 0.3)}}});
+    m_noShareNotice =
+        notice(QStringLiteral("externaldrive.badge.xmark"),
+               {{QStringLiteral("Geen SMB share geconfigureerd"),
+                 {appFont(headlineSize, QFont::Bold), namedColor(NamedColor::white, 0.5)}},
+                {QStringLiteral("Voeg een SMB share toe bij de device-instellingen van een CasparCG-device."),
+                 {appFont(captionSize), namedColor(NamedColor::white, 0.3)}}});
     m_checkHint = notice(QStringLiteral("doc.badge.magnifyingglass"),
                          {{QStringLiteral("Druk op 'Controleer' om te zien welke bestanden ontbreken."),
                            {appFont(calloutSize), namedColor(NamedColor::white, 0.4)}}});
@@ -336,14 +345,17 @@ MediaSyncView::MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QLi
     footer->addWidget(m_lastSync);
     footer->addStretch();
 
-    auto *checkText = plainLabel(QStringLiteral("Controleer"), appFont(calloutSize, QFont::Medium), Qt::white);
-    m_checkButton = footerButton(QStringLiteral("checkButton"),
-                                 new SymbolLabel(QStringLiteral("doc.badge.magnifyingglass"), calloutSize, Qt::white),
-                                 nullptr, checkText, 16);
-    m_checkButton->setStyleSheet(QStringLiteral("QPushButton#checkButton { border: none; border-radius: 8px; background: %1; }"
-                                                "QPushButton#checkButton:disabled { background: %2; }")
-                                     .arg(cssColor(namedColor(NamedColor::white, 0.1)),
-                                          cssColor(namedColor(NamedColor::white, 0.05))));
+    auto *checkText =
+        plainLabel(QStringLiteral("Controleer"), appFont(calloutSize, QFont::Medium), Qt::white);
+    m_checkButton =
+        footerButton(QStringLiteral("checkButton"),
+                     new SymbolLabel(QStringLiteral("doc.badge.magnifyingglass"), calloutSize, Qt::white),
+                     nullptr, checkText, 16);
+    m_checkButton->setStyleSheet(
+        QStringLiteral("QPushButton#checkButton { border: none; border-radius: 8px; background: %1; }"
+                       "QPushButton#checkButton:disabled { background: %2; }")
+            .arg(cssColor(namedColor(NamedColor::white, 0.1)),
+                 cssColor(namedColor(NamedColor::white, 0.05))));
     fitButton(m_checkButton);
     connect(m_checkButton, &QPushButton::clicked, this, &MediaSyncView::check);
     footer->addWidget(m_checkButton);

@@ -28,7 +28,8 @@ public:
     enum class Content { noShareNotice, checkHint, fileList };
 
     // The cues and devices are those of the moment the sheet is opened; the manager must outlive the sheet.
-    MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QList<Device> devices, QWidget *parent = nullptr);
+    MediaSyncView(MediaSyncManager *syncManager, QList<Cue> cues, QList<Device> devices,
+                  QWidget *parent = nullptr);
     ~MediaSyncView() override;
 
     // The CasparCG devices with an SMB share, enabled or not, in list order.

@@ -70,20 +70,20 @@ void RundownServerExchange::importDirectly()
         return;
     setDraaiboekSyncing(true);
     const QPointer<RundownServerExchange> self(this);
-    fetchDraaiboekFromServer(*m_viewModel, *m_network, m_sources.serverURL(), m_sources.pushSecret(),
-                             [self](bool imported) {
-                                 if (!self)
-                                     return;
-                                 self->setDraaiboekSyncing(false);
-                                 const qsizetype count = self->m_viewModel ? self->m_viewModel->cues().size() : 0;
-                                 emit self->alertRequested(
-                                     imported ? QStringLiteral("Draaiboek geïmporteerd. ") +
-                                                    QString::number(count) + QStringLiteral(" cues aangemaakt.")
-                                              : QStringLiteral("Kan draaiboek niet ophalen. Controleer de "
-                                                               "server URL en of cms.php of draaiboek.php is "
-                                                               "geüpload."),
-                                     imported);
-                             });
+    fetchDraaiboekFromServer(
+        *m_viewModel, *m_network, m_sources.serverURL(), m_sources.pushSecret(), [self](bool imported) {
+            if (!self)
+                return;
+            self->setDraaiboekSyncing(false);
+            const qsizetype count = self->m_viewModel ? self->m_viewModel->cues().size() : 0;
+            emit self->alertRequested(imported
+                                          ? QStringLiteral("Draaiboek geïmporteerd. ") +
+                                                QString::number(count) + QStringLiteral(" cues aangemaakt.")
+                                          : QStringLiteral("Kan draaiboek niet ophalen. Controleer de "
+                                                           "server URL en of cms.php of draaiboek.php is "
+                                                           "geüpload."),
+                                      imported);
+        });
 }
 
 void RundownServerExchange::cmsPickerSelectAction(const QString &showID)
@@ -96,26 +96,25 @@ void RundownServerExchange::cmsPickerSelectAction(const QString &showID)
 void RundownServerExchange::importCMSShow(const QString &showID)
 {
     const QPointer<RundownServerExchange> self(this);
-    downloadDraaiboek(*m_network, m_sources.serverURL(), m_sources.pushSecret(), showID,
-                      [self](const std::optional<ConvertedRundown> &rundown) {
-                          if (!self)
-                              return;
-                          if (!rundown || !self->m_viewModel) {
-                              self->setDraaiboekSyncing(false);
-                              emit self->alertRequested(QStringLiteral("Kan show niet ophalen van de server."),
-                                                        false);
-                              return;
-                          }
-                          // Stops the elapsed timer and a waiting preload, and arms the start only when
-                          // it still lies ahead.
-                          applyDownloadedDraaiboek(*self->m_viewModel, *rundown);
-                          self->setDraaiboekSyncing(false);
-                          emit self->alertRequested(QStringLiteral("Show \"") + rundown->showName +
-                                                        QStringLiteral("\" geïmporteerd — ") +
-                                                        QString::number(rundown->cues.size()) +
-                                                        QStringLiteral(" cues aangemaakt."),
-                                                    true);
-                      });
+    downloadDraaiboek(
+        *m_network, m_sources.serverURL(), m_sources.pushSecret(), showID,
+        [self](const std::optional<ConvertedRundown> &rundown) {
+            if (!self)
+                return;
+            if (!rundown || !self->m_viewModel) {
+                self->setDraaiboekSyncing(false);
+                emit self->alertRequested(QStringLiteral("Kan show niet ophalen van de server."), false);
+                return;
+            }
+            // Stops the elapsed timer and a waiting preload, and arms the start only when
+            // it still lies ahead.
+            applyDownloadedDraaiboek(*self->m_viewModel, *rundown);
+            self->setDraaiboekSyncing(false);
+            emit self->alertRequested(
+                QStringLiteral("Show \"") + rundown->showName + QStringLiteral("\" geïmporteerd — ") +
+                    QString::number(rundown->cues.size()) + QStringLiteral(" cues aangemaakt."),
+                true);
+        });
 }
 
 void RundownServerExchange::pushDraaiboekToServer()
@@ -124,18 +123,18 @@ void RundownServerExchange::pushDraaiboekToServer()
         return;
     setDraaiboekSyncing(true);
     const QPointer<RundownServerExchange> self(this);
-    ::pushDraaiboekToServer(*m_viewModel, *m_network, m_sources.serverURL(), m_sources.pushSecret(),
-                            [self](bool pushed) {
-                                if (!self)
-                                    return;
-                                self->setDraaiboekSyncing(false);
-                                emit self->alertRequested(
-                                    pushed ? QStringLiteral("Draaiboek succesvol naar de server gestuurd. Je "
-                                                            "kunt het nu bewerken in de webbrowser.")
-                                           : QStringLiteral("Kan draaiboek niet uploaden naar de server. "
-                                                            "Controleer de server URL."),
-                                    pushed);
-                            });
+    ::pushDraaiboekToServer(
+        *m_viewModel, *m_network, m_sources.serverURL(), m_sources.pushSecret(), [self](bool pushed) {
+            if (!self)
+                return;
+            self->setDraaiboekSyncing(false);
+            emit self->alertRequested(pushed
+                                          ? QStringLiteral("Draaiboek succesvol naar de server gestuurd. Je "
+                                                           "kunt het nu bewerken in de webbrowser.")
+                                          : QStringLiteral("Kan draaiboek niet uploaden naar de server. "
+                                                           "Controleer de server URL."),
+                                      pushed);
+        });
 }
 
 void RundownServerExchange::setDraaiboekSyncing(bool syncing)

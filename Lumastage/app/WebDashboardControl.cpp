@@ -2,7 +2,6 @@
 
 #include "remote/WebDashboardServer.h"
 
-
 DashboardServerControl::DashboardServerControl(QSettings *settings, EngineClock *clock, QObject *parent)
     : WebDashboardControl(parent), m_server(new WebDashboardServer(settings, clock, this))
 {

@@ -92,7 +92,8 @@ TEST(CMSShowPickerViewTest, AnImportThatOutlivesThePickerFinishesSafely)
 {
     std::function<void()> finish;
     auto picker = std::make_unique<CMSShowPickerView>(
-        twoShows(), [&](const QString &, std::function<void()> finished) { finish = std::move(finished); }, nullptr);
+        twoShows(), [&](const QString &, std::function<void()> finished) { finish = std::move(finished); },
+        nullptr);
     picker->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
     tapRow(*picker, 0);

@@ -1,8 +1,8 @@
 // The cloud popover's panel over the real HTTP dashboard server: its fields write through on edits with the
 // server's rules, its buttons follow their enabling rules, the status lines follow the server, the cloud push
 // it starts reaches a loopback web host with the secret, and a secret the keychain refuses is said.
-#include "app/AppActions.h"
 #include "app/CloudDashboardPanel.h"
+#include "app/AppActions.h"
 #include "app/RundownServerExchange.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
@@ -31,8 +31,9 @@ protected:
         AppActions::shared().resetForTesting();
         model = std::make_unique<CueListViewModel>(settings.settings(), &clock);
         server = std::make_unique<WebDashboardServer>(settings.settings(), &clock);
-        exchange = std::make_unique<RundownServerExchange>(RundownServerExchange::Sources{
-            model.get(), [this] { return server->cloudPushURL(); }, [this] { return server->cloudPushSecret(); }});
+        exchange = std::make_unique<RundownServerExchange>(
+            RundownServerExchange::Sources{model.get(), [this] { return server->cloudPushURL(); },
+                                           [this] { return server->cloudPushSecret(); }});
         panel = std::make_unique<CloudDashboardPanel>(
             CloudDashboardPanel::Sources{server.get(), model.get(), exchange.get()});
         panel->show();
@@ -62,7 +63,9 @@ protected:
         QString flags;
         for (QPushButton *button : {panel->downloadButton(), panel->uploadButton(), panel->startButton(),
                                     panel->stopButton(), panel->importButton(), panel->pushButton()})
-            flags += button->isHidden() ? QLatin1Char('-') : button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            flags += button->isHidden()    ? QLatin1Char('-')
+                     : button->isEnabled() ? QLatin1Char('1')
+                                           : QLatin1Char('0');
         return flags;
     }
 
@@ -123,14 +126,16 @@ TEST_F(CloudDashboardPanelTest, ButtonsFollowTheAddressThePushTheCuesAndTheRundo
     panel->pushButton()->click();
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(pushes, 1);
-    EXPECT_EQ(panel->importButton()->toolTip(),
-              QStringLiteral("Haal het draaiboek op van draaiboek.php op de server en maak cues aan (Ctrl+Alt+R)"));
+    EXPECT_EQ(
+        panel->importButton()->toolTip(),
+        QStringLiteral("Haal het draaiboek op van draaiboek.php op de server en maak cues aan (Ctrl+Alt+R)"));
 }
 
 TEST_F(CloudDashboardPanelTest, ThePinKeepsTheServersRulesAndTheLinesFollowTheServer)
 {
-    EXPECT_EQ(panel->pinHint()->text(),
-              QStringLiteral("Deze PIN wordt gevraagd bij het openen van de iPad remote (http://\u2013:8080)"))
+    EXPECT_EQ(
+        panel->pinHint()->text(),
+        QStringLiteral("Deze PIN wordt gevraagd bij het openen van de iPad remote (http://\u2013:8080)"))
         << "the placeholder address until the server knows its own";
     server->loadSettings();
     EXPECT_EQ(panel->pinField()->text(), QStringLiteral("7093"));
@@ -185,8 +190,8 @@ TEST_F(CloudDashboardPanelTest, StartCloudPushSendsTheStatusEachTickWithTheTyped
     }
     server->stop();
     server->setCloudPushSecret(QString());
-    QTest::qWaitFor([] { return !KeychainHelper::load(CloudPush::keychainService, CloudPush::keychainAccount); },
-                    10000);
+    QTest::qWaitFor(
+        [] { return !KeychainHelper::load(CloudPush::keychainService, CloudPush::keychainAccount); }, 10000);
 }
 
 // Without a keychain a typed secret lasts only this run: the panel says so under the field.

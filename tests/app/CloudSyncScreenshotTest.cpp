@@ -105,11 +105,12 @@ TEST_F(CloudSyncScreenshotTest, ShowPicker)
         CMSShowPickerView picker({}, nullptr, nullptr);
         shoot(&picker, QStringLiteral("picker-empty"));
     }
-    CMSShowPickerView picker({{"gala", "Gala van het Jaar 2026", 24, QStringLiteral("2026-12-13T09:40:12.345Z")},
-                              {"quiz", "Pubquiz", 8, std::nullopt},
-                              {"webinar", "Webinar: wat broadcast teams van live sport kunnen leren over timing",
-                               112, QStringLiteral("2026-12-13 09:40")}},
-                             [](const QString &, std::function<void()>) {}, nullptr);
+    CMSShowPickerView picker(
+        {{"gala", "Gala van het Jaar 2026", 24, QStringLiteral("2026-12-13T09:40:12.345Z")},
+         {"quiz", "Pubquiz", 8, std::nullopt},
+         {"webinar", "Webinar: wat broadcast teams van live sport kunnen leren over timing", 112,
+          QStringLiteral("2026-12-13 09:40")}},
+        [](const QString &, std::function<void()>) {}, nullptr);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     QListWidget *list = picker.list();

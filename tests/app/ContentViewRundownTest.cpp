@@ -65,7 +65,8 @@ TEST_F(ContentViewRundownTest, TheMenusImportOffersTheServersShowsAndImportsTheP
 {
     host.setResponder([](const LoopbackHttpServer::Request &request) {
         if (request.target == "/cms.php?api=1")
-            return Reply::withStatus(200, "OK", R"({"shows":[{"id":"gala","showName":"Gala","cueCount":2}]})");
+            return Reply::withStatus(200, "OK",
+                                     R"({"shows":[{"id":"gala","showName":"Gala","cueCount":2}]})");
         return Reply::withStatus(200, "OK", galaRundown());
     });
     ContentView &view = serverWindow();

@@ -1,8 +1,8 @@
 // The media sync sheet over the media sync manager: which content it shows, its groups, counts and row texts,
 // its buttons in every state, and one whole check, sync and second check against the test Samba server.
+#include "app/MediaSyncView.h"
 #include "../sync/SmbTestShare.h"
 #include "app/MediaSyncListModel.h"
-#include "app/MediaSyncView.h"
 #include "sync/MediaSyncManager.h"
 
 #include <QLabel>
@@ -89,7 +89,8 @@ TEST(MediaSyncViewTest, ShowsTheNoticeTheHintOrTheListWithButtonsToMatch)
     }
     {
         MediaSyncView sheet(&manager, {}, {disabled});
-        EXPECT_EQ(sheet.content(), MediaSyncView::Content::fileList) << "a switched-off device's share counts";
+        EXPECT_EQ(sheet.content(), MediaSyncView::Content::fileList)
+            << "a switched-off device's share counts";
         EXPECT_TRUE(sheet.syncButton()->isEnabled());
     }
 

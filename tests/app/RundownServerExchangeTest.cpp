@@ -42,10 +42,12 @@ protected:
     void SetUp() override
     {
         model = new CueListViewModel(settings.settings(), &clock);
-        exchange = std::make_unique<RundownServerExchange>(RundownServerExchange::Sources{
-            model, [this] { return url; }, [this] { return secret; }});
+        exchange = std::make_unique<RundownServerExchange>(
+            RundownServerExchange::Sources{model, [this] { return url; }, [this] { return secret; }});
         QObject::connect(exchange.get(), &RundownServerExchange::alertRequested,
-                         [this](const QString &message, bool success) { alerts.append({message, success}); });
+                         [this](const QString &message, bool success) {
+                             alerts.append({message, success});
+                         });
         QObject::connect(exchange.get(), &RundownServerExchange::cmsPickerRequested, [this] { ++pickers; });
         QObject::connect(exchange.get(), &RundownServerExchange::isDraaiboekSyncingChanged,
                          [this] { syncingSeen.append(exchange->isDraaiboekSyncing()); });
@@ -60,7 +62,10 @@ protected:
         delete model;
     }
 
-    bool waitForAlert(int count = 1) { return QTest::qWaitFor([&] { return alerts.size() >= count; }, 10000); }
+    bool waitForAlert(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return alerts.size() >= count; }, 10000);
+    }
     QList<QByteArray> targets() const
     {
         QList<QByteArray> list;
@@ -99,7 +104,8 @@ TEST_F(RundownServerExchangeTest, ListsWithoutTheSecretThenImportsThePickedShowW
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().at(0).method, "GET");
     EXPECT_EQ(server.requests().at(0).target, "/cms.php?api=1") << "one trailing slash removed";
-    EXPECT_FALSE(server.requests().at(0).hasHeader("X-Push-Secret")) << "the list is asked without the secret";
+    EXPECT_FALSE(server.requests().at(0).hasHeader("X-Push-Secret"))
+        << "the list is asked without the secret";
     EXPECT_TRUE(syncingSeen.isEmpty()) << "no spinner while the list is asked for";
     ASSERT_EQ(exchange->cmsShowList().size(), 2) << "only string ids";
     EXPECT_EQ(exchange->cmsShowList().at(1), (CMSShowEntry{"bare", "Naamloos", 0, std::nullopt}));
@@ -175,8 +181,9 @@ TEST_F(RundownServerExchangeTest, ReportsEachFailureAndChangesNothing)
     url = QStringLiteral("   ");
     exchange->importDraaiboekFromServer();
     ASSERT_TRUE(waitForAlert());
-    EXPECT_EQ(alerts.at(0).message, QStringLiteral("Kan draaiboek niet ophalen. Controleer de server URL en of "
-                                                   "cms.php of draaiboek.php is geüpload."));
+    EXPECT_EQ(alerts.at(0).message,
+              QStringLiteral("Kan draaiboek niet ophalen. Controleer de server URL en of "
+                             "cms.php of draaiboek.php is geüpload."));
     EXPECT_FALSE(alerts.at(0).success);
 
     alerts.clear();
@@ -194,7 +201,9 @@ TEST_F(RundownServerExchangeTest, ReportsEachFailureAndChangesNothing)
 TEST_F(RundownServerExchangeTest, PushesTheShowAndSaysHowTheServerAnswered)
 {
     const QList<std::tuple<int, QString, bool>> cases{
-        {200, QStringLiteral("Draaiboek succesvol naar de server gestuurd. Je kunt het nu bewerken in de webbrowser."),
+        {200,
+         QStringLiteral(
+             "Draaiboek succesvol naar de server gestuurd. Je kunt het nu bewerken in de webbrowser."),
          true},
         {500, QStringLiteral("Kan draaiboek niet uploaden naar de server. Controleer de server URL."), false},
     };
@@ -221,15 +230,15 @@ TEST_F(RundownServerExchangeTest, APickedShowArmsItsStartOnlyWhenItLiesAhead)
         return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     };
     const QDateTime past = clock.wallNow().addSecs(-3600);
-    server.setReply(Reply::withStatus(200, "OK",
-                                      rundown(QStringLiteral("Past"), 1, {{"scheduledFirstCue", localText(past)}})));
+    server.setReply(Reply::withStatus(
+        200, "OK", rundown(QStringLiteral("Past"), 1, {{"scheduledFirstCue", localText(past)}})));
     exchange->cmsPickerSelectAction(QStringLiteral("past"));
     ASSERT_TRUE(waitForAlert(1));
     EXPECT_FALSE(model->isScheduleActive()) << "a start already past is not armed";
 
     const QDateTime ahead = clock.wallNow().addSecs(3600);
-    server.setReply(Reply::withStatus(200, "OK",
-                                      rundown(QStringLiteral("Ahead"), 1, {{"scheduledFirstCue", localText(ahead)}})));
+    server.setReply(Reply::withStatus(
+        200, "OK", rundown(QStringLiteral("Ahead"), 1, {{"scheduledFirstCue", localText(ahead)}})));
     exchange->cmsPickerSelectAction(QStringLiteral("ahead"));
     ASSERT_TRUE(waitForAlert(2));
     EXPECT_TRUE(model->isScheduleActive());
