@@ -85,7 +85,27 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("magnifyingglass"), QStringLiteral("search.svg")},
         {QStringLiteral("waveform"), QStringLiteral("audio-waveform.svg")},
         {QStringLiteral("text.below.photo"), QStringLiteral("captions.svg")},
-        // The media sync sheet, the rundown server's show picker and the cloud dashboard panel.
+        // The cue editor.
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down.svg")},
+        {QStringLiteral("arrow.down.doc"), QStringLiteral("file-down.svg")},
+        {QStringLiteral("arrow.right.circle"), QStringLiteral("circle-arrow-right.svg")},
+        {QStringLiteral("arrow.right.square"), QStringLiteral("square-arrow-right.svg")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-clock.svg")},
+        {QStringLiteral("clock.badge.checkmark"), QStringLiteral("clock-check.svg")},
+        {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("clock-alert.svg")},
+        {QStringLiteral("pause.fill"), QStringLiteral("pause-fill.svg")},
+        {QStringLiteral("play.rectangle"), QStringLiteral("square-play.svg")},
+        {QStringLiteral("play.tv"), QStringLiteral("tv-minimal-play.svg")},
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus.svg")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("circle-help.svg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share.svg")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("layers.svg")},
+        {QStringLiteral("tag"), QStringLiteral("tag.svg")},
+        {QStringLiteral("text.badge.minus"), QStringLiteral("list-minus.svg")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("list-plus.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("text-cursor-input.svg")},
+        // The media sync sheet, the rundown server's show picker and the cloud dashboard panel (which also
+        // use "arrow.down.doc" and "arrow.down.circle").
         {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("server-off.svg")},
         {QStringLiteral("doc.badge.magnifyingglass"), QStringLiteral("file-search.svg")},
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("file-search.svg")},
@@ -93,9 +113,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.down.to.line.circle.fill"),
          QStringLiteral("circle-arrow-down-to-line-fill.svg")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("file-text-fill.svg")},
-        {QStringLiteral("arrow.down.doc"), QStringLiteral("file-down.svg")},
         {QStringLiteral("arrow.up.doc"), QStringLiteral("file-up.svg")},
-        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down.svg")},
         {QStringLiteral("arrow.up.circle"), QStringLiteral("circle-arrow-up.svg")},
     };
     return table;
