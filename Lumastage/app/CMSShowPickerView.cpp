@@ -3,10 +3,10 @@
 #include "ActivitySpinner.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
-#include "SymbolLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,12 +5,12 @@
 #include "RundownServerExchange.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
-#include "SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "remote/WebDashboardServer.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

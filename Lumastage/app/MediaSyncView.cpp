@@ -4,12 +4,12 @@
 #include "MediaSyncListModel.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
-#include "SymbolLabel.h"
 #include "model/TimerScale.h"
 #include "sync/MediaSyncManager.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
