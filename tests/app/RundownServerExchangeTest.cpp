@@ -126,8 +126,9 @@ TEST_F(RundownServerExchangeTest, ListsWithoutTheSecretThenImportsThePickedShowW
 
 TEST_F(RundownServerExchangeTest, AnUnusableListFallsThroughToTheDirectImport)
 {
-    // A server that never answers the list is given up after the (scaled) minute.
-    const TimerScaleGuard scale(0.005);
+    // A server that never answers the list is given up after the (scaled) minute: 1.2 s, long enough for
+    // the direct import's answer under load.
+    const TimerScaleGuard scale(0.02);
     struct Case {
         const char *name;
         Reply list;
