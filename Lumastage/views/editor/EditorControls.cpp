@@ -98,26 +98,28 @@ QWidget *EditorStyle::hint(const QString &text, double opacity, QWidget *parent)
     return line;
 }
 
-void EditorStyle::styleInputBox(QWidget *field, int radius, int padding)
+void EditorStyle::styleInputBox(QWidget *field, int radius, int padding, double fillOpacity,
+                                double strokeOpacity)
 {
     const QString type = QString::fromLatin1(field->metaObject()->className());
     field->setStyleSheet(
         QStringLiteral("%1 { color: white; background: %2; border: 1px solid %3; border-radius: "
                        "%4px; padding: %5px; }")
-            .arg(type, cssColor(white(0.05)), cssColor(white(0.15)))
+            .arg(type, cssColor(white(fillOpacity)), cssColor(white(strokeOpacity)))
             .arg(radius)
             .arg(padding));
 }
 
 void EditorStyle::styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity,
-                                   double strokeOpacity)
+                                   double strokeOpacity, int radius)
 {
     // Named, so the sheet stays on the block and does not reach the fields inside it.
     if (block->objectName().isEmpty())
         block->setObjectName(QStringLiteral("framedBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                             .arg(block->objectName(), css(tint, fillOpacity), css(tint, strokeOpacity)));
+    block->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(block->objectName(), css(tint, fillOpacity), css(tint, strokeOpacity))
+                             .arg(radius));
     if (block->layout())
         block->layout()->setContentsMargins(12, 12, 12, 12);
 }
@@ -209,6 +211,14 @@ QPushButton *EditorButtons::browseThumbnailsButton(QWidget *parent)
                    Qt::transparent, 0, 2, 2, appFont(EditorStyle::caption2Size), parent);
     button->setToolTip(QStringLiteral("Media Browser"));
     return button;
+}
+
+QPushButton *EditorButtons::styledButton(const QString &text, const QString &symbol, const QColor &textColour,
+                                         const QColor &fillColour, int radius, int horizontalPadding,
+                                         int verticalPadding, const QFont &font, QWidget *parent)
+{
+    return faceButton(text, symbol, textColour, fillColour, radius, horizontalPadding, verticalPadding, font,
+                      parent);
 }
 
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)

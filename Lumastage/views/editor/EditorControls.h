@@ -39,10 +39,14 @@ QLabel *rowLabel(const QString &text, QWidget *parent = nullptr);
 // A hint line: "info.circle" and caption text in white at the given opacity (25 % to 30 %).
 QWidget *hint(const QString &text, double opacity = 0.3, QWidget *parent = nullptr);
 // The entry box of every free-text input: no bezel, the given padding, a rounded rectangle filled white at 5
-// % and outlined white at 15 %, white text. Set on the field itself, never on a container.
-void styleInputBox(QWidget *field, int radius = 6, int padding = 8);
-// A framed block: padding 12, radius 8, filled with the tint at fillOpacity, outlined at strokeOpacity.
-void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, double strokeOpacity);
+// % and outlined white at 15 % (unless other opacities are given), white text. Set on the field itself, never
+// on a container.
+void styleInputBox(QWidget *field, int radius = 6, int padding = 8, double fillOpacity = 0.05,
+                   double strokeOpacity = 0.15);
+// A framed block: padding 12, radius 8 (or the given one), filled with the tint at fillOpacity, outlined at
+// strokeOpacity.
+void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, double strokeOpacity,
+                      int radius = 8);
 // A horizontal row of widgets with the given spacing, the row's layout returned for further additions.
 QHBoxLayout *row(QBoxLayout *into, int spacing = 8);
 } // namespace EditorStyle
@@ -74,6 +78,10 @@ QPushButton *solidButton(const QString &text, const QString &symbol, const QColo
 QPushButton *playActionButton(const QString &title, const QColor &colour, QWidget *parent = nullptr);
 // "photo.on.rectangle.angled" in the caption2 font: the face of the media browser buttons.
 QPushButton *browseThumbnailsButton(QWidget *parent = nullptr);
+// Any other face of the form: the text and symbol in textColour on fillColour, with the radius and padding.
+QPushButton *styledButton(const QString &text, const QString &symbol, const QColor &textColour,
+                          const QColor &fillColour, int radius, int horizontalPadding, int verticalPadding,
+                          const QFont &font, QWidget *parent = nullptr);
 } // namespace EditorButtons
 
 // A pop-up of devices whose items carry the device id; the first item stands for no device. The stored id is
