@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
-    c.setAlphaF(colour.alphaF() * opacity);
+    c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
 
@@ -131,6 +132,20 @@ QHBoxLayout *EditorStyle::row(QBoxLayout *into, int spacing)
     layout->setSpacing(spacing);
     into->addLayout(layout);
     return layout;
+}
+
+QWidget *EditorStyle::divider(double opacity, Qt::Orientation orientation, int length, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedSize(1, length);
+    QPalette look = line->palette();
+    look.setColor(QPalette::Window, white(opacity));
+    line->setPalette(look);
+    line->setAutoFillBackground(true);
+    return line;
 }
 
 QPushButton *EditorButtons::addButton(const QString &title, FontDesign design, const QColor &colour,

@@ -49,6 +49,10 @@ void styleFramedBlock(QWidget *block, const QColor &tint, double fillOpacity, do
                       int radius = 8);
 // A horizontal row of widgets with the given spacing, the row's layout returned for further additions.
 QHBoxLayout *row(QBoxLayout *into, int spacing = 8);
+// A plain rule tinted white at the opacity: horizontal (1 high, as wide as its row) or vertical (1 wide, the
+// given height).
+QWidget *divider(double opacity, Qt::Orientation orientation = Qt::Horizontal, int length = 0,
+                 QWidget *parent = nullptr);
 } // namespace EditorStyle
 
 // Button faces: each returns a flat push button whose look is given by the arguments.
