@@ -1,12 +1,16 @@
 #include "ContentView.h"
 
 #include "AppActions.h"
+#include "CMSShowPickerView.h"
+#include "CloudDashboardPanel.h"
 #include "DocumentOperations.h"
 #include "FileFailureAlert.h"
 #include "LanguagePickerView.h"
 #include "MainToolbar.h"
+#include "MediaSyncView.h"
 #include "OnboardingView.h"
 #include "ReplaceCuePickerView.h"
+#include "RundownServerExchange.h"
 #include "ScheduledStartPanel.h"
 #include "ServerSettingsView.h"
 #include "ShellStyle.h"
@@ -33,7 +37,6 @@
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -89,22 +92,6 @@ QFrame *divider(double opacity)
     return line;
 }
 
-// A sheet whose content a later part of the program provides: a window-modal dialog with a close button.
-QDialog *placeholderSheet(QWidget *parent, const QString &title)
-{
-    auto *sheet = new QDialog(parent);
-    sheet->setWindowTitle(title);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *label = new QLabel(title);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->resize(480, 320);
-    return sheet;
-}
 } // namespace
 
 ContentView::ContentView(Services services, QWidget *parent)
@@ -125,6 +112,16 @@ ContentView::ContentView(Services services, QWidget *parent)
     m_streamDeckManager = new StreamDeckManager(m_services.settings, m_services.hidTransport, this);
     m_mediaSyncManager = new MediaSyncManager(this);
     m_smbPasswords = new SmbPasswordStore(this);
+    // The server's address and secret as they are at each step: the cloud panel edits them.
+    const QPointer<WebDashboardControl> webServer(m_webServer);
+    m_rundownExchange = new RundownServerExchange(
+        {m_viewModel, [webServer] { return webServer ? webServer->cloudPushURL() : QString(); },
+         [webServer] { return webServer ? webServer->cloudPushSecret() : QString(); }},
+        this);
+    connect(m_rundownExchange, &RundownServerExchange::alertRequested, this,
+            &ContentView::showDraaiboekSyncAlert);
+    connect(m_rundownExchange, &RundownServerExchange::cmsPickerRequested, this,
+            [this] { setShowingCMSPicker(true); });
     connect(m_streamDeckManager, &StreamDeckManager::inputMonitoringAlertRequested, this,
             &ContentView::showInputMonitoringAlert);
     connect(m_webServer, &WebDashboardControl::isRunningChanged, this,
@@ -235,6 +232,7 @@ void ContentView::showMainContent()
     // Best effort: window managers may refuse to hand focus to a window that did not ask for it.
     raise();
     activateWindow();
+    buildCloudPushPopover();
     m_webServer->loadSettings();
     setupAppActions();
     emit mainContentShown();
@@ -430,22 +428,6 @@ void ContentView::setupAppActions()
     });
 }
 
-void ContentView::setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title,
-                                             bool showing)
-{
-    showingFlag = showing;
-    if (!showing) {
-        if (sheet)
-            sheet->hide();
-        return;
-    }
-    if (!sheet) {
-        sheet = placeholderSheet(this, title);
-        connect(sheet, &QDialog::finished, this, [&showingFlag] { showingFlag = false; });
-    }
-    sheet->open();
-}
-
 ServerSettingsView *ContentView::serverSettingsView() const
 {
     return m_serverSettingsSheet;
@@ -569,25 +551,52 @@ void ContentView::showReplacePicker(const QUuid &targetCueID)
     m_replacePicker->open();
 }
 
+MediaSyncView *ContentView::mediaSyncView() const
+{
+    return m_mediaSyncSheet;
+}
+
 void ContentView::setShowingMediaSync(bool showing)
 {
-    setShowingPlaceholderSheet(m_mediaSyncSheet, m_showingMediaSync, QStringLiteral("Media Sync"), showing);
+    m_showingMediaSync = showing;
+    if (!showing) {
+        if (m_mediaSyncSheet)
+            m_mediaSyncSheet->close();
+        return;
+    }
+    if (m_mediaSyncSheet) {
+        m_mediaSyncSheet->raise();
+        return;
+    }
+    // A fresh sheet for every presentation, over the show's cues and devices as they are now; what it
+    // shows of the check and the sync lives in the manager.
+    m_mediaSyncSheet = new MediaSyncView(m_mediaSyncManager, m_viewModel->cues(),
+                                         m_viewModel->casparClient()->devices(), this);
+    m_mediaSyncSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_mediaSyncSheet, &QDialog::finished, this, [this] { m_showingMediaSync = false; });
+    m_mediaSyncSheet->open();
+}
+
+void ContentView::buildCloudPushPopover()
+{
+    if (m_cloudPushPopover)
+        return;
+    m_cloudPushPopover = new QFrame(this, Qt::Popup);
+    m_cloudPushPopover->setObjectName(QStringLiteral("cloudPushPopover"));
+    m_cloudPushPopover->setFixedWidth(320);
+    ShellStyle::fillBackground(m_cloudPushPopover, QColor(28, 30, 40));
+    auto *layout = new QVBoxLayout(m_cloudPushPopover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cloudPanel = new CloudDashboardPanel({m_webServer->dashboardServer(), m_viewModel, m_rundownExchange},
+                                           m_cloudPushPopover);
+    layout->addWidget(m_cloudPanel);
+    m_cloudPushPopover->installEventFilter(this);
 }
 
 void ContentView::setShowingCloudPushPopover(bool showing)
 {
     m_showingCloudPushPopover = showing;
-    if (!m_cloudPushPopover) {
-        // The cloud dashboard panel comes with its own part; until then the popover only names it.
-        m_cloudPushPopover = new QFrame(this, Qt::Popup);
-        m_cloudPushPopover->setFixedWidth(320);
-        auto *layout = new QVBoxLayout(m_cloudPushPopover);
-        layout->setContentsMargins(16, 16, 16, 16);
-        auto *label = new QLabel(QStringLiteral("Cloud Dashboard (extern)"));
-        label->setTextFormat(Qt::PlainText);
-        layout->addWidget(label);
-        m_cloudPushPopover->installEventFilter(this);
-    }
+    buildCloudPushPopover();
     if (!showing) {
         m_cloudPushPopover->hide();
         return;
@@ -598,6 +607,52 @@ void ContentView::setShowingCloudPushPopover(bool showing)
         m_cloudButton ? m_cloudButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
     m_cloudPushPopover->move(anchor.x(), anchor.y() - m_cloudPushPopover->height());
     m_cloudPushPopover->show();
+}
+
+bool ContentView::isDraaiboekSyncing() const
+{
+    return m_rundownExchange->isDraaiboekSyncing();
+}
+
+CMSShowPickerView *ContentView::cmsPicker() const
+{
+    return m_cmsPicker;
+}
+
+void ContentView::setShowingCMSPicker(bool showing)
+{
+    m_showingCMSPicker = showing;
+    if (!showing) {
+        if (m_cmsPicker)
+            m_cmsPicker->done(QDialog::Rejected);
+        return;
+    }
+    // A list that arrives while a picker is open takes its place: a new picker, nothing selected.
+    if (m_cmsPicker)
+        m_cmsPicker->done(QDialog::Rejected);
+    m_showingCMSPicker = true;
+    const QPointer<ContentView> self(this);
+    auto *picker = new CMSShowPickerView(
+        m_rundownExchange->cmsShowList(),
+        [self](const QString &showID, std::function<void()> finished) {
+            if (self) {
+                self->setShowingCMSPicker(false);
+                self->m_rundownExchange->cmsPickerSelectAction(showID);
+            }
+            finished();
+        },
+        [self] {
+            if (self)
+                self->setShowingCMSPicker(false);
+        },
+        this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_cmsPicker = picker;
+    connect(picker, &QDialog::finished, this, [this, picker] {
+        if (m_cmsPicker == picker)
+            m_showingCMSPicker = false;
+    });
+    picker->open();
 }
 
 void ContentView::showDraaiboekSyncAlert(const QString &message, bool success)
@@ -615,22 +670,12 @@ void ContentView::showDraaiboekSyncAlert(const QString &message, bool success)
 
 void ContentView::importDraaiboekFromServer()
 {
-    if (m_webServer->cloudPushURL().isEmpty()) {
-        showDraaiboekSyncAlert(QStringLiteral("Stel eerst een Server URL in bij Cloud Push instellingen."),
-                               false);
-        return;
-    }
-    logLine(QStringLiteral("Rundown: this build has no rundown exchange; nothing fetched"));
+    m_rundownExchange->importDraaiboekFromServer();
 }
 
 void ContentView::pushDraaiboekToServer()
 {
-    if (m_webServer->cloudPushURL().isEmpty()) {
-        showDraaiboekSyncAlert(QStringLiteral("Stel eerst een Server URL in bij Cloud Push instellingen."),
-                               false);
-        return;
-    }
-    logLine(QStringLiteral("Rundown: this build has no rundown exchange; nothing pushed"));
+    m_rundownExchange->pushDraaiboekToServer();
 }
 
 void ContentView::editCueAction(const Cue &cue)

@@ -12,12 +12,15 @@
 #include <optional>
 
 class AppLanguage;
+class CMSShowPickerView;
+class CloudDashboardPanel;
 class CueListViewModel;
 class EngineClock;
 class HidTransport;
 class LanguagePickerView;
 class EditCueWindowController;
 class MediaSyncManager;
+class MediaSyncView;
 class OnboardingView;
 class QDialog;
 class QFrame;
@@ -26,6 +29,7 @@ class QPushButton;
 class QSettings;
 class QStackedWidget;
 class ReplaceCuePickerView;
+class RundownServerExchange;
 class ServerSettingsView;
 class SmbPasswordStore;
 class StreamDeckManager;
@@ -90,7 +94,16 @@ public:
     // Opens the replace-cue picker for the cue with this id (not the one on air).
     void showReplacePicker(const QUuid &targetCueID);
     bool showingMediaSync() const { return m_showingMediaSync; }
+    // The media sync sheet while it is shown, else nullptr.
+    MediaSyncView *mediaSyncView() const;
     bool showingCloudPushPopover() const { return m_showingCloudPushPopover; }
+    // The cloud popover's panel, built with the main content.
+    CloudDashboardPanel *cloudDashboardPanel() const { return m_cloudPanel; }
+    RundownServerExchange *rundownExchange() const { return m_rundownExchange; }
+    bool isDraaiboekSyncing() const;
+    bool showingCMSPicker() const { return m_showingCMSPicker; }
+    // The rundown server's show picker while it is shown, else nullptr.
+    CMSShowPickerView *cmsPicker() const;
     const std::optional<Cue> &editingCue() const { return m_editingCue; }
     // The overview's edit callback: hands the cue to the editor window.
     void editCueAction(const Cue &cue);
@@ -119,9 +132,6 @@ private:
     QWidget *buildMainContent();
     void retranslate();
     void setupAppActions();
-    // Shows or hides a sheet that stands in for one a later part of the program provides; built on first
-    // use, it clears its flag when the operator closes it.
-    void setShowingPlaceholderSheet(QDialog *&sheet, bool &showingFlag, const QString &title, bool showing);
     void setShowingServerSettings(bool showing);
     // The alert raised when the Stream Deck may not be opened.
     void showInputMonitoringAlert();
@@ -129,6 +139,9 @@ private:
     void setShowingOnboarding(bool showing);
     void setShowingMediaSync(bool showing);
     void setShowingCloudPushPopover(bool showing);
+    // The popover and its panel, built once: the panel must hear of a secret the keychain refuses at start.
+    void buildCloudPushPopover();
+    void setShowingCMSPicker(bool showing);
     void showDraaiboekSyncAlert(const QString &message, bool success);
     void exportCallsheet();
     void exportDraaiboek();
@@ -176,8 +189,12 @@ private:
     OnboardingView *m_onboardingSheet = nullptr;
     bool m_showingReplacePicker = false;
     ReplaceCuePickerView *m_replacePicker = nullptr;
-    QDialog *m_mediaSyncSheet = nullptr;
+    QPointer<MediaSyncView> m_mediaSyncSheet;
     QFrame *m_cloudPushPopover = nullptr;
+    CloudDashboardPanel *m_cloudPanel = nullptr;
+    RundownServerExchange *m_rundownExchange = nullptr;
+    bool m_showingCMSPicker = false;
+    QPointer<CMSShowPickerView> m_cmsPicker;
     // The toolbar's cloud button, where the cloud popover hangs.
     QWidget *m_cloudButton = nullptr;
     std::function<bool()> m_closeGuard;

@@ -1,6 +1,6 @@
 #include "DeviceCardView.h"
 
-#include "ActivitySpinner.h"
+#include "views/style/ActivitySpinner.h"
 
 #include "ServerSettingsView.h"
 #include "SettingsStyle.h"

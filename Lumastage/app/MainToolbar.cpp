@@ -1,6 +1,6 @@
 #include "MainToolbar.h"
 
-#include "ActivitySpinner.h"
+#include "views/style/ActivitySpinner.h"
 
 #include "MediaAvailabilityBadge.h"
 #include "RedPillLabel.h"

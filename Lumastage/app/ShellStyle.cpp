@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace {
 // Symbols the shared icon table does not hold yet are drawn as text glyphs.
@@ -65,4 +66,26 @@ QLabel *ShellStyle::symbolLabel(const QString &symbol, int pointSize, const QCol
                              .arg(css(colour, opacity))
                              .arg(pointSize));
     return label;
+}
+
+void ShellStyle::prominentButton(QPushButton *button, const QColor &tint)
+{
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 5px;"
+                       " padding: 4px 10px; }"
+                       "QPushButton:pressed { background: %2; }"
+                       "QPushButton:disabled { color: %3; background: %4; }")
+            .arg(css(tint), css(tint.darker(130)), css(Qt::white, 0.3), css(Qt::white, 0.1)));
+}
+
+void ShellStyle::plainTextButton(QPushButton *button, const QColor &colour)
+{
+    button->setAutoDefault(false);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0; }")
+            .arg(css(colour, colour.alphaF())));
 }

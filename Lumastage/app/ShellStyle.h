@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace ShellStyle {
@@ -25,4 +26,9 @@ QString css(const QColor &colour, double opacity = 1.0);
 void fillBackground(QWidget *widget, const QColor &colour);
 // A label that draws the named symbol at pointSize in colour.
 QLabel *symbolLabel(const QString &symbol, int pointSize, const QColor &colour, double opacity = 1.0);
+// The filled, rounded look of a sheet's or panel's main button in its tint, greyed while disabled; the style
+// sheet is the button's own.
+void prominentButton(QPushButton *button, const QColor &tint);
+// A button drawn as its text alone, in the colour.
+void plainTextButton(QPushButton *button, const QColor &colour);
 } // namespace ShellStyle

@@ -16,13 +16,6 @@ qint64 wholeSeconds(double seconds)
 
 } // namespace
 
-QString formatMinutesSeconds(double seconds)
-{
-    const qint64 whole = wholeSeconds(seconds);
-    return QString::asprintf("%02lld:%02lld", static_cast<long long>(whole / 60),
-                             static_cast<long long>(whole % 60));
-}
-
 QString formatCountdown(double seconds)
 {
     const qint64 whole = std::max<qint64>(wholeSeconds(seconds), 0);

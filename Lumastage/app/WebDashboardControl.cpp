@@ -2,11 +2,8 @@
 
 #include "remote/WebDashboardServer.h"
 
-#include <QSettings>
-
 DashboardServerControl::DashboardServerControl(QSettings *settings, EngineClock *clock, QObject *parent)
-    : WebDashboardControl(parent), m_settings(settings),
-      m_server(new WebDashboardServer(settings, clock, this))
+    : WebDashboardControl(parent), m_server(new WebDashboardServer(settings, clock, this))
 {
     connect(m_server, &WebDashboardServer::isRunningChanged, this,
             [this] { emit isRunningChanged(m_server->isRunning()); });
@@ -43,7 +40,17 @@ bool DashboardServerControl::isRunning() const
 void DashboardServerControl::loadSettings()
 {
     m_server->loadSettings();
-    m_cloudPushURL = m_settings->value(QStringLiteral("cloudPushURL")).toString();
+}
+
+QString DashboardServerControl::cloudPushURL() const
+{
+    // The server's own value: the cloud panel edits it while the program runs.
+    return m_server->cloudPushURL();
+}
+
+QString DashboardServerControl::cloudPushSecret() const
+{
+    return m_server->cloudPushSecret();
 }
 
 void DashboardServerControl::start(CueListViewModel *viewModel)

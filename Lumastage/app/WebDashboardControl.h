@@ -21,6 +21,10 @@ public:
     // Reads the cloud address, secret and remote PIN from the settings; starts nothing.
     virtual void loadSettings() = 0;
     virtual QString cloudPushURL() const = 0;
+    // The web host's secret as the server keeps it (from the keychain, or typed this run).
+    virtual QString cloudPushSecret() const { return {}; }
+    // The server behind the controls, whose cloud settings the cloud panel edits; none for a stand-in.
+    virtual WebDashboardServer *dashboardServer() const { return nullptr; }
     // The address and port the dashboard is reached at, for the toolbar's indicator.
     virtual QString localIP() const { return {}; }
     virtual quint16 port() const { return 0; }
@@ -44,7 +48,9 @@ public:
     void start(CueListViewModel *viewModel) override;
     void stop() override;
     void loadSettings() override;
-    QString cloudPushURL() const override { return m_cloudPushURL; }
+    QString cloudPushURL() const override;
+    QString cloudPushSecret() const override;
+    WebDashboardServer *dashboardServer() const override { return m_server; }
     QString localIP() const override;
     // The port actually listened on while running (the configured one may be 0: any free port).
     quint16 port() const override;
@@ -52,8 +58,5 @@ public:
     WebDashboardServer *server() const { return m_server; }
 
 private:
-    QSettings *m_settings = nullptr;
     WebDashboardServer *m_server = nullptr;
-    // The cloud folder's address, which the rundown exchange with the server also uses.
-    QString m_cloudPushURL;
 };

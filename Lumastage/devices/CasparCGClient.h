@@ -61,9 +61,12 @@ public:
     ServerConnection *connection(const QUuid &deviceID) const { return m_connections.value(deviceID); }
     QList<QUuid> connectionIDs() const { return m_connections.keys(); }
 
-    // AMCP playback.
-    void send(const CasparCGCommand &command);
-    void playCue(const Cue &cue);
+    // AMCP playback. An onSent given to a command runs once, on the GUI thread (perhaps inside the call):
+    // true when the line went out on the device's link, false when there is no link or the send failed, so a
+    // caller that shows the device's state changes it only for a command that was sent.
+    using SentReport = std::function<void(bool sent)>;
+    void send(const CasparCGCommand &command, SentReport onSent = {});
+    void playCue(const Cue &cue, SentReport onSent = {});
     // onSent runs once, on the GUI thread: true when the PLAY went out on the device's link, false when there
     // is no link or the send failed, so a caller never takes a loop for running that was never started.
     void playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName,
@@ -72,10 +75,10 @@ public:
     // The line loadBackground sends (without its line end), so a view can show exactly what goes out.
     static QString loadBackgroundLine(qint64 channel, qint64 layer, const QString &mediaName);
     void preloadCue(const Cue &cue);
-    void stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
-    void pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
-    void resumeLayer(const QUuid &deviceID, qint64 channel, qint64 layer);
-    void seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame);
+    void stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent = {});
+    void pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent = {});
+    void resumeLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent = {});
+    void seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame, SentReport onSent = {});
 
     // Media items, countdown, cue stop.
     void playMediaItem(const MediaItem &item);

@@ -47,6 +47,19 @@ SendCompletion reportingNotSent(CasparCGClient &hub, const QUuid &deviceID, Send
     };
 }
 
+// Hands the send's outcome to the caller's report as well.
+SendCompletion reportingSent(SendCompletion completion, CasparCGClient::SentReport onSent)
+{
+    if (!onSent)
+        return completion;
+    return [completion = std::move(completion),
+            onSent = std::move(onSent)](const std::optional<LinkError> &error) {
+        if (completion)
+            completion(error);
+        onSent(!error);
+    };
+}
+
 // The device's link; without one, the operator still reads that the command did not go out.
 ServerConnection *linkOrNotSent(CasparCGClient &hub, const QUuid &deviceID, const QString &line)
 {
@@ -61,12 +74,18 @@ ServerConnection *linkOrNotSent(CasparCGClient &hub, const QUuid &deviceID, cons
 
 // STOP, PAUSE and RESUME: a verb on one layer.
 void sendLayerCommand(CasparCGClient &hub, const QUuid &deviceID, qint64 channel, qint64 layer,
-                      const QString &verb, const QString &successPrefix, const QString &errorPrefix)
+                      const QString &verb, const QString &successPrefix, const QString &errorPrefix,
+                      CasparCGClient::SentReport onSent)
 {
     const QString target = channelLayer(channel, layer);
     const QString line = verb + target;
-    if (ServerConnection *link = linkOrNotSent(hub, deviceID, line))
-        link->send(line, logOutcome(successPrefix + target, errorPrefix));
+    ServerConnection *link = linkOrNotSent(hub, deviceID, line);
+    if (!link) {
+        if (onSent)
+            onSent(false);
+        return;
+    }
+    link->send(line, reportingSent(logOutcome(successPrefix + target, errorPrefix), std::move(onSent)));
 }
 
 // The shortest text that reads back as the same double, always with a fractional part or an exponent:
@@ -134,27 +153,33 @@ std::optional<qint64> wholeSeconds(double durationSeconds)
 
 } // namespace
 
-void CasparCGClient::send(const CasparCGCommand &command)
+void CasparCGClient::send(const CasparCGCommand &command, SentReport onSent)
 {
     const QString line = command.amcpString();
     ServerConnection *link = connection(command.deviceID);
     if (!link) {
         logLine(QStringLiteral("No connection for device ") + deviceName(command.deviceID));
         emit commandNotSent(command.deviceID);
+        if (onSent)
+            onSent(false);
         return;
     }
-    link->send(line,
-               reportingNotSent(*this, command.deviceID,
-                                logOutcome(QStringLiteral("Sent: ") + line, QStringLiteral("Send error: "))));
+    link->send(line, reportingNotSent(*this, command.deviceID,
+                                      reportingSent(logOutcome(QStringLiteral("Sent: ") + line,
+                                                               QStringLiteral("Send error: ")),
+                                                    std::move(onSent))));
 }
 
-void CasparCGClient::playCue(const Cue &cue)
+void CasparCGClient::playCue(const Cue &cue, SentReport onSent)
 {
     if (cue.mediaName.isEmpty()) {
         logLine(QStringLiteral("No media name specified for cue: ") + cue.title);
+        if (onSent)
+            onSent(false);
         return;
     }
-    send(CasparCGCommand{resolveDeviceID(cue.targetDeviceID), cue.channel, cue.layer, cue.mediaName});
+    send(CasparCGCommand{resolveDeviceID(cue.targetDeviceID), cue.channel, cue.layer, cue.mediaName},
+         std::move(onSent));
 }
 
 void CasparCGClient::playLoop(const QUuid &deviceID, qint64 channel, qint64 layer, const QString &mediaName,
@@ -208,34 +233,40 @@ void CasparCGClient::preloadCue(const Cue &cue)
     loadBackground(resolveDeviceID(cue.targetDeviceID), cue.channel, cue.layer, cue.mediaName);
 }
 
-void CasparCGClient::stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer)
+void CasparCGClient::stopLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent)
 {
     sendLayerCommand(*this, deviceID, channel, layer, QStringLiteral("STOP "), QStringLiteral("Stopped "),
-                     QStringLiteral("Stop layer error: "));
+                     QStringLiteral("Stop layer error: "), std::move(onSent));
 }
 
-void CasparCGClient::pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer)
+void CasparCGClient::pauseLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent)
 {
     sendLayerCommand(*this, deviceID, channel, layer, QStringLiteral("PAUSE "), QStringLiteral("Paused "),
-                     QStringLiteral("Pause error: "));
+                     QStringLiteral("Pause error: "), std::move(onSent));
 }
 
-void CasparCGClient::resumeLayer(const QUuid &deviceID, qint64 channel, qint64 layer)
+void CasparCGClient::resumeLayer(const QUuid &deviceID, qint64 channel, qint64 layer, SentReport onSent)
 {
     sendLayerCommand(*this, deviceID, channel, layer, QStringLiteral("RESUME "), QStringLiteral("Resumed "),
-                     QStringLiteral("Resume error: "));
+                     QStringLiteral("Resume error: "), std::move(onSent));
 }
 
-void CasparCGClient::seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame)
+void CasparCGClient::seek(const QUuid &deviceID, qint64 channel, qint64 layer, qint64 frame,
+                          SentReport onSent)
 {
     const QString target = channelLayer(channel, layer);
     const QString frameText = QString::number(frame);
     const QString line = QStringLiteral("CALL ") + target + QStringLiteral(" SEEK ") + frameText;
     ServerConnection *link = linkOrNotSent(*this, deviceID, line);
-    if (!link)
+    if (!link) {
+        if (onSent)
+            onSent(false);
         return;
-    link->send(line, logOutcome(QStringLiteral("Seeked ") + target + QStringLiteral(" to frame ") + frameText,
-                                QStringLiteral("Seek error: ")));
+    }
+    link->send(line, reportingSent(logOutcome(QStringLiteral("Seeked ") + target +
+                                                  QStringLiteral(" to frame ") + frameText,
+                                              QStringLiteral("Seek error: ")),
+                                   std::move(onSent)));
 }
 
 void CasparCGClient::playMediaItem(const MediaItem &item)

@@ -20,6 +20,16 @@ QString formatDuration(double seconds)
                              static_cast<long long>(minutes), static_cast<long long>(secs));
 }
 
+QString formatMinutesSeconds(double seconds)
+{
+    constexpr double int64Limit = 9223372036854775808.0;
+    const qint64 whole = !std::isfinite(seconds) || seconds >= int64Limit || seconds < -int64Limit
+                             ? 0
+                             : static_cast<qint64>(seconds);
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(whole / 60),
+                             static_cast<long long>(whole % 60));
+}
+
 QStringList templateDataPairs(const QMap<QString, QString> &data)
 {
     QStringList pairs;

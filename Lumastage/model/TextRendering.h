@@ -7,6 +7,9 @@
 
 // Seconds as "mm:ss", or "h:mm:ss" from one hour on; the fraction is dropped.
 QString formatDuration(double seconds);
+// "%02d:%02d" of the whole minutes and seconds; minutes are not wrapped at 60 (4500 s is "75:00"). A value
+// that is not finite or does not fit a 64-bit integer reads as 0.
+QString formatMinutesSeconds(double seconds);
 
 // One JSON member text per entry, "key": "value", keys and values JSON-escaped, in map order.
 QStringList templateDataPairs(const QMap<QString, QString> &data);

@@ -2,6 +2,7 @@
 // the tab bar and the bottom block in Standby, Warning and Overtime, and the scheduled start panel. Every
 // text must fit its label. With LUMASTAGE_SCREENSHOT_DIR set the pictures are written there as PNG files for
 // a person to look at; run under QT_QPA_PLATFORM=xcb to see them as on a desktop.
+#include "ScreenshotSupport.h"
 #include "app/AppActions.h"
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
@@ -132,35 +133,8 @@ protected:
     }
 
     // Every text of the widget fits its label, apart from the user's titles that are cut on purpose.
-    static void expectTextsFit(QWidget *root)
-    {
-        for (QLabel *label : root->findChildren<QLabel *>()) {
-            if (!label->isVisible() || label->text().isEmpty() || cutsOnPurpose(label))
-                continue;
-            if (label->wordWrap()) {
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << label->objectName().toStdString() << ": " << label->text().toStdString();
-                continue;
-            }
-            const QFontMetrics metrics(label->font());
-            const QRect inside = label->contentsRect();
-            EXPECT_GE(inside.width(), metrics.horizontalAdvance(label->text()))
-                << label->objectName().toStdString() << ": " << label->text().toStdString();
-            EXPECT_GE(inside.height(), metrics.height())
-                << label->objectName().toStdString() << ": " << label->text().toStdString();
-        }
-    }
-
-    static void save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        ASSERT_FALSE(picture.isNull());
-        const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-    }
+    static void expectTextsFit(QWidget *root) { ::expectTextsFit(root, cutsOnPurpose); }
+    static void save(QWidget *widget, const QString &name) { saveScreenshot(widget, name); }
 
     void expectRowsFit()
     {

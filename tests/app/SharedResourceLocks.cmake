@@ -3,3 +3,7 @@
 # turns.
 set_tests_properties(app.TabBarViewScreensTest.SecondMonitorButtonOnlyWithTwoScreens
     PROPERTIES RESOURCE_LOCK lumastage_test_screens)
+# The panel's push test writes and removes the cloud secret's keychain item (one per keyring), as the remote and
+# documents tests in that lock do.
+set_tests_properties(app.CloudDashboardPanelTest.StartCloudPushSendsTheStatusEachTickWithTheTypedSecret
+    PROPERTIES RESOURCE_LOCK lumastage_cloud_secret)

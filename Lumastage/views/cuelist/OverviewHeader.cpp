@@ -310,12 +310,13 @@ void OverviewHeader::refresh()
         if (m_name->text() != m_model->showName())
             m_name->setText(m_model->showName());
     }
-    {
+    // A spin box repaints on every set, also of the value it shows: this runs on every edit of the show.
+    if (const QTime planned = shownPlannedStart().time(); m_planned->time() != planned) {
         const QSignalBlocker blocker(m_planned);
-        m_planned->setTime(shownPlannedStart().time());
+        m_planned->setTime(planned);
     }
     m_clearPlanned->setVisible(m_model->plannedShowStartTime().has_value());
-    {
+    if (m_version->value() != m_model->callsheetVersion()) {
         const QSignalBlocker blocker(m_version);
         m_version->setValue(m_model->callsheetVersion());
     }

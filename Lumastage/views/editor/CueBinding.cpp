@@ -2,8 +2,6 @@
 
 #include "engine/CueListViewModel.h"
 
-#include <algorithm>
-
 CueBinding::CueBinding(CueListViewModel *model, const QUuid &cueID) : m_model(model), m_cueID(cueID) {}
 
 Cue CueBinding::placeholder()
@@ -13,44 +11,46 @@ Cue CueBinding::placeholder()
     return cue;
 }
 
+std::optional<qsizetype> CueBinding::indexIn(const QList<Cue> &cues) const
+{
+    for (qsizetype i = 0; i < cues.size(); ++i) {
+        if (cues.at(i).id == m_cueID)
+            return i;
+    }
+    return std::nullopt;
+}
+
 Cue CueBinding::read() const
 {
     if (!m_model)
         return placeholder();
     const QList<Cue> &cues = m_model->cues();
-    const auto found =
-        std::find_if(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == m_cueID; });
-    return found == cues.end() ? placeholder() : *found;
+    const std::optional<qsizetype> index = indexIn(cues);
+    return index ? cues.at(*index) : placeholder();
 }
 
 bool CueBinding::exists() const
 {
-    if (!m_model)
-        return false;
-    const QList<Cue> &cues = m_model->cues();
-    return std::any_of(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == m_cueID; });
+    return m_model && indexIn(m_model->cues());
 }
 
 bool CueBinding::write(const Cue &value) const
 {
-    if (!m_model)
-        return false;
-    QList<Cue> cues = m_model->cues();
-    const auto found =
-        std::find_if(cues.begin(), cues.end(), [&](const Cue &cue) { return cue.id == m_cueID; });
-    if (found == cues.end())
-        return false;
-    *found = value;
-    found->id = m_cueID;
-    m_model->setCues(cues);
-    return true;
+    return update([&](Cue &cue) { cue = value; });
 }
 
 bool CueBinding::update(const std::function<void(Cue &)> &change) const
 {
-    if (!exists())
+    if (!m_model)
         return false;
-    Cue cue = read();
+    // One look-up and one copy of the list: this runs on every keystroke in the form.
+    QList<Cue> cues = m_model->cues();
+    const std::optional<qsizetype> index = indexIn(cues);
+    if (!index)
+        return false;
+    Cue &cue = cues[*index];
     change(cue);
-    return write(cue);
+    cue.id = m_cueID;
+    m_model->setCues(cues);
+    return true;
 }

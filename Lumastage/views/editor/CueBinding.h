@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <functional>
+#include <optional>
 
 // A value: completions that arrive after the editor has closed hold a copy and write through it, never
 // through a widget. Reads and writes run on the GUI thread.
@@ -32,6 +33,8 @@ public:
     static Cue placeholder();
 
 private:
+    std::optional<qsizetype> indexIn(const QList<Cue> &cues) const;
+
     QPointer<CueListViewModel> m_model;
     QUuid m_cueID;
 };

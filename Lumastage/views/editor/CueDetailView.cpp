@@ -92,6 +92,14 @@ void CueDetailView::addSection(EditorSection *section)
     m_column->addWidget(section);
 }
 
+bool CueDetailView::edit(const std::function<void(Cue &)> &change)
+{
+    if (m_cue.update(change))
+        return true;
+    refresh();
+    return false;
+}
+
 void CueDetailView::updateState(const std::function<void(State &)> &change)
 {
     change(m_state);
@@ -161,11 +169,11 @@ void CueDetailView::onMediaBrowserSelect(const QString &name)
     if (m_state.mediaBrowserForItem) {
         // The pick belongs to the item it was opened for; an item deleted meanwhile gets nothing, and the
         // cue's own media is not touched.
-        const QUuid itemID = *m_state.mediaBrowserForItem;
-        m_cue.update([&](Cue &cue) {
-            if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, itemID))
-                cue.mediaItems[*index].mediaName = name;
-        });
+        Cue cue = m_cue.read();
+        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, *m_state.mediaBrowserForItem)) {
+            cue.mediaItems[*index].mediaName = name;
+            m_cue.write(cue);
+        }
         return;
     }
     m_cue.update([&](Cue &cue) { cue.mediaName = name; });
@@ -184,10 +192,14 @@ void CueDetailView::fetchDurationFromServer(const QString &mediaName)
     const CueBinding binding = m_cue;
     const std::shared_ptr<quint64> latest = m_durationRequest;
     const QPointer<CueDetailView> self(this);
-    QObject *context = m_cue.model() ? static_cast<QObject *>(m_cue.model()) : static_cast<QObject *>(m_hub);
+    // Guarded: a query's connection is its own and may answer after the show (and the hub) have gone.
+    const QPointer<QObject> context =
+        m_cue.model() ? static_cast<QObject *>(m_cue.model()) : static_cast<QObject *>(m_hub);
     m_hub->fetchDuration(mediaName, *cue.targetDeviceID,
                          [binding, latest, request, mediaName, self, context](std::optional<double> seconds) {
                              // Moved onto the GUI thread, after the current turn, whichever thread answers.
+                             if (!context)
+                                 return;
                              QMetaObject::invokeMethod(
                                  context,
                                  [binding, latest, request, mediaName, self, seconds]() {

@@ -60,6 +60,10 @@ public:
     const FileDropAction &onFileDrop() const { return m_onFileDrop; }
     const std::function<void()> &onVerifyCue() const { return m_onVerifyCue; }
 
+    // An edit of a control: through the binding; when the cue has gone the edit is dropped and the form is
+    // redrawn, so the control shows the placeholder's value again instead of what was typed or picked.
+    bool edit(const std::function<void(Cue &)> &change);
+
     const State &state() const { return m_state; }
     // Changes the shared view state, then redraws the sections.
     void updateState(const std::function<void(State &)> &change);

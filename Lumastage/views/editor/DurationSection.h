@@ -1,7 +1,15 @@
-// The cue's duration in minutes and seconds, shown as a badge in the colour of its type.
+// The cue's duration as minutes and seconds, a badge in the colour of the cue type, and for a clip whose
+// length is not known yet a fetch from the playout server.
 #pragma once
 
 #include "EditorSection.h"
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SymbolLabel;
 
 class DurationSection : public EditorSection {
     Q_OBJECT
@@ -9,4 +17,45 @@ public:
     explicit DurationSection(CueDetailView *form, QWidget *parent = nullptr);
 
     void refresh(const Cue &cue) override;
+
+    // The duration in whole seconds, truncated toward zero; none when it is not finite or does not fit in 64
+    // bits.
+    static std::optional<qint64> wholeSeconds(double duration);
+    // The duration with the minutes (or the seconds) replaced, in whole seconds: none when the stored
+    // duration or the result does not fit, and the edit is refused.
+    static std::optional<double> withMinutes(double duration, qint64 minutes);
+    static std::optional<double> withSeconds(double duration, qint64 seconds);
+    // The badge: "%02d:%02d" of the whole minutes and the remaining seconds ("00:00" for none, "--:--" for
+    // a duration that cannot be shown).
+    static QString formattedDuration(double duration);
+    static QString title(CueType type);
+
+    QLineEdit *minutesField() const { return m_minutes; }
+    QLineEdit *secondsField() const { return m_seconds; }
+    QLabel *badge() const { return m_badge; }
+    QLabel *titleLabel() const { return m_title; }
+    QPushButton *fetchButton() const { return m_fetch; }
+    QWidget *fetchingStatus() const { return m_fetching; }
+    QWidget *fromServerStatus() const { return m_fromServer; }
+    QWidget *fieldsRow() const { return m_fieldsRow; }
+
+private:
+    void commitMinutes();
+    void commitSeconds();
+    // Applies the field's number through change, or shows the stored value again when it does not parse
+    // or the result does not fit.
+    void commit(QLineEdit *field, std::optional<double> (*change)(double, qint64));
+    // Shows the number in a field unless the operator is typing in it and it still shows the same number.
+    void showNumber(QLineEdit *field, std::optional<qint64> value);
+
+    QLabel *m_title;
+    QWidget *m_fetching;
+    QWidget *m_fromServer;
+    QWidget *m_fieldsRow;
+    QLineEdit *m_minutes;
+    QLineEdit *m_seconds;
+    QLabel *m_badge;
+    QPushButton *m_fetch;
+    // The badge's colour now, so its look is set only when the cue type changes.
+    QColor m_badgeColour;
 };

@@ -9,6 +9,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +89,10 @@ void EditCueContentView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget *focus = QApplication::focusWidget();
+    const auto *combo = qobject_cast<QComboBox *>(focus);
     const bool inTextInput = qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) ||
-                             qobject_cast<QTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+                             qobject_cast<QTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
+                             (combo && combo->isEditable());
     if (inTextInput) {
         event->ignore();
         return;

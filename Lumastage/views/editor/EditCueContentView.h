@@ -26,6 +26,7 @@ public:
 
     CueDetailView *form() const { return m_form; }
     QString headerText() const;
+    QLabel *header() const { return m_header; }
     QPushButton *doneButton() const { return m_doneButton; }
 
 protected:

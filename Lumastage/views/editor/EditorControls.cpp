@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace {
 QString css(const QColor &colour, double opacity)
 {
     QColor c = colour;
+    // A pressed face brightens its fill; a fill already near full strength stays at full strength.
     c.setAlphaF(std::min(1.0, colour.alphaF() * opacity));
     return cssColor(c);
 }
@@ -305,11 +307,19 @@ IntegerField::IntegerField(const QString &placeholder, QWidget *parent) : QLineE
         if (const std::optional<qint64> value = parse(text))
             emit valueEdited(*value);
     });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (m_shown && !parse(text())) {
+            const QSignalBlocker blocker(this);
+            setText(QLocale().toString(*m_shown));
+        }
+    });
 }
 
 void IntegerField::refresh(qint64 value)
 {
-    if (parse(text()) == value)
+    const bool typingOver = hasFocus() && m_shown == value;
+    m_shown = value;
+    if (typingOver || parse(text()) == value)
         return;
     const QSignalBlocker blocker(this);
     setText(QLocale().toString(value));

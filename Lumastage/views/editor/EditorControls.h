@@ -28,6 +28,9 @@ constexpr double headlineSize = 13;
 constexpr double bodySize = 13;
 constexpr double captionSize = 10;
 constexpr double caption2Size = 9;
+constexpr double title3Size = 15;
+constexpr double titleSize = 22;
+constexpr double largeTitleSize = 26;
 // Width of the caption in front of a row's control.
 constexpr int rowLabelWidth = 80;
 
@@ -122,8 +125,10 @@ class IntegerField : public QLineEdit {
 public:
     IntegerField(const QString &placeholder, QWidget *parent = nullptr);
 
-    // Shows value unless the field holds text that already means it (so the operator's "007" or a half-typed
-    // number is not rewritten under the cursor).
+    // Shows value unless the field holds text that already means it (so the operator's "007" is not
+    // rewritten), or, while the operator types in it, value is the one shown before (a half-typed "-" or an
+    // emptied field stays under the cursor). Text that does not parse shows the value again once editing
+    // ends.
     void refresh(qint64 value);
 
     // The number typed, in the current locale; none when it does not parse.
@@ -132,6 +137,9 @@ public:
 signals:
     // The operator's text parses to value.
     void valueEdited(qint64 value);
+
+private:
+    std::optional<qint64> m_shown;
 };
 
 // A pop-up of names from a server's list with a first item that stands for the empty name.

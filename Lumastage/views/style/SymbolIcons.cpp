@@ -104,6 +104,17 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("text.badge.minus"), QStringLiteral("list-minus.svg")},
         {QStringLiteral("text.badge.plus"), QStringLiteral("list-plus.svg")},
         {QStringLiteral("text.cursor"), QStringLiteral("text-cursor-input.svg")},
+        // The media sync sheet, the rundown server's show picker and the cloud dashboard panel (which also
+        // use "arrow.down.doc" and "arrow.down.circle").
+        {QStringLiteral("externaldrive.badge.xmark"), QStringLiteral("server-off.svg")},
+        {QStringLiteral("doc.badge.magnifyingglass"), QStringLiteral("file-search.svg")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("file-search.svg")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("circle-alert-fill.svg")},
+        {QStringLiteral("arrow.down.to.line.circle.fill"),
+         QStringLiteral("circle-arrow-down-to-line-fill.svg")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("file-text-fill.svg")},
+        {QStringLiteral("arrow.up.doc"), QStringLiteral("file-up.svg")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("circle-arrow-up.svg")},
     };
     return table;
 }
