@@ -2,7 +2,7 @@
 // every fixed text fits its label. With LUMASTAGE_SCREENSHOT_DIR set the picture is written there as a PNG
 // file for a person to look at.
 #include "PlaylistFixture.h"
-#include "views/editor/SmallSpinner.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/ApplicationLook.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "views/editor/EditorControls.h"
 #include "views/editor/EditorFileChooser.h"
 #include "views/editor/PlaylistDefaultDeviceSection.h"
-#include "views/editor/SmallSpinner.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "ClipDuration.h"
 #include "CueDetailView.h"
 #include "EditorControls.h"
-#include "SmallSpinner.h"
 #include "devices/CasparCGClient.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -87,7 +87,7 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     m_fetch->setObjectName(QStringLiteral("fetchClipDuration"));
     m_fetch->setToolTip(QStringLiteral("Duur ophalen"));
     duration->addWidget(m_fetch);
-    m_spinner = new SmallSpinner(12, namedColor(NamedColor::cyan));
+    m_spinner = new ActivitySpinner(namedColor(NamedColor::cyan));
     m_spinner->hide();
     duration->addWidget(m_spinner);
     layout->addLayout(duration);

@@ -14,7 +14,7 @@ class IntegerField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SmallSpinner;
+class ActivitySpinner;
 
 class PlaylistClipRow : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     IntegerField *minutesField() const { return m_minutes; }
     IntegerField *secondsField() const { return m_seconds; }
     QPushButton *fetchButton() const { return m_fetch; }
-    SmallSpinner *spinner() const { return m_spinner; }
+    ActivitySpinner *spinner() const { return m_spinner; }
     DevicePicker *devicePicker() const { return m_device; }
     IntegerField *channelField() const { return m_channel; }
     IntegerField *layerField() const { return m_layer; }
@@ -58,7 +58,7 @@ private:
     IntegerField *m_minutes = nullptr;
     IntegerField *m_seconds = nullptr;
     QPushButton *m_fetch = nullptr;
-    SmallSpinner *m_spinner = nullptr;
+    ActivitySpinner *m_spinner = nullptr;
     DevicePicker *m_device = nullptr;
     IntegerField *m_channel = nullptr;
     IntegerField *m_layer = nullptr;

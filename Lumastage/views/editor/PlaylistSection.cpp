@@ -5,7 +5,7 @@
 #include "EditorControls.h"
 #include "PlaylistClipCard.h"
 #include "PlaylistDurationFetch.h"
-#include "SmallSpinner.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -54,7 +54,7 @@ PlaylistSection::PlaylistSection(CueDetailView *form, QWidget *parent) : EditorS
     m_fetchAll = chip(QStringLiteral("Alle duren ophalen"), QStringLiteral("arrow.down.circle"), cyan);
     m_fetchAll->setObjectName(QStringLiteral("fetchAllDurations"));
     m_fetchIcon = m_fetchAll->icon();
-    m_fetchSpinner = new SmallSpinner(m_fetchAll->iconSize().height(), cyan, m_fetchAll);
+    m_fetchSpinner = new ActivitySpinner(cyan, m_fetchAll);
     m_fetchSpinner->hide();
     m_fetchAll->installEventFilter(this);
     headerLayout->addWidget(m_fetchAll);

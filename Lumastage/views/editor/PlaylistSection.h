@@ -13,7 +13,7 @@ class KeyedRowList;
 class PlaylistClipCard;
 class QLabel;
 class QPushButton;
-class SmallSpinner;
+class ActivitySpinner;
 
 class PlaylistSection : public EditorSection {
     Q_OBJECT
@@ -52,7 +52,7 @@ private:
     void placeFetchSpinner();
 
     QPushButton *m_fetchAll = nullptr;
-    SmallSpinner *m_fetchSpinner = nullptr;
+    ActivitySpinner *m_fetchSpinner = nullptr;
     QIcon m_fetchIcon;
     QPushButton *m_add = nullptr;
     QWidget *m_emptyHint = nullptr;
