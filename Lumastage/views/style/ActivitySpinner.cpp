@@ -1,4 +1,4 @@
-#include "ActivitySpinner.h"
+#include "views/style/ActivitySpinner.h"
 
 #include "model/TimerScale.h"
 
