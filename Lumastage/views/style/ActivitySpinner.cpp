@@ -1,4 +1,4 @@
-#include "views/style/ActivitySpinner.h"
+#include "ActivitySpinner.h"
 
 #include "model/TimerScale.h"
 
