@@ -94,6 +94,8 @@ QString systemError(int error)
 // dropped, up to this many pieces per turn.
 constexpr size_t readChunkBytes = 16384;
 constexpr int maxDiscardedChunks = 64;
+// Read-only replies written between two looks for new connections.
+constexpr int newArrivalCheckInterval = 4;
 
 } // namespace
 
@@ -401,17 +403,34 @@ WebDashboardConnections::Limit WebDashboardConnections::scan(Connection &connect
     return Limit::none;
 }
 
-void WebDashboardConnections::serveReady(const std::vector<Ready> &ready)
+void WebDashboardConnections::serveReady(std::vector<Ready> &ready)
 {
+    const auto serveEntry = [this](const Ready &entry) {
+        const auto it = m_connections.find(entry.fd);
+        if (it != m_connections.end() && it->second.serial == entry.serial &&
+            it->second.stage == Stage::reading)
+            serve(it->second);
+    };
     // Control requests first: a GO that came in with a crowd of status polls does not wait for their replies.
-    for (const bool control : {true, false}) {
-        for (const Ready &entry : ready) {
-            if (entry.control != control)
-                continue;
-            const auto it = m_connections.find(entry.fd);
-            if (it != m_connections.end() && it->second.serial == entry.serial &&
-                it->second.stage == Stage::reading)
-                serve(it->second);
+    for (const Ready &entry : ready) {
+        if (entry.control)
+            serveEntry(entry);
+    }
+    // Nor does one that comes in while they are written: every few replies the new connections are taken,
+    // their control requests served at once and the rest queued behind these.
+    int written = 0;
+    for (size_t i = 0; i < ready.size(); ++i) {
+        if (ready[i].control)
+            continue;
+        serveEntry(ready[i]);
+        if (++written % newArrivalCheckInterval != 0 || m_listenerFd < 0 ||
+            ready.size() >= size_t(maxOpenConnections))
+            continue;
+        const size_t known = ready.size();
+        acceptPending(ready);
+        for (size_t j = known; j < ready.size(); ++j) {
+            if (ready[j].control)
+                serveEntry(ready[j]);
         }
     }
 }

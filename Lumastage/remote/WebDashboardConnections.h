@@ -36,7 +36,7 @@ struct WebDashboardReplies {
 // request costs the kernel's accept, read, write and close and no socket object. Each turn takes everything
 // that is ready at once (new connections are accepted and read in the same turn, as their request is
 // usually there already), hands the control requests on first and only then writes the read-only replies,
-// so a GO is never queued behind the status polls that arrived with it.
+// looking for new connections every few replies, so a GO is never queued behind a crowd of status polls.
 class WebDashboardConnections : public QObject {
     Q_OBJECT
 public:
@@ -140,7 +140,7 @@ private:
     void discardInput(Connection &connection);
     // Finds the line ends among the new bytes; says which limit the request broke, if any.
     Limit scan(Connection &connection);
-    void serveReady(const std::vector<Ready> &ready);
+    void serveReady(std::vector<Ready> &ready);
     void serve(Connection &connection);
     void serveControl(Connection &connection);
     QByteArray readOnlyReply(const QString &path) const;
