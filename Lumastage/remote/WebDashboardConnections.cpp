@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,7 +101,7 @@ constexpr int newArrivalCheckInterval = 4;
 } // namespace
 
 WebDashboardConnections::WebDashboardConnections(ControlHandler controlHandler)
-    : m_controlHandler(std::move(controlHandler))
+    : m_controlHandler(std::move(controlHandler)), m_answerWakeup(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
@@ -111,6 +112,8 @@ WebDashboardConnections::~WebDashboardConnections()
         ::close(fd);
     if (m_epoll >= 0)
         ::close(m_epoll);
+    if (m_answerWakeup >= 0)
+        ::close(m_answerWakeup);
 }
 
 void WebDashboardConnections::publish(std::shared_ptr<const WebDashboardReplies> replies)
@@ -137,6 +140,13 @@ bool WebDashboardConnections::listen(const QHostAddress &address, quint16 port, 
         }
         m_epollNotifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
         connect(m_epollNotifier, &QSocketNotifier::activated, this, &WebDashboardConnections::onEvents);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = m_answerWakeup;
+        if (m_answerWakeup < 0 || ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_answerWakeup, &event) != 0) {
+            *error = systemError(m_answerWakeup < 0 ? EMFILE : errno);
+            return false;
+        }
     }
     auto *listener = new QTcpServer(this);
     // The bounds are ours; a burst waits in the kernel's queue rather than being refused.
@@ -196,6 +206,11 @@ void WebDashboardConnections::shutdown()
     while (!m_connections.empty())
         release(m_connections.begin()->second);
     m_awaitingControl.clear();
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        m_answers.clear();
+        m_answersWaiting = false;
+    }
     // Now, not later: the thread's event loop ends next.
     delete m_epollNotifier;
     m_epollNotifier = nullptr;
@@ -219,6 +234,11 @@ void WebDashboardConnections::onEvents()
             listenerReady = true;
             continue;
         }
+        if (fd == m_answerWakeup) {
+            eventfd_t wakeups = 0;
+            ::eventfd_read(m_answerWakeup, &wakeups);
+            continue;
+        }
         const auto it = m_connections.find(fd);
         if (it == m_connections.end())
             continue;
@@ -231,6 +251,7 @@ void WebDashboardConnections::onEvents()
     // the connection before.
     if (listenerReady)
         acceptPending(ready);
+    sendAnswers();
     serveReady(ready);
 }
 
@@ -416,15 +437,18 @@ void WebDashboardConnections::serveReady(std::vector<Ready> &ready)
         if (entry.control)
             serveEntry(entry);
     }
-    // Nor does one that comes in while they are written: every few replies the new connections are taken,
-    // their control requests served at once and the rest queued behind these.
+    // Nor does one that comes in while they are written: every few replies the answers of control requests
+    // go out, and the new connections are taken, their control requests served at once and the rest queued
+    // behind these.
     int written = 0;
     for (size_t i = 0; i < ready.size(); ++i) {
         if (ready[i].control)
             continue;
         serveEntry(ready[i]);
-        if (++written % newArrivalCheckInterval != 0 || m_listenerFd < 0 ||
-            ready.size() >= size_t(maxOpenConnections))
+        if (++written % newArrivalCheckInterval != 0)
+            continue;
+        sendAnswers();
+        if (m_listenerFd < 0 || ready.size() >= size_t(maxOpenConnections))
             continue;
         const size_t known = ready.size();
         acceptPending(ready);
@@ -552,11 +576,32 @@ void WebDashboardConnections::notePinFailure(const QHostAddress &address, qint64
 
 void WebDashboardConnections::answerControl(quint64 id, const QByteArray &reply)
 {
-    const auto it = m_connections.find(m_awaitingControl.take(id));
-    if (it == m_connections.end() || it->second.stage != Stage::awaitingControl || it->second.controlId != id)
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        m_answers.emplace_back(id, reply);
+        m_answersWaiting = true;
+    }
+    ::eventfd_write(m_answerWakeup, 1);
+}
+
+void WebDashboardConnections::sendAnswers()
+{
+    if (!m_answersWaiting)
         return;
-    it->second.inputDrained = false;
-    sendReply(it->second, reply);
+    std::vector<std::pair<quint64, QByteArray>> answers;
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        answers.swap(m_answers);
+        m_answersWaiting = false;
+    }
+    for (const auto &[id, reply] : answers) {
+        const auto it = m_connections.find(m_awaitingControl.take(id));
+        if (it != m_connections.end() && it->second.stage == Stage::awaitingControl &&
+            it->second.controlId == id) {
+            it->second.inputDrained = false;
+            sendReply(it->second, reply);
+        }
+    }
 }
 
 void WebDashboardConnections::sendReply(Connection &connection, const QByteArray &reply)

@@ -29,8 +29,8 @@ struct WebDashboardReplies {
     bool hasShow = false;
 };
 
-// Lives on the server thread: listen(), closeListener(), shutdown() and answerControl() are called there
-// (the GUI thread reaches them through queued or blocking calls); publish() and setPin() from any thread.
+// Lives on the server thread: listen(), closeListener() and shutdown() are called there (the GUI thread
+// reaches them through blocking calls); publish(), setPin() and answerControl() from any thread.
 //
 // Connections are plain non-blocking descriptors in one epoll set, watched by a single socket notifier: a
 // request costs the kernel's accept, read, write and close and no socket object. Each turn takes everything
@@ -80,6 +80,8 @@ public:
     void closeListener();
     // Closes the listener and every connection: nothing is answered or handed on afterwards.
     void shutdown();
+    // The reply to a control request, once the GUI thread has run it: written at this thread's next look,
+    // ahead of read-only replies, without waiting for its event queue.
     void answerControl(quint64 id, const QByteArray &reply);
 
 signals:
@@ -133,6 +135,7 @@ private:
     enum class Limit { none, requestLine, headerBlock };
 
     void onEvents();
+    void sendAnswers();
     void acceptPending(std::vector<Ready> &ready);
     bool admit(const QHostAddress &address);
     void readFrom(Connection &connection, std::vector<Ready> &ready);
@@ -167,6 +170,11 @@ private:
     quint64 m_nextSerial = 0;
     QHash<int, int> m_timers;
     QHash<quint64, int> m_awaitingControl;
+    // Answers from the GUI thread; the event descriptor, in the epoll set, wakes this thread for them.
+    QMutex m_answersMutex;
+    std::vector<std::pair<quint64, QByteArray>> m_answers;
+    std::atomic<bool> m_answersWaiting = false;
+    int m_answerWakeup = -1;
     quint64 m_nextControlId = 0;
     int m_openConnections = 0;
     QHash<QHostAddress, int> m_connectionsPerAddress;
