@@ -133,20 +133,21 @@ bool WebDashboardConnections::listen(const QHostAddress &address, quint16 port, 
 {
     closeListener();
     if (m_epoll < 0) {
-        m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-        if (m_epoll < 0) {
-            *error = systemError(errno);
-            return false;
-        }
-        m_epollNotifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
-        connect(m_epollNotifier, &QSocketNotifier::activated, this, &WebDashboardConnections::onEvents);
+        // The wake-up for answers is in the set from the start, or there is no set.
+        const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = m_answerWakeup;
-        if (m_answerWakeup < 0 || ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_answerWakeup, &event) != 0) {
-            *error = systemError(m_answerWakeup < 0 ? EMFILE : errno);
+        if (epoll < 0 || m_answerWakeup < 0 ||
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, m_answerWakeup, &event) != 0) {
+            *error = systemError(epoll < 0 || m_answerWakeup >= 0 ? errno : EMFILE);
+            if (epoll >= 0)
+                ::close(epoll);
             return false;
         }
+        m_epoll = epoll;
+        m_epollNotifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
+        connect(m_epollNotifier, &QSocketNotifier::activated, this, &WebDashboardConnections::onEvents);
     }
     auto *listener = new QTcpServer(this);
     // The bounds are ours; a burst waits in the kernel's queue rather than being refused.
