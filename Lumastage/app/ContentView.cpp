@@ -28,6 +28,7 @@
 #include "views/cuelist/ChannelControlView.h"
 #include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/editor/EditCueWindowController.h"
 #include "views/style/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -117,6 +118,7 @@ ContentView::ContentView(Services services, QWidget *parent)
                       ? m_services.makeDocuments(m_viewModel)
                       : std::make_unique<DocumentOperations>(m_viewModel, m_services.settings);
     m_timerWindowController = std::make_unique<TimerWindowController>(m_services.clock);
+    m_editCueWindowController = new EditCueWindowController(this);
     m_webServer = m_services.makeWebServer
                       ? m_services.makeWebServer(m_viewModel, this)
                       : new DashboardServerControl(m_services.settings, m_services.clock, this);
@@ -642,15 +644,18 @@ void ContentView::editCueAction(const Cue &cue)
         std::find_if(cues.begin(), cues.end(), [&](const Cue &each) { return each.id == cue.id; });
     if (found == cues.end())
         return;
-    if (!m_services.showCueEditor) {
-        logLine(QStringLiteral("Editor: this build has no cue editor window"));
-        return;
-    }
     const QPointer<ContentView> self(this);
-    m_services.showCueEditor(*found, m_viewModel, [self] {
+    const auto onDismiss = [self] {
         if (self)
             self->m_editingCue.reset();
-    });
+    };
+    if (m_services.showCueEditor) {
+        m_services.showCueEditor(*found, m_viewModel, m_mediaSyncManager, onDismiss);
+        return;
+    }
+    m_editCueWindowController->onDismiss = onDismiss;
+    m_editCueWindowController->mediaSyncManager = m_mediaSyncManager;
+    m_editCueWindowController->show(*found, m_viewModel);
 }
 
 void ContentView::closeEvent(QCloseEvent *event)

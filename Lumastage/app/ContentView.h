@@ -16,6 +16,7 @@ class CueListViewModel;
 class EngineClock;
 class HidTransport;
 class LanguagePickerView;
+class EditCueWindowController;
 class MediaSyncManager;
 class OnboardingView;
 class QDialog;
@@ -52,8 +53,11 @@ public:
         std::function<WebDashboardControl *(CueListViewModel *, QObject *parent)> makeWebServer;
         // Null: the timer window controller the window owns.
         std::function<void(CueListViewModel *)> showTimerWindow;
-        // The cue editor window comes with the editor; null: logged as not available.
-        std::function<void(const Cue &, CueListViewModel *, std::function<void()> onDismiss)> showCueEditor;
+        // Null: the cue editor window controller the window owns. The sync manager copies a source file
+        // chosen in the editor to the server's share.
+        std::function<void(const Cue &, CueListViewModel *, MediaSyncManager *,
+                           std::function<void()> onDismiss)>
+            showCueEditor;
     };
 
     explicit ContentView(Services services, QWidget *parent = nullptr);
@@ -137,6 +141,7 @@ private:
     CueListViewModel *m_viewModel = nullptr;
     std::unique_ptr<ShellDocuments> m_documents;
     std::unique_ptr<TimerWindowController> m_timerWindowController;
+    EditCueWindowController *m_editCueWindowController = nullptr;
     WebDashboardControl *m_webServer = nullptr;
     StreamDeckManager *m_streamDeckManager = nullptr;
     MediaSyncManager *m_mediaSyncManager = nullptr;

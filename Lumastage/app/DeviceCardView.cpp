@@ -5,7 +5,7 @@
 #include "ServerSettingsView.h"
 #include "SettingsStyle.h"
 #include "SmbPasswordStore.h"
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "devices/ATEMDiscovery.h"
 #include "devices/AutoscriptClient.h"
 #include "devices/LocalMediaOutputManager.h"

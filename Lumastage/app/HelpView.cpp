@@ -1,7 +1,7 @@
 #include "HelpView.h"
 
 #include "ShellStyle.h"
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 

@@ -4,7 +4,7 @@
 
 #include "MediaAvailabilityBadge.h"
 #include "RedPillLabel.h"
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "WebDashboardControl.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"

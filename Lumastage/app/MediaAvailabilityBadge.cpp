@@ -1,6 +1,6 @@
 #include "MediaAvailabilityBadge.h"
 
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"

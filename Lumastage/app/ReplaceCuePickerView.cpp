@@ -1,7 +1,7 @@
 #include "ReplaceCuePickerView.h"
 
 #include "ShellStyle.h"
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"

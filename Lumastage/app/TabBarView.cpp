@@ -1,6 +1,6 @@
 #include "TabBarView.h"
 
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
 #include "model/TextRendering.h"

@@ -1,7 +1,7 @@
 #include "TransportBar.h"
 
 #include "RedPillLabel.h"
-#include "SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "TimeFormatters.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"

@@ -80,7 +80,9 @@ public:
     void stopMediaItem(const MediaItem &item);
     void startCountdown(const Cue &cue);
     void stopCountdown(const Cue &cue, const std::optional<Cue> &nextCue);
-    void updateMessage(const Cue &cue, const QString &message);
+    // onSent runs once, on the GUI thread: true when the update went out on the device's link, false when
+    // there is no link or the send failed, so a caller never shows a message as visible that was not sent.
+    void updateMessage(const Cue &cue, const QString &message, std::function<void(bool sent)> onSent = {});
     void stopCue(const Cue &cue);
 
     // Media and template lists.

@@ -343,16 +343,27 @@ void CasparCGClient::stopCountdown(const Cue &cue, const std::optional<Cue> &nex
     link->send(QStringLiteral("STOP ") + background, logErrorOnly(QStringLiteral("BG video stop error: ")));
 }
 
-void CasparCGClient::updateMessage(const Cue &cue, const QString &message)
+void CasparCGClient::updateMessage(const Cue &cue, const QString &message,
+                                   std::function<void(bool sent)> onSent)
 {
+    if (!onSent)
+        onSent = [](bool) {};
     const QString json = QStringLiteral("{\"message\": ") + jsonQuoted(message) + QLatin1Char('}');
     const QString line = QStringLiteral("CG ") + channelLayer(cue.channel, cue.layer) +
                          QStringLiteral(" UPDATE 1 ") + amcpQuoted(json);
-    ServerConnection *link = linkOrNotSent(*this, resolveDeviceID(cue.targetDeviceID), line);
-    if (!link)
+    const QUuid deviceID = resolveDeviceID(cue.targetDeviceID);
+    ServerConnection *link = linkOrNotSent(*this, deviceID, line);
+    if (!link) {
+        onSent(false);
         return;
+    }
     logLine(QStringLiteral("CG UPDATE cmd: ") + line);
-    link->send(line, logErrorOnly(QStringLiteral("CG UPDATE message error: ")));
+    const SendCompletion log =
+        reportingNotSent(*this, deviceID, logErrorOnly(QStringLiteral("CG UPDATE message error: ")));
+    link->send(line, [log, onSent](const std::optional<LinkError> &error) {
+        log(error);
+        onSent(!error);
+    });
 }
 
 void CasparCGClient::stopCue(const Cue &cue)

@@ -1,17 +1,15 @@
 // Row states, the next cue, the check of the media a show needs on its servers, and dropped clips.
 #include "CueListViewModel.h"
 
+#include "MediaDurationReader.h"
 #include "model/Log.h"
 #include "model/TimerScale.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <QVideoSink>
 #include <cmath>
 #include <memory>
 
@@ -41,9 +39,6 @@ bool deviceAnswers(const CasparCGClient &hub, const QUuid &deviceID)
 {
     return hub.connection(deviceID) && hub.connectionStates().value(deviceID, false);
 }
-
-// How long a dropped file may take to report its duration before the attempt is given up.
-constexpr int durationTimeLimitMs = 15000;
 
 } // namespace
 
@@ -178,59 +173,23 @@ void CueListViewModel::assignDroppedMedia(const QList<QUrl> &urls, const QUuid &
         readDroppedClipDuration(url, cueID);
 }
 
-// The player only opens the file (it is never started); its outputs are attached because the media
-// framework reports a stream without a sink as an error. The result goes to the cue that has the dropped
-// cue's id when it arrives, wherever that cue has moved; a cue deleted meanwhile gets nothing.
+// The result goes to the cue that has the dropped cue's id when it arrives, wherever that cue has moved; a
+// cue deleted meanwhile gets nothing.
 void CueListViewModel::readDroppedClipDuration(const QUrl &url, const QUuid &cueID)
 {
-    auto *player = new QMediaPlayer(this);
-    auto *audio = new QAudioOutput(player);
-    audio->setMuted(true);
-    player->setAudioOutput(audio);
-    player->setVideoSink(new QVideoSink(player));
-    auto *limit = new QTimer(player);
-    limit->setSingleShot(true);
-
     const QString fileName = QFileInfo(url.path()).fileName();
-    auto done = std::make_shared<bool>(false);
-    // The connections below live as long as the player, which the model owns: none outlives the model.
-    const auto finish = [this, player, done, cueID, fileName](std::optional<qint64> durationMs,
-                                                              const QString &error) {
-        if (*done)
-            return;
-        *done = true;
-        player->deleteLater();
-        if (!durationMs) {
-            logLine(QStringLiteral("Could not read duration from ") + fileName + QStringLiteral(": ") +
-                    error);
-            return;
-        }
-        const double seconds = double(*durationMs) / 1000.0;
-        const std::optional<qsizetype> index = indexOfCue(cueID);
-        if (!index || !std::isfinite(seconds) || seconds <= 0)
-            return;
-        QList<Cue> cues = m_cues;
-        cues[*index].duration = std::round(seconds);
-        setCues(cues);
-    };
-
-    QObject::connect(player, &QMediaPlayer::durationChanged, player, [finish](qint64 durationMs) {
-        if (durationMs > 0)
-            finish(durationMs, QString());
-    });
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [finish, player](QMediaPlayer::MediaStatus status) {
-                         // Both media backends report the duration before the media counts as loaded.
-                         if (status == QMediaPlayer::LoadedMedia)
-                             finish(player->duration(), QString());
-                         else if (status == QMediaPlayer::InvalidMedia)
-                             finish(std::nullopt, player->errorString());
-                     });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
-                     [finish](QMediaPlayer::Error, const QString &text) { finish(std::nullopt, text); });
-    QObject::connect(limit, &QTimer::timeout, player, [finish]() {
-        finish(std::nullopt, QStringLiteral("no duration within the time limit"));
-    });
-    limit->start(scaledMs(durationTimeLimitMs));
-    player->setSource(url);
+    MediaDurationReader::read(url.toLocalFile(), this,
+                              [this, cueID, fileName](std::optional<double> seconds, const QString &error) {
+                                  if (!seconds) {
+                                      logLine(QStringLiteral("Could not read duration from ") + fileName +
+                                              QStringLiteral(": ") + error);
+                                      return;
+                                  }
+                                  const std::optional<qsizetype> index = indexOfCue(cueID);
+                                  if (!index)
+                                      return;
+                                  QList<Cue> cues = m_cues;
+                                  cues[*index].duration = std::round(*seconds);
+                                  setCues(cues);
+                              });
 }

@@ -255,7 +255,8 @@ TEST_F(ContentViewTest, EditingTheCueAlreadyHandedOverDoesNothing)
     std::vector<QString> shown;
     std::function<void()> dismiss;
     ContentView::Services services;
-    services.showCueEditor = [&](const Cue &cue, CueListViewModel *, std::function<void()> onDismiss) {
+    services.showCueEditor = [&](const Cue &cue, CueListViewModel *, MediaSyncManager *,
+                                 std::function<void()> onDismiss) {
         shown.push_back(cue.title);
         dismiss = std::move(onDismiss);
     };

@@ -3,7 +3,7 @@
 #include "app/MainToolbar.h"
 #include "RowsFixture.h"
 #include "app/MediaAvailabilityBadge.h"
-#include "app/SymbolLabel.h"
+#include "views/style/SymbolLabel.h"
 #include "app/WebDashboardControl.h"
 #include "remote/WebDashboardServer.h"
 #include "views/style/NamedColor.h"

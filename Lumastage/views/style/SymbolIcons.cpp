@@ -85,6 +85,25 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("magnifyingglass"), QStringLiteral("search.svg")},
         {QStringLiteral("waveform"), QStringLiteral("audio-waveform.svg")},
         {QStringLiteral("text.below.photo"), QStringLiteral("captions.svg")},
+        // The cue editor.
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down.svg")},
+        {QStringLiteral("arrow.down.doc"), QStringLiteral("file-down.svg")},
+        {QStringLiteral("arrow.right.circle"), QStringLiteral("circle-arrow-right.svg")},
+        {QStringLiteral("arrow.right.square"), QStringLiteral("square-arrow-right.svg")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-clock.svg")},
+        {QStringLiteral("clock.badge.checkmark"), QStringLiteral("clock-check.svg")},
+        {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("clock-alert.svg")},
+        {QStringLiteral("pause.fill"), QStringLiteral("pause-fill.svg")},
+        {QStringLiteral("play.rectangle"), QStringLiteral("square-play.svg")},
+        {QStringLiteral("play.tv"), QStringLiteral("tv-minimal-play.svg")},
+        {QStringLiteral("plus.circle"), QStringLiteral("circle-plus.svg")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("circle-help.svg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share.svg")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("layers.svg")},
+        {QStringLiteral("tag"), QStringLiteral("tag.svg")},
+        {QStringLiteral("text.badge.minus"), QStringLiteral("list-minus.svg")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("list-plus.svg")},
+        {QStringLiteral("text.cursor"), QStringLiteral("text-cursor-input.svg")},
     };
     return table;
 }

@@ -1,0 +1,21 @@
+// The running time of a local media file, read by the media framework without blocking the caller.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class MediaDurationReader {
+public:
+    // Seconds as the framework reports them (finite and above 0), or none with the reason.
+    using Completion = std::function<void(std::optional<double> seconds, const QString &error)>;
+
+    // Opens the file (never plays it) and calls completion exactly once on the calling thread: with the
+    // duration, with an error, or when the time limit passes. Only regular files are opened, so a device or a
+    // pipe cannot hold the reader. Nothing is called once context is gone.
+    static void read(const QString &path, QObject *context, Completion completion);
+
+    // How long a file may take to report its duration (scaled for tests by the timer scale).
+    static constexpr int timeLimitMs = 15000;
+};
