@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -174,6 +175,7 @@ WrkFigures runWrk(const QString &url, int seconds)
 
 // GO over HTTP on a new connection each time from the controller's address, timed from the request's write to
 // the PLAY line at the peer; spacingMs apart when given.
+std::function<void()> diagnose;
 std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount, int spacingMs = 0,
                               const std::atomic<bool> *stop = nullptr)
 {
@@ -192,18 +194,29 @@ std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cue
         if (onAir + 1 >= cueCount) {
             // At the last cue GO only stops the clock: start the show over, untimed.
             httpRequest(httpPort, "/api/stop", true, controllerAddress);
-            if (!readLine(peerFd, 5000))
+            if (!readLine(peerFd, 5000)) {
+                std::fprintf(stderr, "GO samples ended early: no STOP at the playout peer within 5 s\n");
                 break;
+            }
             (void)!::write(peerFd, stopReply, sizeof stopReply - 1);
             onAir = -1;
         }
         const Clock::time_point start = Clock::now();
-        if (!httpRequest(httpPort, "/api/go", false, controllerAddress))
+        if (!httpRequest(httpPort, "/api/go", false, controllerAddress)) {
+            std::fprintf(stderr, "GO samples ended early: the GO request could not be sent (%s)\n",
+                         std::strerror(errno));
             break;
+        }
         const bool arrived = readLine(peerFd, 5000);
         const Clock::time_point end = Clock::now();
-        if (!arrived)
+        if (!arrived) {
+            std::fprintf(stderr,
+                         "GO samples ended early: no PLAY at the playout peer within 5 s (GO %d, cue %d)\n",
+                         run, onAir + 1);
+            if (diagnose)
+                diagnose();
             break;
+        }
         ++onAir;
         (void)!::write(peerFd, playReply, sizeof playReply - 1);
         if (run >= warmUp)
@@ -334,6 +347,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const quint16 httpPort = web.listeningPort();
+    diagnose = [&] {
+        std::fprintf(stderr, "  show at %d\n", int(model.currentCueIndex().value_or(-1)));
+        char chunk[4096];
+        const ssize_t count = ::recv(peerFd, chunk, sizeof chunk, MSG_DONTWAIT);
+        std::fprintf(stderr, "  peer has %d bytes: %.*s\n", int(count), int(std::max<ssize_t>(count, 0)),
+                     chunk);
+    };
 
     {
         const Clock::time_point start = Clock::now();
@@ -443,9 +463,13 @@ int main(int argc, char **argv)
             counts = wrongPinFlood(httpPort, 200, floodSeconds);
             floodDone = true;
         });
-        std::thread controller(
-            [&] { micros = goSamples(httpPort, peerFd, 1000000, cueCount, 100, &floodDone); });
-        waitFor([&] { return floodDone.load(); }, (floodSeconds + 30) * 1000);
+        std::atomic<bool> controllerDone = false;
+        std::thread controller([&] {
+            micros = goSamples(httpPort, peerFd, 1000000, cueCount, 100, &floodDone);
+            controllerDone = true;
+        });
+        // The controller's last GO needs this thread's event loop too.
+        waitFor([&] { return floodDone.load() && controllerDone.load(); }, (floodSeconds + 30) * 1000);
         flood.join();
         controller.join();
         std::sort(micros.begin(), micros.end());

@@ -1,8 +1,8 @@
 #include "CMSShowPickerView.h"
 
-#include "ActivitySpinner.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"

@@ -1,12 +1,12 @@
 #include "CloudDashboardPanel.h"
 
-#include "ActivitySpinner.h"
 #include "AppActions.h"
 #include "RundownServerExchange.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
 #include "engine/CueListViewModel.h"
 #include "remote/WebDashboardServer.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"

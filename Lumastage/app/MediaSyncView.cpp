@@ -1,11 +1,11 @@
 #include "MediaSyncView.h"
 
-#include "ActivitySpinner.h"
 #include "MediaSyncListModel.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
 #include "model/TimerScale.h"
 #include "sync/MediaSyncManager.h"
+#include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"

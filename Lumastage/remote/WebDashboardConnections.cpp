@@ -3,44 +3,20 @@
 #include "WebDashboardServer.h"
 #include "model/TimerScale.h"
 
+#include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QTcpServer>
 #include <QTimerEvent>
 #include <QUrlQuery>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// Decides on a new connection from its descriptor alone: one over a bound is closed before any socket object
-// is made for it, so a flood of connections costs little more than the kernel's accept.
-class BoundedListener : public QTcpServer {
-public:
-    BoundedListener(std::function<bool(const QHostAddress &)> admit, QObject *parent)
-        : QTcpServer(parent), m_admit(std::move(admit))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        QHostAddress address;
-        if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &length) == 0)
-            address.setAddress(reinterpret_cast<const sockaddr *>(&peer));
-        if (!m_admit(address)) {
-            ::close(int(descriptor));
-            return;
-        }
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        addPendingConnection(socket);
-    }
-
-private:
-    std::function<bool(const QHostAddress &)> m_admit;
-};
 
 qint64 steadyNowMs()
 {
@@ -87,22 +63,58 @@ QString pathOf(const QString &target)
     return queryStart < 0 ? target : target.left(queryStart);
 }
 
-// The request line is in: is it one of the control routes? Only those wait for their whole header block.
-bool requestLineIsControl(const QByteArray &bytes, qsizetype lineEnd)
+// Errors of accept() that concern only the one connection being taken (a client that gave up, a network
+// error passed on): the next one is taken as usual.
+bool isConnectionError(int error)
 {
-    const QString target =
-        WebDashboardServer::parseRequestPath(QString::fromUtf8(bytes.constData(), lineEnd));
-    return WebDashboardServer::isControlPath(pathOf(target));
+    switch (error) {
+    case ECONNABORTED:
+    case EINTR:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENONET:
+    case EOPNOTSUPP:
+    case ETIMEDOUT:
+        return true;
+    default:
+        return false;
+    }
 }
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// More than any request carries; what a client sends beyond its request is read in pieces of this size and
+// dropped, up to this many pieces per turn.
+constexpr size_t readChunkBytes = 16384;
+constexpr int maxDiscardedChunks = 64;
+// Read-only replies written between two looks for new connections.
+constexpr int newArrivalCheckInterval = 4;
 
 } // namespace
 
 WebDashboardConnections::WebDashboardConnections(ControlHandler controlHandler)
-    : m_controlHandler(std::move(controlHandler))
+    : m_controlHandler(std::move(controlHandler)), m_answerWakeup(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
-WebDashboardConnections::~WebDashboardConnections() = default;
+WebDashboardConnections::~WebDashboardConnections()
+{
+    // shutdown() has normally run on the server thread already; descriptors are all that could be left.
+    for (const auto &[fd, connection] : m_connections)
+        ::close(fd);
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    if (m_answerWakeup >= 0)
+        ::close(m_answerWakeup);
+}
 
 void WebDashboardConnections::publish(std::shared_ptr<const WebDashboardReplies> replies)
 {
@@ -120,37 +132,54 @@ bool WebDashboardConnections::listen(const QHostAddress &address, quint16 port, 
                                      QString *error)
 {
     closeListener();
-    // One client that opens connections and sends nothing holds at most its own share: the others still get
-    // in.
-    auto *listener = new BoundedListener(
-        [this](const QHostAddress &address) {
-            if (m_openConnections >= maxOpenConnections)
-                return false;
-            int &fromAddress = m_connectionsPerAddress[address];
-            if (fromAddress >= maxConnectionsPerAddress)
-                return false;
-            ++fromAddress;
-            ++m_openConnections;
-            return true;
-        },
-        this);
-    // The bounds are ours; Qt's own queue limit would stall accepting under a burst.
-    listener->setMaxPendingConnections(maxOpenConnections * 4);
+    if (m_epoll < 0) {
+        // The wake-up for answers is in the set from the start, or there is no set.
+        const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = m_answerWakeup;
+        if (epoll < 0 || m_answerWakeup < 0 ||
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, m_answerWakeup, &event) != 0) {
+            *error = systemError(epoll < 0 || m_answerWakeup >= 0 ? errno : EMFILE);
+            if (epoll >= 0)
+                ::close(epoll);
+            return false;
+        }
+        m_epoll = epoll;
+        m_epollNotifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
+        connect(m_epollNotifier, &QSocketNotifier::activated, this, &WebDashboardConnections::onEvents);
+    }
+    auto *listener = new QTcpServer(this);
+    // The bounds are ours; a burst waits in the kernel's queue rather than being refused.
     listener->setListenBacklogSize(maxOpenConnections * 4);
     if (!listener->listen(address, port)) {
         *error = listener->errorString();
         delete listener;
         return false;
     }
+    // Accepted here, not by Qt.
+    listener->pauseAccepting();
+    const int fd = int(listener->socketDescriptor());
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        *error = systemError(errno);
+        delete listener;
+        return false;
+    }
     m_listener = listener;
+    m_listenerFd = fd;
+    m_listenerGeneration = generation;
     m_listeningPort = listener->serverPort();
-    connect(listener, &QTcpServer::newConnection, this, &WebDashboardConnections::onNewConnection);
-    connect(listener, &QTcpServer::acceptError, this,
-            [this, listener, generation](QAbstractSocket::SocketError) {
-                if (listener == m_listener)
-                    emit listenerFailed(generation, listener->errorString());
-            });
     return true;
+}
+
+void WebDashboardConnections::stopListening()
+{
+    if (m_listenerFd >= 0)
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listenerFd, nullptr);
+    m_listenerFd = -1;
 }
 
 void WebDashboardConnections::closeListener()
@@ -159,8 +188,12 @@ void WebDashboardConnections::closeListener()
     if (!m_listener)
         return;
     // A client whose connection was already made is served like the others in flight, not reset.
-    m_listener->waitForNewConnection(0);
-    m_listener->close();
+    if (m_listenerFd >= 0) {
+        std::vector<Ready> ready;
+        acceptPending(ready);
+        serveReady(ready);
+    }
+    stopListening();
     delete m_listener;
     m_listener = nullptr;
 }
@@ -168,79 +201,201 @@ void WebDashboardConnections::closeListener()
 void WebDashboardConnections::shutdown()
 {
     m_listeningPort = 0;
+    stopListening();
     delete m_listener;
     m_listener = nullptr;
-    const QList<QTcpSocket *> sockets = m_connections.keys();
-    for (QTcpSocket *socket : sockets) {
-        release(socket, true);
-        // Now, not later: the thread's event loop ends next.
-        delete socket;
-    }
+    while (!m_connections.empty())
+        release(m_connections.begin()->second);
     m_awaitingControl.clear();
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        m_answers.clear();
+        m_answersWaiting = false;
+    }
+    // Now, not later: the thread's event loop ends next.
+    delete m_epollNotifier;
+    m_epollNotifier = nullptr;
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    m_epoll = -1;
 }
 
-void WebDashboardConnections::onNewConnection()
+void WebDashboardConnections::onEvents()
 {
-    while (QTcpSocket *socket = m_listener ? m_listener->nextPendingConnection() : nullptr) {
-        const QHostAddress address = socket->peerAddress();
-        // Sockets belong to this object, not the listener, so closing the listener leaves requests in flight
-        // to finish.
-        socket->setParent(this);
-        Connection &connection = m_connections[socket];
+    epoll_event events[64];
+    int count = 0;
+    do {
+        count = ::epoll_wait(m_epoll, events, int(std::size(events)), 0);
+    } while (count < 0 && errno == EINTR);
+    std::vector<Ready> ready;
+    bool listenerReady = false;
+    for (int i = 0; i < count; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == m_listenerFd) {
+            listenerReady = true;
+            continue;
+        }
+        if (fd == m_answerWakeup) {
+            eventfd_t wakeups = 0;
+            ::eventfd_read(m_answerWakeup, &wakeups);
+            continue;
+        }
+        const auto it = m_connections.find(fd);
+        if (it == m_connections.end())
+            continue;
+        if (it->second.stage == Stage::sending)
+            sendRest(it->second);
+        else
+            readFrom(it->second, ready);
+    }
+    // New connections last, so that a descriptor closed above and handed out again gets no event meant for
+    // the connection before.
+    if (listenerReady)
+        acceptPending(ready);
+    sendAnswers();
+    serveReady(ready);
+}
+
+void WebDashboardConnections::acceptPending(std::vector<Ready> &ready)
+{
+    // Bounded, so a flood of connections refused at once still leaves this thread's other work its turn.
+    for (int taken = 0; taken < maxOpenConnections * 4 && m_listenerFd >= 0; ++taken) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(m_listenerFd, reinterpret_cast<sockaddr *>(&peer), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;
+            if (isConnectionError(error))
+                continue;
+            // Out of descriptors or memory: accepting again at once would only fail again.
+            stopListening();
+            emit listenerFailed(m_listenerGeneration, systemError(error));
+            return;
+        }
+        const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+        // One client that opens connections and sends nothing holds at most its own share: the others still
+        // get in. Over a bound the connection is closed without a word.
+        if (!admit(address)) {
+            ::close(fd);
+            continue;
+        }
+        Connection &connection = m_connections[fd];
+        connection = Connection{};
+        connection.fd = fd;
+        connection.serial = ++m_nextSerial;
         connection.address = address;
-        startTimer(connection, socket, scaledMs(requestLineTimeoutMs));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            const auto it = m_connections.constFind(socket);
-            // A control request already handed on keeps its socket until its answer comes back.
-            if (it != m_connections.constEnd() && it->stage != Stage::awaitingControl)
-                release(socket, true);
-        });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        // Its request has usually arrived with it.
+        readFrom(connection, ready);
     }
 }
 
-void WebDashboardConnections::onReadyRead(QTcpSocket *socket)
+bool WebDashboardConnections::admit(const QHostAddress &address)
 {
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end() || it->stage != Stage::reading) {
+    if (m_openConnections >= maxOpenConnections)
+        return false;
+    int &fromAddress = m_connectionsPerAddress[address];
+    if (fromAddress >= maxConnectionsPerAddress)
+        return false;
+    ++fromAddress;
+    ++m_openConnections;
+    return true;
+}
+
+void WebDashboardConnections::readFrom(Connection &connection, std::vector<Ready> &ready)
+{
+    if (connection.stage != Stage::reading) {
         // Anything sent after the request (a body, a second request on the same connection) is not served.
-        socket->readAll();
+        discardInput(connection);
         return;
     }
-    Connection &connection = *it;
-    // One byte past the limit shows that the limit was passed.
-    connection.bytes.append(socket->read(maxRequestBytes + 1 - connection.bytes.size()));
+    char chunk[readChunkBytes];
+    bool closed = false;
+    connection.inputDrained = false;
+    for (;;) {
+        // One byte past the limit shows that the limit was passed.
+        const qsizetype room = maxRequestBytes + 1 - connection.bytes.size();
+        if (room <= 0)
+            break;
+        const size_t wanted = size_t(std::min<qsizetype>(room, qsizetype(sizeof chunk)));
+        const ssize_t count = ::read(connection.fd, chunk, wanted);
+        if (count > 0) {
+            connection.bytes.append(chunk, count);
+            if (size_t(count) < wanted) {
+                connection.inputDrained = true;
+                break;
+            }
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            connection.inputDrained = true;
+            break;
+        }
+        closed = true;
+        break;
+    }
     const bool hadRequestLine = connection.completeLines > 0;
     switch (scan(connection)) {
     case Limit::requestLine:
-        sendReply(socket, WebDashboardServer::errorResponse(QStringLiteral("414 URI Too Long"),
-                                                            QStringLiteral("Request line too long")));
+        sendReply(connection, WebDashboardServer::errorResponse(QStringLiteral("414 URI Too Long"),
+                                                                QStringLiteral("Request line too long")));
         return;
     case Limit::headerBlock:
-        sendReply(socket,
+        sendReply(connection,
                   WebDashboardServer::errorResponse(QStringLiteral("431 Request Header Fields Too Large"),
                                                     QStringLiteral("Header block too large")));
         return;
     case Limit::none:
         break;
     }
+    if (!hadRequestLine && connection.completeLines > 0) {
+        connection.target = WebDashboardServer::parseRequestPath(
+            QString::fromUtf8(connection.bytes.constData(), connection.requestLineBytes));
+        connection.controlPath = WebDashboardServer::isControlPath(pathOf(connection.target));
+    }
     if (connection.headEnd >= 0) {
-        serve(socket, connection);
+        ready.push_back({connection.fd, connection.serial, connection.controlPath});
         return;
     }
-    if (!hadRequestLine && connection.completeLines > 0) {
-        const qsizetype lineEnd = connection.bytes.indexOf("\r\n");
-        connection.controlPath = requestLineIsControl(connection.bytes, lineEnd);
-        // A read-only route needs nothing from the header block: a client that never ends it is served with
-        // what came after a short grace. A control route waits for its whole block (where the PIN may
-        // travel) within the request limit.
-        if (!connection.controlPath && connection.deadlineMs - steadyNowMs() > scaledMs(headerGraceMs)) {
-            stopTimer(connection);
-            startTimer(connection, socket, scaledMs(headerGraceMs));
+    if (closed) {
+        // Gone before its request was complete.
+        release(connection);
+        return;
+    }
+    const qint64 now = steadyNowMs();
+    if (connection.events == 0) {
+        watch(connection, EPOLLIN);
+        startTimer(connection, now + scaledMs(requestLineTimeoutMs));
+    }
+    // A read-only route needs nothing from the header block: a client that never ends it is served with what
+    // came after a short grace. A control route waits for its whole block (where the PIN may travel) within
+    // the request limit.
+    if (!hadRequestLine && connection.completeLines > 0 && !connection.controlPath &&
+        connection.deadlineMs - now > scaledMs(headerGraceMs)) {
+        stopTimer(connection);
+        startTimer(connection, now + scaledMs(headerGraceMs));
+    }
+}
+
+void WebDashboardConnections::discardInput(Connection &connection)
+{
+    char chunk[readChunkBytes];
+    for (int i = 0; i < maxDiscardedChunks; ++i) {
+        const ssize_t count = ::read(connection.fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < qint64(sizeof chunk)) {
+            // Empty, or the client has gone (which the reply's write will find out): nothing to watch for.
+            if (count == 0 && connection.stage == Stage::awaitingControl)
+                watch(connection, 0);
+            break;
         }
     }
+    connection.inputDrained = true;
 }
 
 WebDashboardConnections::Limit WebDashboardConnections::scan(Connection &connection)
@@ -270,24 +425,55 @@ WebDashboardConnections::Limit WebDashboardConnections::scan(Connection &connect
     return Limit::none;
 }
 
-void WebDashboardConnections::serve(QTcpSocket *socket, Connection &connection)
+void WebDashboardConnections::serveReady(std::vector<Ready> &ready)
+{
+    const auto serveEntry = [this](const Ready &entry) {
+        const auto it = m_connections.find(entry.fd);
+        if (it != m_connections.end() && it->second.serial == entry.serial &&
+            it->second.stage == Stage::reading)
+            serve(it->second);
+    };
+    // Control requests first: a GO that came in with a crowd of status polls does not wait for their replies.
+    for (const Ready &entry : ready) {
+        if (entry.control)
+            serveEntry(entry);
+    }
+    // Nor does one that comes in while they are written: every few replies the answers of control requests
+    // go out, and the new connections are taken, their control requests served at once and the rest queued
+    // behind these.
+    int written = 0;
+    for (size_t i = 0; i < ready.size(); ++i) {
+        if (ready[i].control)
+            continue;
+        serveEntry(ready[i]);
+        if (++written % newArrivalCheckInterval != 0)
+            continue;
+        sendAnswers();
+        if (m_listenerFd < 0 || ready.size() >= size_t(maxOpenConnections))
+            continue;
+        const size_t known = ready.size();
+        acceptPending(ready);
+        for (size_t j = known; j < ready.size(); ++j) {
+            if (ready[j].control)
+                serveEntry(ready[j]);
+        }
+    }
+}
+
+void WebDashboardConnections::serve(Connection &connection)
 {
     stopTimer(connection);
-    const QByteArray head =
-        connection.headEnd >= 0 ? connection.bytes.left(connection.headEnd) : connection.bytes;
-    connection.bytes.clear();
-    socket->readAll();
-    if (head.isEmpty() || !isValidUtf8(head)) {
-        release(socket, true);
+    if (connection.headEnd >= 0)
+        connection.bytes.truncate(connection.headEnd);
+    if (connection.bytes.isEmpty() || !isValidUtf8(connection.bytes)) {
+        release(connection);
         return;
     }
-    const QString target = WebDashboardServer::parseRequestPath(QString::fromUtf8(head));
-    const QString path = pathOf(target);
-    if (!WebDashboardServer::isControlPath(path)) {
-        sendReply(socket, readOnlyReply(path));
+    if (!connection.controlPath) {
+        sendReply(connection, readOnlyReply(pathOf(connection.target)));
         return;
     }
-    serveControl(socket, connection, target, head);
+    serveControl(connection);
 }
 
 QByteArray WebDashboardConnections::readOnlyReply(const QString &path) const
@@ -310,25 +496,28 @@ QByteArray WebDashboardConnections::readOnlyReply(const QString &path) const
     return replies->landing;
 }
 
-void WebDashboardConnections::serveControl(QTcpSocket *socket, Connection &connection, const QString &target,
-                                           const QByteArray &head)
+void WebDashboardConnections::serveControl(Connection &connection)
 {
     QString pin;
     {
         const QMutexLocker lock(&m_publishedMutex);
         pin = m_pin;
     }
+    const QString &target = connection.target;
     const auto handOn = [&] {
         const quint64 id = ++m_nextControlId;
         connection.stage = Stage::awaitingControl;
-        m_awaitingControl.insert(id, socket);
+        connection.controlId = id;
+        // Nothing more is read from it until the answer goes out.
+        watch(connection, 0);
+        m_awaitingControl.insert(id, connection.fd);
         m_controlHandler(id, pathOf(target));
     };
     if (pin.isEmpty()) {
         handOn();
         return;
     }
-    QString sentPin = headerValue(head, "X-Remote-PIN");
+    QString sentPin = headerValue(connection.bytes, "X-Remote-PIN");
     const qsizetype queryStart = target.indexOf(QLatin1Char('?'));
     if (sentPin.isEmpty() && queryStart >= 0) {
         sentPin =
@@ -336,8 +525,8 @@ void WebDashboardConnections::serveControl(QTcpSocket *socket, Connection &conne
     }
     if (sentPin.isEmpty()) {
         // No guess was made, so nothing counts against the address.
-        sendReply(socket, WebDashboardServer::errorResponse(QStringLiteral("401 Unauthorized"),
-                                                            QStringLiteral("PIN required")));
+        sendReply(connection, WebDashboardServer::errorResponse(QStringLiteral("401 Unauthorized"),
+                                                                QStringLiteral("PIN required")));
         return;
     }
     // Beyond its free attempts an address has one PIN looked at per delay step; every other attempt is
@@ -346,7 +535,7 @@ void WebDashboardConnections::serveControl(QTcpSocket *socket, Connection &conne
     const qint64 now = steadyNowMs();
     const auto failures = m_pinFailures.find(address);
     if (failures != m_pinFailures.end() && now < failures->blockedUntilMs) {
-        sendReply(socket,
+        sendReply(connection,
                   WebDashboardServer::errorResponse(QStringLiteral("429 Too Many Requests"),
                                                     QStringLiteral("Too many wrong PINs, try again later")));
         return;
@@ -358,8 +547,8 @@ void WebDashboardConnections::serveControl(QTcpSocket *socket, Connection &conne
         return;
     }
     notePinFailure(address, now);
-    sendReply(socket, WebDashboardServer::errorResponse(QStringLiteral("401 Unauthorized"),
-                                                        QStringLiteral("Wrong PIN")));
+    sendReply(connection, WebDashboardServer::errorResponse(QStringLiteral("401 Unauthorized"),
+                                                            QStringLiteral("Wrong PIN")));
 }
 
 void WebDashboardConnections::notePinFailure(const QHostAddress &address, qint64 now)
@@ -388,57 +577,114 @@ void WebDashboardConnections::notePinFailure(const QHostAddress &address, qint64
 
 void WebDashboardConnections::answerControl(quint64 id, const QByteArray &reply)
 {
-    QTcpSocket *socket = m_awaitingControl.take(id);
-    if (socket && m_connections.contains(socket))
-        sendReply(socket, reply);
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        m_answers.emplace_back(id, reply);
+        m_answersWaiting = true;
+    }
+    ::eventfd_write(m_answerWakeup, 1);
 }
 
-void WebDashboardConnections::sendReply(QTcpSocket *socket, const QByteArray &reply)
+void WebDashboardConnections::sendAnswers()
 {
-    auto it = m_connections.find(socket);
-    if (it == m_connections.end())
+    if (!m_answersWaiting)
         return;
-    stopTimer(*it);
-    if (reply.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) {
-        release(socket, true);
-        return;
+    std::vector<std::pair<quint64, QByteArray>> answers;
+    {
+        const QMutexLocker lock(&m_answersMutex);
+        answers.swap(m_answers);
+        m_answersWaiting = false;
     }
-    it->stage = Stage::sending;
-    socket->write(reply);
-    // Straight to the kernel: the reply usually fits its buffer, so the close below needs no further turn of
-    // the event loop.
-    socket->flush();
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        release(socket, false);
-        return;
+    for (const auto &[id, reply] : answers) {
+        const auto it = m_connections.find(m_awaitingControl.take(id));
+        if (it != m_connections.end() && it->second.stage == Stage::awaitingControl &&
+            it->second.controlId == id) {
+            it->second.inputDrained = false;
+            sendReply(it->second, reply);
+        }
     }
-    // A client that never takes the reply does not hold a connection slot for ever.
-    startTimer(*it, socket, scaledMs(replyTimeoutMs));
 }
 
-void WebDashboardConnections::release(QTcpSocket *socket, bool abort)
+void WebDashboardConnections::sendReply(Connection &connection, const QByteArray &reply)
 {
-    const auto it = m_connections.find(socket);
-    if (it == m_connections.end())
+    stopTimer(connection);
+    if (reply.isEmpty()) {
+        release(connection);
         return;
-    stopTimer(*it);
+    }
+    // Bytes left unread when the connection closes would make the close a reset, which can cost the client
+    // the reply.
+    if (!connection.inputDrained)
+        discardInput(connection);
+    connection.stage = Stage::sending;
+    connection.bytes.clear();
+    connection.reply = reply;
+    connection.replySent = 0;
+    sendRest(connection);
+}
+
+void WebDashboardConnections::sendRest(Connection &connection)
+{
+    while (connection.replySent < connection.reply.size()) {
+        const ssize_t count = ::send(connection.fd, connection.reply.constData() + connection.replySent,
+                                     size_t(connection.reply.size() - connection.replySent), MSG_NOSIGNAL);
+        if (count > 0) {
+            connection.replySent += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest goes out as the client makes room; one that never takes the reply does not hold a
+            // connection slot for ever.
+            if (connection.events != EPOLLOUT) {
+                watch(connection, EPOLLOUT);
+                startTimer(connection, steadyNowMs() + scaledMs(replyTimeoutMs));
+            }
+            return;
+        }
+        // The client has gone.
+        break;
+    }
+    // All of it is with the kernel, which delivers it before the close.
+    release(connection);
+}
+
+void WebDashboardConnections::release(Connection &connection)
+{
+    stopTimer(connection);
     --m_openConnections;
-    const auto count = m_connectionsPerAddress.find(it->address);
+    const auto count = m_connectionsPerAddress.find(connection.address);
     if (count != m_connectionsPerAddress.end() && --*count <= 0)
         m_connectionsPerAddress.erase(count);
-    m_connections.erase(it);
-    socket->disconnect(this);
-    if (abort)
-        socket->abort();
-    socket->deleteLater();
+    if (connection.stage == Stage::awaitingControl)
+        m_awaitingControl.remove(connection.controlId);
+    // Closing takes it out of the epoll set too.
+    const int fd = connection.fd;
+    ::close(fd);
+    m_connections.erase(fd);
 }
 
-void WebDashboardConnections::startTimer(Connection &connection, QTcpSocket *socket, int ms)
+void WebDashboardConnections::watch(Connection &connection, quint32 events)
 {
-    connection.timerId = QObject::startTimer(ms, Qt::CoarseTimer);
-    connection.deadlineMs = steadyNowMs() + ms;
-    m_timers.insert(connection.timerId, socket);
+    if (connection.events == events)
+        return;
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = connection.fd;
+    const int operation = connection.events == 0 ? EPOLL_CTL_ADD
+                          : events == 0          ? EPOLL_CTL_DEL
+                                                 : EPOLL_CTL_MOD;
+    ::epoll_ctl(m_epoll, operation, connection.fd, &event);
+    connection.events = events;
+}
+
+void WebDashboardConnections::startTimer(Connection &connection, qint64 deadlineMs)
+{
+    connection.deadlineMs = deadlineMs;
+    connection.timerId =
+        QObject::startTimer(int(std::max<qint64>(0, deadlineMs - steadyNowMs())), Qt::CoarseTimer);
+    m_timers.insert(connection.timerId, connection.fd);
 }
 
 void WebDashboardConnections::stopTimer(Connection &connection)
@@ -452,26 +698,27 @@ void WebDashboardConnections::stopTimer(Connection &connection)
 
 void WebDashboardConnections::timerEvent(QTimerEvent *event)
 {
-    QTcpSocket *socket = m_timers.value(event->timerId());
-    const auto it = socket ? m_connections.find(socket) : m_connections.end();
-    if (it == m_connections.end()) {
+    const auto it = m_connections.find(m_timers.value(event->timerId(), -1));
+    if (it == m_connections.end() || it->second.timerId != event->timerId()) {
         killTimer(event->timerId());
         m_timers.remove(event->timerId());
         return;
     }
-    stopTimer(*it);
-    if (it->stage != Stage::reading) {
-        release(socket, true);
+    Connection &connection = it->second;
+    stopTimer(connection);
+    connection.inputDrained = false;
+    if (connection.stage != Stage::reading) {
+        release(connection);
         return;
     }
-    if (it->completeLines == 0) {
+    if (connection.completeLines == 0) {
         // No complete request line in time: closed without a word.
-        release(socket, true);
-    } else if (it->controlPath) {
+        release(connection);
+    } else if (connection.controlPath) {
         // Its header block did not end in time: not acted on, and no guess was made.
-        sendReply(socket, WebDashboardServer::errorResponse(QStringLiteral("408 Request Timeout"),
-                                                            QStringLiteral("Request incomplete")));
+        sendReply(connection, WebDashboardServer::errorResponse(QStringLiteral("408 Request Timeout"),
+                                                                QStringLiteral("Request incomplete")));
     } else {
-        serve(socket, *it);
+        serve(connection);
     }
 }

@@ -8,11 +8,14 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
+class QTcpServer;
 
 // What the GUI thread publishes for this thread to serve as it stands: complete replies, never changed once
 // published, so one can be written while the next is being built.
@@ -26,8 +29,14 @@ struct WebDashboardReplies {
     bool hasShow = false;
 };
 
-// Lives on the server thread: listen(), closeListener(), shutdown() and answerControl() are called there
-// (the GUI thread reaches them through queued or blocking calls); publish() and setPin() from any thread.
+// Lives on the server thread: listen(), closeListener() and shutdown() are called there (the GUI thread
+// reaches them through blocking calls); publish(), setPin() and answerControl() from any thread.
+//
+// Connections are plain non-blocking descriptors in one epoll set, watched by a single socket notifier: a
+// request costs the kernel's accept, read, write and close and no socket object. Each turn takes everything
+// that is ready at once (new connections are accepted and read in the same turn, as their request is
+// usually there already), hands the control requests on first and only then writes the read-only replies,
+// looking for new connections every few replies, so a GO is never queued behind a crowd of status polls.
 class WebDashboardConnections : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +80,8 @@ public:
     void closeListener();
     // Closes the listener and every connection: nothing is answered or handed on afterwards.
     void shutdown();
+    // The reply to a control request, once the GUI thread has run it: written at this thread's next look,
+    // ahead of read-only replies, without waiting for its event queue.
     void answerControl(quint64 id, const QByteArray &reply);
 
 signals:
@@ -82,9 +93,14 @@ protected:
 private:
     enum class Stage { reading, awaitingControl, sending };
     struct Connection {
+        int fd = -1;
+        // Tells this connection from a later one that got the same descriptor.
+        quint64 serial = 0;
         QHostAddress address;
         QByteArray bytes;
         Stage stage = Stage::reading;
+        // The epoll events watched; 0 while not in the set (a request read whole at once never is).
+        quint32 events = 0;
         int timerId = 0;
         qint64 deadlineMs = 0;
         // Where the line being read starts, and from where the search for its end goes on, so bytes that
@@ -94,7 +110,20 @@ private:
         int completeLines = 0;
         qsizetype requestLineBytes = 0;
         qsizetype headEnd = -1;
+        QString target;
         bool controlPath = false;
+        // The last read found the kernel's buffer empty: closing after the reply cannot turn into a reset
+        // over unread bytes.
+        bool inputDrained = false;
+        quint64 controlId = 0;
+        QByteArray reply;
+        qsizetype replySent = 0;
+    };
+    // A request read whole in this turn, to be served once everything ready has been read.
+    struct Ready {
+        int fd;
+        quint64 serial;
+        bool control;
     };
     // Wrong-PIN bookkeeping of one client address.
     struct PinFailures {
@@ -105,29 +134,48 @@ private:
     };
     enum class Limit { none, requestLine, headerBlock };
 
-    void onNewConnection();
-    void onReadyRead(QTcpSocket *socket);
+    void onEvents();
+    void sendAnswers();
+    void acceptPending(std::vector<Ready> &ready);
+    bool admit(const QHostAddress &address);
+    void readFrom(Connection &connection, std::vector<Ready> &ready);
+    // Reads and drops what the client sent beyond its request.
+    void discardInput(Connection &connection);
     // Finds the line ends among the new bytes; says which limit the request broke, if any.
     Limit scan(Connection &connection);
-    void serve(QTcpSocket *socket, Connection &connection);
-    void serveControl(QTcpSocket *socket, Connection &connection, const QString &target,
-                      const QByteArray &head);
+    void serveReady(std::vector<Ready> &ready);
+    void serve(Connection &connection);
+    void serveControl(Connection &connection);
     QByteArray readOnlyReply(const QString &path) const;
-    void sendReply(QTcpSocket *socket, const QByteArray &reply);
-    // Forgets the connection and gives up its slots; abort for a connection left unanswered.
-    void release(QTcpSocket *socket, bool abort);
-    void startTimer(Connection &connection, QTcpSocket *socket, int ms);
+    void sendReply(Connection &connection, const QByteArray &reply);
+    void sendRest(Connection &connection);
+    // Closes the connection and gives up its slots; the connection is gone afterwards.
+    void release(Connection &connection);
+    void watch(Connection &connection, quint32 events);
+    void startTimer(Connection &connection, qint64 deadlineMs);
     void stopTimer(Connection &connection);
+    void stopListening();
     void notePinFailure(const QHostAddress &address, qint64 now);
 
     ControlHandler m_controlHandler;
+    // Made by the first listen(), on this thread.
+    int m_epoll = -1;
+    QSocketNotifier *m_epollNotifier = nullptr;
+    // Qt opens the port (addresses, options, error texts); the connections are accepted here.
     QTcpServer *m_listener = nullptr;
+    int m_listenerFd = -1;
+    int m_listenerGeneration = 0;
     std::atomic<quint16> m_listeningPort = 0;
-    QHash<QTcpSocket *, Connection> m_connections;
-    QHash<int, QTcpSocket *> m_timers;
-    QHash<quint64, QTcpSocket *> m_awaitingControl;
+    std::unordered_map<int, Connection> m_connections;
+    quint64 m_nextSerial = 0;
+    QHash<int, int> m_timers;
+    QHash<quint64, int> m_awaitingControl;
+    // Answers from the GUI thread; the event descriptor, in the epoll set, wakes this thread for them.
+    QMutex m_answersMutex;
+    std::vector<std::pair<quint64, QByteArray>> m_answers;
+    std::atomic<bool> m_answersWaiting = false;
+    int m_answerWakeup = -1;
     quint64 m_nextControlId = 0;
-    // Counted from the accept on, also while Qt still holds the socket as pending.
     int m_openConnections = 0;
     QHash<QHostAddress, int> m_connectionsPerAddress;
     QHash<QHostAddress, PinFailures> m_pinFailures;

@@ -286,10 +286,7 @@ void WebDashboardServer::customEvent(QEvent *event)
     const QByteArray reply = controlRoute(request->path);
     // Whoever reads the status after this reply sees what the route did.
     publishReplies();
-    WebDashboardConnections *connections = m_connections.get();
-    QMetaObject::invokeMethod(
-        connections, [connections, id = request->id, reply] { connections->answerControl(id, reply); },
-        Qt::QueuedConnection);
+    m_connections->answerControl(request->id, reply);
 }
 
 QString WebDashboardServer::parseRequestPath(const QString &request)

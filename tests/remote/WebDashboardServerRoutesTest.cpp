@@ -4,6 +4,9 @@
 #include "remote/WebDashboardConnections.h"
 
 #include <QMap>
+#include <QSemaphore>
+#include <QThread>
+#include <poll.h>
 
 class WebDashboardServerRoutesTest : public WebDashboardFixture {
 protected:
@@ -298,6 +301,54 @@ TEST_F(WebDashboardServerRoutesTest, GoIsNotHeldBackByStatusRequestsInFlight)
         EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
         EXPECT_EQ(reply.json().value("currentCueIndex"), QJsonValue(0));
     }
+}
+
+TEST_F(WebDashboardServerRoutesTest, GoArrivingWithACrowdOfStatusRequestsIsHandedOnBeforeAnyIsAnswered)
+{
+    // Replies of some size, and many: writing them all takes far longer than this thread needs to wake up.
+    setCues(200);
+    // The server thread is held while the requests arrive, so all of them are there when it looks next, the
+    // GO last of all.
+    auto *serverThread = web->findChild<QThread *>(QStringLiteral("WebDashboard"));
+    ASSERT_NE(serverThread, nullptr);
+    QSemaphore held;
+    QSemaphore resume;
+    auto *onServerThread = new QObject;
+    onServerThread->moveToThread(serverThread);
+    QMetaObject::invokeMethod(
+        onServerThread,
+        [&] {
+            held.release();
+            resume.acquire();
+        },
+        Qt::QueuedConnection);
+    held.acquire();
+    std::vector<std::unique_ptr<QTcpSocket>> polls;
+    for (int i = 0; i < 120; ++i) {
+        const QHostAddress from(QHostAddress(QHostAddress::LocalHost).toIPv4Address() + 10 + quint32(i % 8));
+        polls.push_back(connectFrom(from));
+        polls.back()->write(request(QStringLiteral("/api/status")));
+        polls.back()->flush();
+    }
+    auto go = connectFrom();
+    go->write(request(QStringLiteral("/api/go"), "X-Remote-PIN: 7093\r\n"));
+    go->flush();
+    resume.release();
+    onServerThread->deleteLater();
+
+    // Without a turn of this thread's event loop: once the first status reply has reached its client, the GO
+    // has been handed over already.
+    std::vector<pollfd> fds;
+    for (const auto &poll : polls)
+        fds.push_back({int(poll->socketDescriptor()), POLLIN, 0});
+    ASSERT_GT(::poll(fds.data(), fds.size(), 10000), 0);
+    QCoreApplication::sendPostedEvents(web.get());
+    EXPECT_EQ(model->currentCueIndex(), 0);
+
+    EXPECT_EQ(readReply(*go).statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(sentLines(), QStringList{QStringLiteral("PLAY 1-10 \"clip0\"")});
+    for (const auto &poll : polls)
+        EXPECT_EQ(readReply(*poll).statusLine(), "HTTP/1.1 200 OK");
 }
 
 TEST_F(WebDashboardServerRoutesTest, StopAndDestructionWithRequestsInFlight)

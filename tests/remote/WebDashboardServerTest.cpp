@@ -4,6 +4,11 @@
 #include "remote/WebDashboardConnections.h"
 
 #include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using WebDashboardServerTest = WebDashboardFixture;
 
@@ -109,6 +114,98 @@ TEST_F(WebDashboardServerTest, OpenConnectionsAreBoundedPerAddressAndInAll)
     clients.clear();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return get(QStringLiteral("/api/status")).statusLine() == "HTTP/1.1 200 OK"; }));
+}
+
+namespace {
+
+// A client with a small receive window (set before connecting, so the kernel does not grow it), which has
+// sent its request and reads only when told to.
+class SlowReader {
+public:
+    SlowReader(const QHostAddress &from, quint16 port, const QByteArray &request)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int window = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(from.toIPv4Address());
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(port);
+        m_connected = ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0 &&
+                      ::write(m_fd, request.constData(), size_t(request.size())) == request.size();
+    }
+    ~SlowReader() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+
+    // Reads a little at a time (so the window stays small) until the server closes.
+    QByteArray readToEnd(int timeoutMs = 10000)
+    {
+        QByteArray bytes;
+        QElapsedTimer timer;
+        timer.start();
+        char chunk[1024];
+        while (timer.elapsed() < timeoutMs) {
+            pollfd pfd{m_fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) <= 0)
+                continue;
+            const ssize_t count = ::read(m_fd, chunk, sizeof chunk);
+            if (count <= 0)
+                break;
+            bytes.append(chunk, count);
+        }
+        return bytes;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+} // namespace
+
+TEST_F(WebDashboardServerTest, AReplyLargerThanTheClientTakesAtOnce)
+{
+    // The reply limit must outlast the steps below on a busy machine.
+    TimerScaleGuard replyLimit{0.3};
+    // A help page larger than the most the kernel buffers for a connection (4 MB), so that a client which
+    // does not read holds its reply back on the server.
+    QList<Cue> cues;
+    for (int c = 0; c < 10; ++c) {
+        Cue cue = makeCue(QStringLiteral("Cue %1").arg(c), CueType::instart, QStringLiteral("clip"));
+        for (int i = 0; i < 200; ++i)
+            cue.mediaItems.append(makeItem(QString(3000, QLatin1Char('n')), QStringLiteral("m")));
+        cues.append(cue);
+    }
+    model->setCues(cues);
+    const QByteArray help = get(QStringLiteral("/api/help")).body();
+    ASSERT_GT(help.size(), 5000000);
+
+    // Taken a little at a time, it goes out whole.
+    SlowReader slow(QHostAddress(QStringLiteral("127.0.0.6")), web->listeningPort(),
+                    request(QStringLiteral("/api/help")));
+    ASSERT_TRUE(slow.connected());
+    const HttpReply reply{slow.readToEnd(), true};
+    EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(reply.head().contains("Content-Length: " + QByteArray::number(help.size()) + "\r\n"));
+    EXPECT_TRUE(reply.body() == help);
+
+    // Never taken: its connection holds a slot until the reply limit, then lets it go.
+    const QHostAddress from(QStringLiteral("127.0.0.5"));
+    std::vector<std::unique_ptr<SlowReader>> stalled;
+    for (int i = 0; i < WebDashboardConnections::maxConnectionsPerAddress; ++i) {
+        stalled.push_back(
+            std::make_unique<SlowReader>(from, web->listeningPort(), request(QStringLiteral("/api/help"))));
+        ASSERT_TRUE(stalled.back()->connected());
+    }
+    SlowReader turnedAway(from, web->listeningPort(), request(QStringLiteral("/api/status")));
+    EXPECT_TRUE(turnedAway.readToEnd().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return get(QStringLiteral("/api/status"), {}, from).statusLine() == "HTTP/1.1 200 OK"; },
+        20000));
 }
 
 TEST_F(WebDashboardServerTest, StartStopAndASecondStart)
