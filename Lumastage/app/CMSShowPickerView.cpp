@@ -2,6 +2,7 @@
 
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
+#include "views/cuelist/PanelText.h"
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
@@ -26,14 +27,6 @@ enum Role { idRole = Qt::UserRole, detailRole, selectedRole };
 
 const QColor sheetBackground = QColor::fromRgbF(0.07f, 0.07f, 0.12f);
 const QColor secondary = namedColor(NamedColor::white, 0.55);
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    ShellStyle::fillBackground(line, namedColor(NamedColor::white, 0.1));
-    return line;
-}
 
 // Paints a show as its box: the document symbol, name over cue count and date, the check when chosen.
 class ShowRowDelegate : public QStyledItemDelegate {
@@ -139,7 +132,7 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
     });
     header->addWidget(m_cancelButton);
     column->addLayout(header);
-    column->addWidget(divider());
+    column->addWidget(horizontalDivider(nullptr));
 
     if (m_shows.isEmpty()) {
         m_emptyState = new QWidget;
@@ -187,7 +180,7 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
         bodyLayout->addWidget(m_list);
         column->addWidget(body, 1);
     }
-    column->addWidget(divider());
+    column->addWidget(horizontalDivider(nullptr));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);

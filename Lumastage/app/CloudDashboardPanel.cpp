@@ -6,6 +6,7 @@
 #include "ShellStyle.h"
 #include "engine/CueListViewModel.h"
 #include "remote/WebDashboardServer.h"
+#include "views/cuelist/PanelText.h"
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
@@ -27,14 +28,6 @@ using namespace SettingsStyle;
 namespace {
 
 const QColor secondary = namedColor(NamedColor::white, 0.55);
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    ShellStyle::fillBackground(line, namedColor(NamedColor::white, 0.1));
-    return line;
-}
 
 QLabel *caption(const QString &text, double size = captionSize, const QColor &color = secondary)
 {
@@ -110,7 +103,7 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     column->addWidget(
         caption(QStringLiteral("Push het dashboard naar je externe server, zodat je het via 5G op je "
                                "telefoon of tablet kunt bekijken.")));
-    column->addWidget(divider());
+    column->addWidget(horizontalDivider(nullptr));
 
     m_urlField = textField(QStringLiteral("cloudPushURLField"),
                            QStringLiteral("https://jouwdomein.nl/dashboard"), FontDesign::monospaced);
@@ -158,7 +151,7 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     m_statusText->setWordWrap(true);
     statusRow->addWidget(m_statusText, 1);
     column->addWidget(m_statusLine);
-    column->addWidget(divider());
+    column->addWidget(horizontalDivider(nullptr));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
@@ -187,7 +180,7 @@ CloudDashboardPanel::CloudDashboardPanel(Sources sources, QWidget *parent)
     m_uploadText = caption(QString(), caption2Size);
     m_uploadText->setObjectName(QStringLiteral("uploadStatusLine"));
     column->addWidget(m_uploadText);
-    column->addWidget(divider());
+    column->addWidget(horizontalDivider(nullptr));
 
     auto *rundown = new QVBoxLayout;
     rundown->setSpacing(8);

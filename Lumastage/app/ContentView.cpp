@@ -33,6 +33,7 @@
 #include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/editor/EditCueWindowController.h"
+#include "views/style/SavePanel.h"
 #include "views/style/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -54,36 +55,6 @@
 
 namespace {
 
-// A window-modal save panel that answers exactly once: the chosen path, or none once it closes without one
-// (also when the window is gone before it could open).
-void showSavePanel(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
-                   const QString &proposedFileName,
-                   std::function<void(const std::optional<QString> &)> chosen)
-{
-    if (!parent) {
-        chosen(std::nullopt);
-        return;
-    }
-    auto *panel = new QFileDialog(parent, title);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setNameFilter(filter);
-    panel->setDefaultSuffix(suffix);
-    panel->selectFile(proposedFileName);
-    panel->setWindowModality(Qt::WindowModal);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
-        *answered = true;
-        chosen(path);
-    });
-    QObject::connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
-        if (!*answered) {
-            *answered = true;
-            chosen(std::nullopt);
-        }
-    });
-    panel->open();
-}
 QFrame *divider(double opacity)
 {
     auto *line = new QFrame;
@@ -728,7 +699,7 @@ void ContentView::exportCallsheet()
     const QPointer<ContentView> self(this);
     hooks.chooseSavePath = [self](const QString &proposedFileName, CallsheetExportHooks::PathChosen chosen) {
         showSavePanel(self, QStringLiteral("Export Callsheet PDF"), QStringLiteral("PDF (*.pdf)"),
-                      QStringLiteral("pdf"), proposedFileName, std::move(chosen));
+                      QStringLiteral("pdf"), proposedFileName, Qt::WindowModal, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
         showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);
@@ -745,7 +716,7 @@ void ContentView::exportDraaiboek()
     const QPointer<ContentView> self(this);
     hooks.chooseSavePath = [self](const QString &proposedFileName, DraaiboekExportHooks::PathChosen chosen) {
         showSavePanel(self, QStringLiteral("Export Draaiboek Template"), QStringLiteral("HTML (*.html)"),
-                      QStringLiteral("html"), proposedFileName, std::move(chosen));
+                      QStringLiteral("html"), proposedFileName, Qt::WindowModal, std::move(chosen));
     };
     hooks.reportWriteFailure = [self](const QString &path, const QString &errorText) {
         showFileFailure(self, QStringLiteral("Opslaan mislukt"), path, errorText);

@@ -12,6 +12,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
+#include "support/TypeInto.h"
 #include "views/style/NamedColor.h"
 
 #include <QLabel>
@@ -47,16 +48,6 @@ protected:
         AppActions::shared().resetForTesting();
     }
 
-    static void type(QLineEdit *field, const QString &text)
-    {
-        field->setFocus();
-        field->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(field, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(field, text);
-    }
-
     // Which of the buttons can be pressed: download, upload, start, stop (when shown), import, push.
     QString enabled() const
     {
@@ -84,13 +75,13 @@ TEST_F(CloudDashboardPanelTest, ButtonsFollowTheAddressThePushTheCuesAndTheRundo
     EXPECT_EQ(enabled(), QStringLiteral("000-00")) << "nothing without an address";
     EXPECT_FALSE(panel->rundownSpinner()->isVisible());
 
-    type(panel->urlField(), QStringLiteral("  "));
+    typeInto(panel->urlField(), QStringLiteral("  "));
     EXPECT_EQ(server->cloudPushURL(), QStringLiteral("  "));
     EXPECT_EQ(enabled(), QStringLiteral("111-10")) << "blanks count as an address; the show has no cues";
 
     LoopbackHttpServer host;
     host.setReply(LoopbackHttpServer::Reply::none());
-    type(panel->urlField(), host.baseUrl());
+    typeInto(panel->urlField(), host.baseUrl());
     EXPECT_EQ(settings.settings()->value(QStringLiteral("cloudPushURL")).toString(), host.baseUrl());
     Cue cue;
     cue.title = QStringLiteral("Opening");
@@ -110,7 +101,7 @@ TEST_F(CloudDashboardPanelTest, ButtonsFollowTheAddressThePushTheCuesAndTheRundo
 
     server->startCloudPush();
     EXPECT_EQ(enabled(), QStringLiteral("11-111")) << "Stop in place of Start";
-    type(panel->urlField(), QString());
+    typeInto(panel->urlField(), QString());
     EXPECT_EQ(server->cloudPushURL(), QString());
     EXPECT_EQ(enabled(), QStringLiteral("00-100")) << "Stop stays pressable without an address";
     panel->stopButton()->click();
@@ -121,7 +112,7 @@ TEST_F(CloudDashboardPanelTest, ButtonsFollowTheAddressThePushTheCuesAndTheRundo
     int pushes = 0;
     AppActions::shared().store(&AppActions::importDraaiboekFromServer, [&] { ++imports; });
     AppActions::shared().store(&AppActions::pushDraaiboekToServer, [&] { ++pushes; });
-    type(panel->urlField(), host.baseUrl());
+    typeInto(panel->urlField(), host.baseUrl());
     panel->importButton()->click();
     panel->pushButton()->click();
     EXPECT_EQ(imports, 1);
@@ -139,7 +130,7 @@ TEST_F(CloudDashboardPanelTest, ThePinKeepsTheServersRulesAndTheLinesFollowTheSe
         << "the placeholder address until the server knows its own";
     server->loadSettings();
     EXPECT_EQ(panel->pinField()->text(), QStringLiteral("7093"));
-    type(panel->pinField(), QStringLiteral("12a3456"));
+    typeInto(panel->pinField(), QStringLiteral("12a3456"));
     EXPECT_EQ(panel->pinField()->text(), QStringLiteral("1234"));
     EXPECT_EQ(server->remotePin(), QStringLiteral("1234"));
     EXPECT_EQ(settings.settings()->value(QStringLiteral("remotePIN")).toString(), QStringLiteral("1234"));
@@ -170,8 +161,8 @@ TEST_F(CloudDashboardPanelTest, StartCloudPushSendsTheStatusEachTickWithTheTyped
     server->setPort(0);
     server->setListenAddress(QHostAddress::LocalHost);
     server->start(model.get());
-    type(panel->urlField(), host.baseUrl() + QStringLiteral("/show"));
-    type(panel->secretField(), QStringLiteral("s3cr3t"));
+    typeInto(panel->urlField(), host.baseUrl() + QStringLiteral("/show"));
+    typeInto(panel->secretField(), QStringLiteral("s3cr3t"));
     EXPECT_EQ(server->cloudPushSecret(), QStringLiteral("s3cr3t"));
     EXPECT_EQ(panel->secretField()->displayText().size(), 6);
     EXPECT_FALSE(panel->secretField()->displayText().contains(QLatin1Char('s'))) << "masked";
@@ -205,7 +196,7 @@ TEST_F(CloudDashboardPanelTest, ASecretTheKeychainCannotKeepIsSaid)
         return;
     }
     EXPECT_FALSE(panel->secretNotice()->isVisible());
-    type(panel->secretField(), QStringLiteral("Xq7-zz"));
+    typeInto(panel->secretField(), QStringLiteral("Xq7-zz"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->secretNotice()->isVisible(); }, 60000));
     EXPECT_EQ(server->cloudPushSecret(), QStringLiteral("Xq7-zz")) << "kept for this run";
     EXPECT_FALSE(panel->secretNotice()->text().contains(QStringLiteral("Xq7")));

@@ -2,6 +2,7 @@
 // dark look and fonts): every text fits its label and every symbol is in the icon table. With
 // LUMASTAGE_SCREENSHOT_DIR set the pictures are written there as PNG files; run under QT_QPA_PLATFORM=xcb to
 // see them as on a desktop.
+#include "MediaSyncRows.h"
 #include "ScreenshotSupport.h"
 #include "app/CMSShowPickerView.h"
 #include "app/CloudDashboardPanel.h"
@@ -54,16 +55,6 @@ private:
     QString m_savedStyle;
 };
 
-SyncFileStatus row(const QString &fileName, const Device &device, const SyncState &state)
-{
-    SyncFileStatus status;
-    status.fileName = fileName;
-    status.deviceID = device.id;
-    status.deviceName = device.name;
-    status.state = state;
-    return status;
-}
-
 } // namespace
 
 TEST_F(CloudSyncScreenshotTest, MediaSyncSheet)
@@ -86,14 +77,15 @@ TEST_F(CloudSyncScreenshotTest, MediaSyncSheet)
         shoot(&sheet, QStringLiteral("mediasync-hint"));
     }
     ASSERT_TRUE(manager.setSyncItems({
-        row(QStringLiteral("OPENING_LEADER.mov"), studio, SyncState::alreadyPresent()),
-        row(QStringLiteral("INTERVIEW_DEEL_1.mp4"), studio, SyncState::copying(0.456)),
-        row(QStringLiteral("AFTITELING.mov"), studio, SyncState::missing()),
-        row(QStringLiteral("BUMPER.mov"), studio, SyncState::alreadyPresent()),
-        row(QStringLiteral("SPONSOR_LOOP_met_een_heel_lange_naam_die_niet_past_in_de_rij.mov"), regie,
+        syncRow(QStringLiteral("OPENING_LEADER.mov"), studio, SyncState::alreadyPresent()),
+        syncRow(QStringLiteral("INTERVIEW_DEEL_1.mp4"), studio, SyncState::copying(0.456)),
+        syncRow(QStringLiteral("AFTITELING.mov"), studio, SyncState::missing()),
+        syncRow(QStringLiteral("BUMPER.mov"), studio, SyncState::alreadyPresent()),
+        syncRow(
+            QStringLiteral("SPONSOR_LOOP_met_een_heel_lange_naam_die_niet_past_in_de_rij.mov"), regie,
             SyncState::failed(QStringLiteral("Bronbestand niet bereikbaar: /Users/regie/Movies/Sponsors/2026/"
                                              "SPONSOR_LOOP_met_een_heel_lange_naam.mov"))),
-        row(QStringLiteral("PAUZE.mov"), regie, SyncState::done()),
+        syncRow(QStringLiteral("PAUZE.mov"), regie, SyncState::done()),
     }));
     MediaSyncView sheet(&manager, {}, {studio, regie});
     shoot(&sheet, QStringLiteral("mediasync-list"));

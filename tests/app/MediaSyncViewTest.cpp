@@ -2,6 +2,7 @@
 // its buttons in every state, and one whole check, sync and second check against the test Samba server.
 #include "app/MediaSyncView.h"
 #include "../sync/SmbTestShare.h"
+#include "MediaSyncRows.h"
 #include "app/MediaSyncListModel.h"
 #include "sync/MediaSyncManager.h"
 
@@ -23,16 +24,6 @@ Device casparDevice(const QString &name, const QString &share, bool enabled = tr
     device.smbSharePath = share;
     device.isEnabled = enabled;
     return device;
-}
-
-SyncFileStatus row(const QString &fileName, const Device &device, const SyncState &state)
-{
-    SyncFileStatus status;
-    status.fileName = fileName;
-    status.deviceID = device.id;
-    status.deviceName = device.name;
-    status.state = state;
-    return status;
 }
 
 // The list as the sheet shows it, line by line: a header with its badges, or a file with its state text.
@@ -76,7 +67,7 @@ TEST(MediaSyncViewTest, ShowsTheNoticeTheHintOrTheListWithButtonsToMatch)
     ASSERT_TRUE(manager.sync({}, {server}, [&] { synced = true; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return synced; }, 10000));
     ASSERT_TRUE(manager.lastSyncDate());
-    ASSERT_TRUE(manager.setSyncItems({row(QStringLiteral("A.mov"), server, SyncState::missing())}));
+    ASSERT_TRUE(manager.setSyncItems({syncRow(QStringLiteral("A.mov"), server, SyncState::missing())}));
 
     {
         MediaSyncView sheet(&manager, {}, {atemWithShare, noShare});
@@ -101,11 +92,12 @@ TEST(MediaSyncViewTest, ShowsTheNoticeTheHintOrTheListWithButtonsToMatch)
     EXPECT_FALSE(sheet.syncButton()->isEnabled());
     EXPECT_EQ(sheet.syncButtonText(), QStringLiteral("Sync naar Caspar"));
 
-    ASSERT_TRUE(manager.setSyncItems({row(QStringLiteral("A.mov"), server, SyncState::alreadyPresent())}));
+    ASSERT_TRUE(
+        manager.setSyncItems({syncRow(QStringLiteral("A.mov"), server, SyncState::alreadyPresent())}));
     EXPECT_EQ(sheet.content(), MediaSyncView::Content::fileList);
     EXPECT_FALSE(sheet.syncButton()->isEnabled()) << "nothing is missing";
-    ASSERT_TRUE(manager.setSyncItems({row(QStringLiteral("A.mov"), server, SyncState::alreadyPresent()),
-                                      row(QStringLiteral("B.mov"), server, SyncState::missing())}));
+    ASSERT_TRUE(manager.setSyncItems({syncRow(QStringLiteral("A.mov"), server, SyncState::alreadyPresent()),
+                                      syncRow(QStringLiteral("B.mov"), server, SyncState::missing())}));
     EXPECT_TRUE(sheet.syncButton()->isEnabled());
     EXPECT_TRUE(sheet.canSync());
 
@@ -129,14 +121,15 @@ TEST(MediaSyncViewTest, GroupsByDeviceWithCountsAndStateTexts)
     const Device first = casparDevice(QStringLiteral("Caspar"), deadShare);
     const Device second = casparDevice(QStringLiteral("Caspar"), deadShare);
     ASSERT_TRUE(manager.setSyncItems({
-        row(QStringLiteral("intro.mov"), second, SyncState::alreadyPresent()),
-        row(QStringLiteral("a.mov"), first, SyncState::alreadyPresent()),
-        row(QStringLiteral("b.mov"), first, SyncState::copying(0.456)),
-        row(QStringLiteral("c.mov"), first, SyncState::missing()),
-        row(QStringLiteral("d.mov"), first, SyncState::alreadyPresent()),
-        row(QStringLiteral("e.mov"), second, SyncState::failed(QStringLiteral("Bronbestand niet gevonden"))),
-        row(QStringLiteral("f.mov"), second, SyncState::done()),
-        row(QStringLiteral("g.mov"), second, SyncState::copying(0)),
+        syncRow(QStringLiteral("intro.mov"), second, SyncState::alreadyPresent()),
+        syncRow(QStringLiteral("a.mov"), first, SyncState::alreadyPresent()),
+        syncRow(QStringLiteral("b.mov"), first, SyncState::copying(0.456)),
+        syncRow(QStringLiteral("c.mov"), first, SyncState::missing()),
+        syncRow(QStringLiteral("d.mov"), first, SyncState::alreadyPresent()),
+        syncRow(QStringLiteral("e.mov"), second,
+                SyncState::failed(QStringLiteral("Bronbestand niet gevonden"))),
+        syncRow(QStringLiteral("f.mov"), second, SyncState::done()),
+        syncRow(QStringLiteral("g.mov"), second, SyncState::copying(0)),
     }));
     MediaSyncView sheet(&manager, {}, {first, second});
     EXPECT_EQ(lines(sheet), (QStringList{

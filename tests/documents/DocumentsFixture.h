@@ -3,6 +3,7 @@
 #pragma once
 
 #include "documents/ShowDocuments.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 #include "support/TestClock.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,29 +47,6 @@ struct PanelStandIn {
         else
             chosen(answer);
     }
-};
-
-// A folder nobody may write into while the guard lives. Root ignores folder permissions, so for root the
-// guard also takes on an unprivileged file-system identity for this thread.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString &path) : m_path(path.toLocal8Bit())
-    {
-        ::chmod(m_path.constData(), 0555);
-        if (::geteuid() == 0)
-            ::setfsuid(65534);
-    }
-    ~ReadOnlyFolder()
-    {
-        if (::geteuid() == 0)
-            ::setfsuid(0);
-        ::chmod(m_path.constData(), 0755);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-
-private:
-    QByteArray m_path;
 };
 
 class DocumentsFixture : public ::testing::Test {

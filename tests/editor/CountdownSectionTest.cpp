@@ -1,6 +1,7 @@
 // A Countdown cue's block: its fields and what GO sends from them, the message fades, the presets and the
 // export of the countdown template.
 #include "GraphicsSectionsKit.h"
+#include "support/ReadOnlyFolder.h"
 #include "views/editor/CountdownTemplateExport.h"
 #include "views/editor/ListRefreshButton.h"
 #include "views/style/NamedColor.h"
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,28 +42,6 @@ protected:
     Cue cue() const { return showCue(cueID); }
 
     QUuid cueID;
-};
-
-// A folder the test's own identity may not write into, also when the tests run as root.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString &path) : m_path(path.toLocal8Bit())
-    {
-        ::chmod(m_path.constData(), 0555);
-        if (::geteuid() == 0)
-            ::setfsuid(65534);
-    }
-    ~ReadOnlyFolder()
-    {
-        if (::geteuid() == 0)
-            ::setfsuid(0);
-        ::chmod(m_path.constData(), 0755);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-
-private:
-    QByteArray m_path;
 };
 
 QByteArray readAll(const QString &path)

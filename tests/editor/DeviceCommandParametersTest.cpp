@@ -55,7 +55,7 @@ TEST_F(DeviceCommandParametersTest, TheFixedListsAndTheNumbersTheyStandFor)
     EXPECT_EQ(optionTexts(DeviceCommandParameters::auxSourceOptions()), auxSources);
 
     // Picks through the widgets of a program-input line, then of an AUX line.
-    openCommands({storedCommand(std::nullopt, A::setProgramInput)});
+    openCommands({commandFor(std::nullopt, A::setProgramInput)});
     DeviceCommandParameters *line = lineAt(0);
     EXPECT_EQ(shown(line->outputPicker()), QStringLiteral("ME 1"));
     EXPECT_EQ(shown(line->inputPicker()), QStringLiteral("Black"));
@@ -105,7 +105,7 @@ TEST_F(DeviceCommandParametersTest, EachActionHasItsOwnFields)
     };
     for (const auto &row : table) {
         SCOPED_TRACE(toString(row.action).toStdString());
-        openCommands({storedCommand(std::nullopt, row.action)});
+        openCommands({commandFor(std::nullopt, row.action)});
         const DeviceCommandParameters *line = lineAt(0);
         EXPECT_EQ(line->action(), row.action);
         EXPECT_EQ(labels(line), row.labels);
@@ -128,7 +128,7 @@ TEST_F(DeviceCommandParametersTest, EachActionHasItsOwnFields)
 
 TEST_F(DeviceCommandParametersTest, StoredValuesSurviveAChangeOfActionAndShowDimmedWhereNoOptionMatches)
 {
-    openCommands({storedCommand(std::nullopt, A::setProgramInput, 1000, 1)});
+    openCommands({commandFor(std::nullopt, A::setProgramInput, 1000, 1)});
     EXPECT_EQ(shown(lineAt(0)->outputPicker()), QStringLiteral("ME 2"));
 
     choose(rowAt(0)->actionPicker(), QStringLiteral("Cut"));
@@ -171,7 +171,7 @@ TEST_F(DeviceCommandParametersTest, StoredValuesSurviveAChangeOfActionAndShowDim
 
 TEST_F(DeviceCommandParametersTest, PresetAndRawCommandShareOneTextWrittenOnEveryKeystroke)
 {
-    openCommands({storedCommand(std::nullopt, A::kFrameRecall)});
+    openCommands({commandFor(std::nullopt, A::kFrameRecall)});
     QLineEdit *preset = lineAt(0)->commandField();
     preset->setFocus();
     QTest::keyClicks(preset, QStringLiteral("SALVO"));
@@ -236,7 +236,7 @@ TEST_F(DeviceCommandParametersTest, TestRunsTheStoredCommandOnRouters)
     const Device kFrame = loopbackDevice(QStringLiteral("K-Frame"), DeviceType::kFrame, kFramePeer.port());
     connectDevice(cerebrum);
     connectDevice(kFrame);
-    openCommands({storedCommand(std::nullopt, A::cut)});
+    openCommands({commandFor(std::nullopt, A::cut)});
 
     // A raw command typed, then Test at once: the text as typed, with its line break.
     section().addButton()->click();

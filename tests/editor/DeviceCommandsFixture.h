@@ -2,6 +2,7 @@
 // clicks on a row's widgets, and the cue's commands read back from the show.
 #pragma once
 
+#include "../devices/DeviceCommands.h"
 #include "EditorFixture.h"
 #include "views/editor/DeviceCommandParameters.h"
 #include "views/editor/DeviceCommandRow.h"
@@ -84,15 +85,3 @@ protected:
 
     QUuid cueID;
 };
-
-inline DeviceCommand storedCommand(const std::optional<QUuid> &device, DeviceCommandAction action,
-                                   qint64 input = 0, qint64 output = 0, const QString &raw = {})
-{
-    DeviceCommand command;
-    command.targetDeviceID = device;
-    command.action = action;
-    command.inputIndex = input;
-    command.outputIndex = output;
-    command.rawCommand = raw;
-    return command;
-}

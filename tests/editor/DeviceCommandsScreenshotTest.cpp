@@ -20,12 +20,11 @@ TEST_F(DeviceCommandsScreenshotTest, SectionsWithStoredValuesInAndOutOfTheLists)
     const Device router = loopbackDevice(QStringLiteral("Router Cerebrum"), DeviceType::cerebrum, 0);
     hub().setDevices({server, atem, kFrame, router, localOutput});
     using A = DeviceCommandAction;
-    openCommands(
-        {storedCommand(atem.id, A::setProgramInput, 5, 1), storedCommand(atem.id, A::setAuxSource, 1000, 2),
-         storedCommand(kFrame.id, A::setProgramInput), storedCommand(kFrame.id, A::kFrameSetXPT, 5, 12),
-         storedCommand(localOutput.id, A::cut, 0, 37),
-         storedCommand(router.id, A::rawCommand, 0, 0, QStringLiteral("XPT 1 2")),
-         storedCommand(QUuid::createUuid(), A::kFrameRecall, 0, 0, QStringLiteral("PRESET 4"))});
+    openCommands({commandFor(atem.id, A::setProgramInput, 5, 1),
+                  commandFor(atem.id, A::setAuxSource, 1000, 2), commandFor(kFrame.id, A::setProgramInput),
+                  commandFor(kFrame.id, A::kFrameSetXPT, 5, 12), commandFor(localOutput.id, A::cut, 0, 37),
+                  commandFor(router.id, A::rawCommand, 0, 0, QStringLiteral("XPT 1 2")),
+                  commandFor(QUuid::createUuid(), A::kFrameRecall, 0, 0, QStringLiteral("PRESET 4"))});
     CueBinding(model.get(), cueID).update([](Cue &cue) {
         cue.prompterScript = QStringLiteral("Goedenavond en welkom bij\nde uitzending van vanavond.");
     });

@@ -57,7 +57,7 @@ TEST_F(DeviceCommandsSectionTest, ToevoegenAppendsACommandForTheFirstDeviceThatI
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
         hub().setDevices(row.devices);
-        const DeviceCommand first = storedCommand(std::nullopt, DeviceCommandAction::cut, 3, 1, "x");
+        const DeviceCommand first = commandFor(std::nullopt, DeviceCommandAction::cut, 3, 1, "x");
         DeviceCommandsSection &commandsSection = openCommands({first});
         commandsSection.addButton()->click();
 
@@ -172,7 +172,7 @@ TEST_F(DeviceCommandsSectionTest, ChangingTheDeviceKeepsAnAllowedActionOrFallsBa
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
-        openCommands({storedCommand(row.from, row.action, 7, 3, QStringLiteral("kept"))});
+        openCommands({commandFor(row.from, row.action, 7, 3, QStringLiteral("kept"))});
         model->setHasUnsavedChanges(false);
         choose(rowAt(0)->devicePicker(), row.pick);
         const DeviceCommand changed = command(0);
@@ -195,9 +195,9 @@ TEST_F(DeviceCommandsSectionTest, OnlyTheOperatorsPicksChangeWhatIsStored)
     const Device screen = device(QStringLiteral("Screen"), DeviceType::localOutput);
     const QUuid removed = QUuid::createUuid();
     hub().setDevices({atem, kFrame, screen});
-    openCommands({storedCommand(removed, DeviceCommandAction::cut, 1, 2),
-                  storedCommand(kFrame.id, DeviceCommandAction::setProgramInput),
-                  storedCommand(screen.id, DeviceCommandAction::cut)});
+    openCommands({commandFor(removed, DeviceCommandAction::cut, 1, 2),
+                  commandFor(kFrame.id, DeviceCommandAction::setProgramInput),
+                  commandFor(screen.id, DeviceCommandAction::cut)});
     model->setHasUnsavedChanges(false);
 
     // A device that is no longer listed: no item chosen, every action offered, the id kept.
@@ -237,7 +237,7 @@ TEST_F(DeviceCommandsSectionTest, RowsKeepTheirWidgetsAcrossEditsAndFollowTheDev
 {
     const Device atem = device(QStringLiteral("ATEM"), DeviceType::atem);
     hub().setDevices({atem});
-    openCommands({storedCommand(atem.id, DeviceCommandAction::rawCommand)});
+    openCommands({commandFor(atem.id, DeviceCommandAction::rawCommand)});
     DeviceCommandRow *row = rowAt(0);
     DeviceCommandParameters *line = row->parameters();
     QLineEdit *field = line->commandField();
@@ -268,7 +268,7 @@ TEST_F(DeviceCommandsSectionTest, AWheelOverAPickerIsLeftToTheFormAndChangesNoth
 {
     const Device atem = device(QStringLiteral("ATEM"), DeviceType::atem);
     hub().setDevices({atem, device(QStringLiteral("Router"), DeviceType::cerebrum)});
-    openCommands({storedCommand(atem.id, DeviceCommandAction::setProgramInput, 5, 1)});
+    openCommands({commandFor(atem.id, DeviceCommandAction::setProgramInput, 5, 1)});
     form->show();
     model->setHasUnsavedChanges(false);
     for (QComboBox *picker : QList<QComboBox *>{rowAt(0)->devicePicker(), rowAt(0)->actionPicker(),

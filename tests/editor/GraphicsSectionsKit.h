@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EditorFixture.h"
+#include "support/TypeInto.h"
 #include "views/editor/CountdownSection.h"
 #include "views/editor/EditorControls.h"
 #include "views/editor/MediaItemRow.h"
@@ -13,17 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-
-// Replaces the field's text as typing would (textEdited, one change).
-inline void typeInto(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
-}
 
 // Puts text into the field in one edit, as a paste does (textEdited once); for text that keys cannot type.
 inline void pasteInto(QLineEdit *field, const QString &text)

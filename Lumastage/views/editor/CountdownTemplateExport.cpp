@@ -2,9 +2,9 @@
 
 #include "model/Log.h"
 #include "model/TextFiles.h"
+#include "views/style/SavePanel.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <memory>
@@ -16,26 +16,9 @@ const QString failureTitle = QStringLiteral("Exporteren mislukt");
 // A free dialog of its own, not a sheet on the editor; the answer comes once, also when it is closed.
 void openSavePanel(QWidget *parent, std::function<void(const std::optional<QString> &)> chosen)
 {
-    auto *panel = new QFileDialog(parent, QStringLiteral("Exporteer Countdown Timer Template"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setNameFilter(QStringLiteral("HTML (*.html)"));
-    panel->setDefaultSuffix(QStringLiteral("html"));
-    panel->selectFile(CountdownTemplateExport::fileName());
-    panel->setWindowModality(Qt::ApplicationModal);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, [chosen, answered](const QString &path) {
-        *answered = true;
-        chosen(path);
-    });
-    QObject::connect(panel, &QFileDialog::finished, panel, [chosen, answered] {
-        if (!*answered) {
-            *answered = true;
-            chosen(std::nullopt);
-        }
-    });
-    panel->open();
+    showSavePanel(parent, QStringLiteral("Exporteer Countdown Timer Template"),
+                  QStringLiteral("HTML (*.html)"), QStringLiteral("html"),
+                  CountdownTemplateExport::fileName(), Qt::ApplicationModal, std::move(chosen));
 }
 
 void showFailure(QWidget *parent, const QString &path, const QString &reason)
