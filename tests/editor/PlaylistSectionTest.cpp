@@ -1,6 +1,7 @@
 // The playlist block of the editor: clips added and dropped, their cards, the total line, the durations
 // fetched one by one or all at once, and the clip rows and media fields acting on their own clip by id.
 #include "PlaylistFixture.h"
+#include "support/TypeInto.h"
 #include "views/editor/EditorControls.h"
 #include "views/editor/EditorFileChooser.h"
 #include "views/editor/PlaylistDefaultDeviceSection.h"
@@ -15,12 +16,10 @@ namespace {
 
 class PlaylistSectionTest : public PlaylistFixture {
 protected:
-    // Types text into a field as the operator would, replacing what it held, and presses Return.
+    // Types text into a field as the operator would, replacing what it held; then Return when asked.
     static void type(QLineEdit *field, const QString &text, bool pressReturn = false)
     {
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
+        typeInto(field, text);
         if (pressReturn)
             QTest::keyClick(field, Qt::Key_Return);
     }
