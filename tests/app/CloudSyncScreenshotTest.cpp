@@ -3,7 +3,6 @@
 // LUMASTAGE_SCREENSHOT_DIR set the pictures are written there as PNG files; run under QT_QPA_PLATFORM=xcb to
 // see them as on a desktop.
 #include "MediaSyncRows.h"
-#include "ScreenshotSupport.h"
 #include "app/CMSShowPickerView.h"
 #include "app/CloudDashboardPanel.h"
 #include "app/MediaSyncView.h"
@@ -11,6 +10,7 @@
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/WebDashboardServer.h"
+#include "support/ScreenshotSupport.h"
 #include "support/TempSettings.h"
 #include "sync/MediaSyncManager.h"
 #include "views/style/ApplicationLook.h"

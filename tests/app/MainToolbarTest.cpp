@@ -3,10 +3,10 @@
 #include "app/MainToolbar.h"
 #include "RowsFixture.h"
 #include "app/MediaAvailabilityBadge.h"
-#include "views/style/SymbolLabel.h"
 #include "app/WebDashboardControl.h"
 #include "remote/WebDashboardServer.h"
 #include "views/style/NamedColor.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QAbstractButton>
 #include <QHostAddress>

@@ -2,7 +2,6 @@
 // the tab bar and the bottom block in Standby, Warning and Overtime, and the scheduled start panel. Every
 // text must fit its label. With LUMASTAGE_SCREENSHOT_DIR set the pictures are written there as PNG files for
 // a person to look at; run under QT_QPA_PLATFORM=xcb to see them as on a desktop.
-#include "ScreenshotSupport.h"
 #include "app/AppActions.h"
 #include "app/ContentView.h"
 #include "app/MainToolbar.h"
@@ -17,6 +16,7 @@
 #include "remote/WebDashboardServer.h"
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
+#include "support/ScreenshotSupport.h"
 #include "support/TempSettings.h"
 #include "support/TestClock.h"
 #include "support/TimerScaleGuard.h"

@@ -2,6 +2,7 @@
 // every fixed text fits its label. With LUMASTAGE_SCREENSHOT_DIR set the picture is written there as a PNG
 // file for a person to look at.
 #include "DeviceCommandsFixture.h"
+#include "support/ScreenshotSupport.h"
 #include "views/editor/NotesSection.h"
 #include "views/editor/PrompterScriptSection.h"
 #include "views/editor/TextEditorBox.h"
@@ -46,11 +47,5 @@ TEST_F(DeviceCommandsScreenshotTest, SectionsWithStoredValuesInAndOutOfTheLists)
     EXPECT_EQ(shown(lineAt(4)->outputPicker()), QStringLiteral("(ME 38)"));
     EXPECT_EQ(rowAt(6)->devicePicker()->currentIndex(), -1);
 
-    const QPixmap picture = content->grab();
-    ASSERT_FALSE(picture.isNull());
-    const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("device-commands.png"))));
-    }
+    saveScreenshot(content, QStringLiteral("device-commands"));
 }

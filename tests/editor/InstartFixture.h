@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EditorFixture.h"
+#include "support/TestMediaFiles.h"
 #include "views/editor/InstartVideoSection.h"
 
 #include <QDataStream>
@@ -70,40 +71,15 @@ protected:
     // A clip of the given length made by ffmpeg (a video stream only).
     QString makeClip(const QString &fileName, double seconds)
     {
-        const QString path = files.filePath(fileName);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("color=c=red:s=64x48:r=25:d=%1").arg(seconds),
-                      QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-f"),
-                      QStringLiteral("mov"), path});
-        const bool finished = ffmpeg.waitForFinished(60000);
-        EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
-            << "ffmpeg could not make the test clip: " << ffmpeg.readAll().toStdString();
-        return path;
+        return makeTestMovie(
+            files.filePath(fileName), QStringLiteral("color=c=red:s=64x48:r=25"), seconds,
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("mov")});
     }
 
     // A mono 16-bit WAV of silence lasting exactly the given seconds at 8 kHz.
     QString makeWav(const QString &fileName, double seconds)
     {
-        const QString path = files.filePath(fileName);
-        const quint32 samples = quint32(seconds * 8000);
-        const quint32 dataBytes = samples * 2;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        QDataStream out(&file);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.writeRawData("RIFF", 4);
-        out << quint32(36 + dataBytes);
-        out.writeRawData("WAVEfmt ", 8);
-        out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
-            << quint16(16);
-        out.writeRawData("data", 4);
-        out << dataBytes;
-        file.write(QByteArray(int(dataBytes), '\0'));
-        return path;
+        return writeSilentWav(files.filePath(fileName), seconds);
     }
 
     QString makeFile(const QString &fileName, const QByteArray &bytes)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EditorFixture.h"
+#include "support/TestMediaFiles.h"
 #include "views/editor/ClipMediaField.h"
 #include "views/editor/PlaylistClipCard.h"
 #include "views/editor/PlaylistClipRow.h"
@@ -91,41 +92,15 @@ protected:
     // A movie of the given length (black, 25 frames a second) in the test's folder.
     QString movie(const QString &fileName, double seconds)
     {
-        const QString path = files.filePath(fileName);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("color=c=black:s=64x36:r=25:d=%1").arg(seconds),
-                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                      QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("mp4"), path});
-        const bool finished = ffmpeg.waitForFinished(60000);
-        EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
-            << "ffmpeg could not make the clip: " << ffmpeg.readAll().toStdString();
-        return path;
+        return makeTestMovie(files.filePath(fileName), QStringLiteral("color=c=black:s=64x36:r=25"), seconds,
+                             {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                              QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("mp4")});
     }
 
     // A silent 8 kHz mono WAV of exactly the given length.
     QString wav(const QString &fileName, double seconds)
     {
-        const QString path = files.filePath(fileName);
-        const quint32 rate = 8000;
-        const quint32 samples = quint32(seconds * rate);
-        const quint32 dataBytes = samples * 2;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        QDataStream out(&file);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.writeRawData("RIFF", 4);
-        out << quint32(36 + dataBytes);
-        out.writeRawData("WAVEfmt ", 8);
-        out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2)
-            << quint16(16);
-        out.writeRawData("data", 4);
-        out << dataBytes;
-        file.write(QByteArray(int(dataBytes), '\0'));
-        return path;
+        return writeSilentWav(files.filePath(fileName), seconds);
     }
 
     QTemporaryDir files;

@@ -2,6 +2,7 @@
 // every fixed text fits its label. With LUMASTAGE_SCREENSHOT_DIR set the picture is written there as a PNG
 // file for a person to look at.
 #include "PlaylistFixture.h"
+#include "support/ScreenshotSupport.h"
 #include "views/style/ActivitySpinner.h"
 #include "views/style/ApplicationLook.h"
 
@@ -40,11 +41,5 @@ TEST_F(PlaylistScreenshotTest, ClipsOnAServerAndOnALocalOutput)
     EXPECT_EQ(section().totalText()->text(), QStringLiteral("Totale duur: 02:39"));
     EXPECT_FALSE(card(clips().at(1).id).clipRow()->spinner()->isHidden());
 
-    const QPixmap picture = content->grab();
-    ASSERT_FALSE(picture.isNull());
-    const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("playlist.png"))));
-    }
+    saveScreenshot(content, QStringLiteral("playlist"));
 }

@@ -84,20 +84,16 @@ bool ClipDuration::isLocalOutput(const CasparCGClient *hub, const std::optional<
 
 void ClipDuration::setMinutes(const CueBinding &binding, const QUuid &clipID, qint64 minutes)
 {
-    const bool written = binding.update([&](Cue &cue) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, clipID))
-            cue.mediaItems[*index].duration = withMinutes(cue.mediaItems.at(*index).duration, minutes);
-    });
+    const bool written = binding.updateItem(
+        clipID, [&](MediaItem &clip) { clip.duration = withMinutes(clip.duration, minutes); });
     if (written)
         binding.update([](Cue &cue) { cue.updatePlaylistDuration(); });
 }
 
 void ClipDuration::setSeconds(const CueBinding &binding, const QUuid &clipID, qint64 seconds)
 {
-    const bool written = binding.update([&](Cue &cue) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, clipID))
-            cue.mediaItems[*index].duration = withSeconds(cue.mediaItems.at(*index).duration, seconds);
-    });
+    const bool written = binding.updateItem(
+        clipID, [&](MediaItem &clip) { clip.duration = withSeconds(clip.duration, seconds); });
     if (written)
         binding.update([](Cue &cue) { cue.updatePlaylistDuration(); });
 }
@@ -106,10 +102,7 @@ bool ClipDuration::store(const CueBinding &binding, const QUuid &clipID, double 
 {
     if (!indexOfId(binding.read().mediaItems, clipID))
         return false;
-    binding.update([&](Cue &cue) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, clipID))
-            cue.mediaItems[*index].duration = roundedSeconds(seconds);
-    });
+    binding.updateItem(clipID, [&](MediaItem &clip) { clip.duration = roundedSeconds(seconds); });
     if (recomputeTotal)
         binding.update([](Cue &cue) { cue.updatePlaylistDuration(); });
     return true;

@@ -88,10 +88,7 @@ ClipMediaField::ClipMediaField(CueDetailView *form, const QUuid &clipID, QWidget
     const CueBinding binding = form->cue();
     const QUuid id = clipID;
     const auto editClip = [binding, id](const std::function<void(MediaItem &)> &change) {
-        binding.update([&](Cue &cue) {
-            if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, id))
-                change(cue.mediaItems[*index]);
-        });
+        binding.updateItem(id, change);
     };
     connect(m_mediaName, &QLineEdit::textEdited, this,
             [editClip](const QString &text) { editClip([&](MediaItem &clip) { clip.mediaName = text; }); });
@@ -145,20 +142,14 @@ void ClipMediaField::applyChosenFile(CueDetailView *form, const QUuid &clipID, c
         return;
     // "intro.final.mov" is named "intro.final".
     const QString baseName = QFileInfo(path).completeBaseName();
-    const auto editClip = [&](const std::function<void(MediaItem &)> &change) {
-        binding.update([&](Cue &cue) {
-            if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, clipID))
-                change(cue.mediaItems[*index]);
-        });
-    };
-    editClip([&](MediaItem &clip) { clip.localMediaPath = path; });
-    editClip([&](MediaItem &clip) { clip.mediaName = baseName.toUpper(); });
+    binding.updateItem(clipID, [&](MediaItem &clip) { clip.localMediaPath = path; });
+    binding.updateItem(clipID, [&](MediaItem &clip) { clip.mediaName = baseName.toUpper(); });
     // Only a name "Clip toevoegen" gave, or none, gives way to the file's; a name of the operator's stays.
     const Cue cue = binding.read();
     if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, clipID)) {
         const QString &name = cue.mediaItems.at(*index).name;
         if (name.isEmpty() || name.startsWith(QLatin1String("Clip ")))
-            editClip([&](MediaItem &clip) { clip.name = baseName; });
+            binding.updateItem(clipID, [&](MediaItem &clip) { clip.name = baseName; });
     }
     ClipDuration::detect(form, clipID, path, true);
 }

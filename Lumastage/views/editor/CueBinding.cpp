@@ -39,6 +39,18 @@ bool CueBinding::write(const Cue &value) const
     return update([&](Cue &cue) { cue = value; });
 }
 
+bool CueBinding::updateItem(const QUuid &itemID, const std::function<void(MediaItem &)> &change) const
+{
+    return update([&](Cue &cue) {
+        for (MediaItem &item : cue.mediaItems) {
+            if (item.id == itemID) {
+                change(item);
+                return;
+            }
+        }
+    });
+}
+
 bool CueBinding::update(const std::function<void(Cue &)> &change) const
 {
     if (!m_model)

@@ -28,6 +28,9 @@ public:
     bool write(const Cue &value) const;
     // Reads, lets change edit the cue, writes back: the shape of every edit in the form.
     bool update(const std::function<void(Cue &)> &change) const;
+    // The same for one media item (or playlist clip) of the cue, found by its id wherever it has moved; the
+    // cue is written back also when the item has gone, as any edit of the cue is.
+    bool updateItem(const QUuid &itemID, const std::function<void(MediaItem &)> &change) const;
 
     // The cue shown when the edited one has left the show.
     static Cue placeholder();

@@ -132,11 +132,7 @@ MediaItemRow::MediaItemRow(CueDetailView *form, const QUuid &itemID, QWidget *pa
 
 void MediaItemRow::change(const std::function<void(MediaItem &)> &edit)
 {
-    const QUuid id = m_itemID;
-    m_form->cue().update([&](Cue &cue) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, id))
-            edit(cue.mediaItems[*index]);
-    });
+    m_form->cue().updateItem(m_itemID, edit);
 }
 
 void MediaItemRow::send(Action action)

@@ -120,10 +120,7 @@ PlaylistClipRow::PlaylistClipRow(CueDetailView *form, const QUuid &clipID, QWidg
     const CueBinding binding = form->cue();
     const QUuid id = clipID;
     const auto editClip = [binding, id](const std::function<void(MediaItem &)> &change) {
-        binding.update([&](Cue &cue) {
-            if (const std::optional<qsizetype> index = indexOfId(cue.mediaItems, id))
-                change(cue.mediaItems[*index]);
-        });
+        binding.updateItem(id, change);
     };
     connect(m_name, &QLineEdit::textEdited, this,
             [editClip](const QString &text) { editClip([&](MediaItem &clip) { clip.name = text; }); });
