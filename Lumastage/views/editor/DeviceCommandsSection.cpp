@@ -131,19 +131,16 @@ void DeviceCommandsSection::refresh(const Cue &cue)
     if (m_rows->isHidden() != empty)
         m_rows->setVisible(!empty);
 
-    QList<QUuid> ids;
-    ids.reserve(cue.deviceCommands.size());
-    for (const DeviceCommand &command : cue.deviceCommands)
-        ids.append(command.id);
-    m_rows->sync(ids, [this](const QUuid &id) -> QWidget * {
-        auto *commandRow =
-            new DeviceCommandRow(DeviceCommandBinding(form()->cue(), id), form()->casparClient());
-        connect(commandRow, &DeviceCommandRow::deleteRequested, this,
-                &DeviceCommandsSection::deleteDeviceCommand);
-        return commandRow;
-    });
-    for (const QUuid &id : m_rows->ids()) {
-        if (const std::optional<qsizetype> index = indexOfId(cue.deviceCommands, id))
-            row(id)->refresh(cue.deviceCommands.at(*index));
-    }
+    m_rows->syncWith(
+        cue.deviceCommands,
+        [this](const QUuid &id) -> QWidget * {
+            auto *commandRow =
+                new DeviceCommandRow(DeviceCommandBinding(form()->cue(), id), form()->casparClient());
+            connect(commandRow, &DeviceCommandRow::deleteRequested, this,
+                    &DeviceCommandsSection::deleteDeviceCommand);
+            return commandRow;
+        },
+        [](QWidget *commandRow, const DeviceCommand &command, qsizetype) {
+            static_cast<DeviceCommandRow *>(commandRow)->refresh(command);
+        });
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -193,6 +194,27 @@ public:
     bool sync(const QList<QUuid> &ids, const std::function<QWidget *(const QUuid &)> &make);
     QWidget *row(const QUuid &id) const { return m_rows.value(id); }
     const QList<QUuid> &ids() const { return m_ids; }
+
+    // Syncs the rows with the ids of list (elements that carry an `id`), then calls refresh(row, element,
+    // position) once per row, with the first element of its id (a damaged file may repeat one).
+    template <class List, class Refresh>
+    void syncWith(const List &list, const std::function<QWidget *(const QUuid &)> &make, Refresh refresh)
+    {
+        QList<QUuid> listed;
+        listed.reserve(list.size());
+        for (const auto &element : list)
+            listed.append(element.id);
+        sync(listed, make);
+        QSet<QUuid> drawn;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const auto &element = list.at(i);
+            if (drawn.contains(element.id))
+                continue;
+            drawn.insert(element.id);
+            if (QWidget *shown = row(element.id))
+                refresh(shown, element, i);
+        }
+    }
 
 private:
     QList<QUuid> m_ids;

@@ -122,20 +122,10 @@ void MediaItemsSection::refresh(const Cue &cue)
     const bool empty = cue.mediaItems.isEmpty();
     if (m_hint->isHidden() == empty)
         m_hint->setVisible(empty);
-    QList<QUuid> ids;
-    ids.reserve(cue.mediaItems.size());
-    for (const MediaItem &item : cue.mediaItems)
-        ids.append(item.id);
     CueDetailView *detail = form();
-    m_rows->sync(ids, [detail](const QUuid &id) { return new MediaItemRow(detail, id); });
-    // A repeated id (a damaged file) has one row: the first item with it.
-    QSet<QUuid> drawn;
-    for (qsizetype i = 0; i < cue.mediaItems.size(); ++i) {
-        const MediaItem &item = cue.mediaItems.at(i);
-        if (drawn.contains(item.id))
-            continue;
-        drawn.insert(item.id);
-        if (MediaItemRow *itemRow = row(item.id))
-            itemRow->refresh(item, i);
-    }
+    m_rows->syncWith(
+        cue.mediaItems, [detail](const QUuid &id) { return new MediaItemRow(detail, id); },
+        [](QWidget *itemRow, const MediaItem &item, qsizetype position) {
+            static_cast<MediaItemRow *>(itemRow)->refresh(item, position);
+        });
 }

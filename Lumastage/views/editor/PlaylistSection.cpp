@@ -18,7 +18,6 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSet>
 
 namespace {
 
@@ -127,22 +126,12 @@ void PlaylistSection::refresh(const Cue &cue)
     setShown(m_cards, !empty);
     setShown(m_total, !empty);
 
-    QList<QUuid> ids;
-    ids.reserve(cue.mediaItems.size());
-    for (const MediaItem &clip : cue.mediaItems)
-        ids.append(clip.id);
     CueDetailView *view = form();
-    m_cards->sync(ids, [view](const QUuid &id) { return new PlaylistClipCard(view, id); });
-    // A repeated id (a damaged file) has one card, drawn from its first clip.
-    QSet<QUuid> drawn;
-    for (qsizetype i = 0; i < cue.mediaItems.size(); ++i) {
-        const QUuid &id = cue.mediaItems.at(i).id;
-        if (drawn.contains(id))
-            continue;
-        drawn.insert(id);
-        if (auto *clipCard = static_cast<PlaylistClipCard *>(m_cards->row(id)))
-            clipCard->refresh(cue, i);
-    }
+    m_cards->syncWith(
+        cue.mediaItems, [view](const QUuid &id) { return new PlaylistClipCard(view, id); },
+        [&cue](QWidget *clipCard, const MediaItem &, qsizetype position) {
+            static_cast<PlaylistClipCard *>(clipCard)->refresh(cue, position);
+        });
 
     const QString total = QStringLiteral("Totale duur: ") + ClipDuration::totalText(cue.mediaItems);
     if (m_totalText->text() != total)
