@@ -4,6 +4,7 @@
 #include "FileFailureAlert.h"
 #include "ShellStyle.h"
 #include "model/AppLanguage.h"
+#include "views/style/ElidedLabel.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,28 +27,14 @@ QLabel *plainLabel(const QString &text, const QString &style)
 }
 
 // Paths and names are drawn as given, on one line, with the middle of a long path elided.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, Qt::TextElideMode mode) : m_full(text), m_mode(mode)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-    const QString &fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, m_mode, width()));
-    }
-
-private:
-    QString m_full;
-    Qt::TextElideMode m_mode;
-};
+ElidedLabel *elidedLabel(const QString &text, Qt::TextElideMode mode)
+{
+    auto *label = new ElidedLabel(mode);
+    label->setMinimumWidth(40);
+    label->setFullText(text);
+    label->setToolTip(text);
+    return label;
+}
 } // namespace
 
 WelcomeView::WelcomeView(ShellDocuments &documents, AppLanguage &appLanguage, QWidget *parent)
@@ -272,11 +259,11 @@ void WelcomeView::fillRecentList()
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = new ElidedLabel(project.name, Qt::ElideRight);
+        auto *name = elidedLabel(project.name, Qt::ElideRight);
         name->setObjectName(QStringLiteral("name"));
         name->setStyleSheet(QStringLiteral("color: %1; font-weight: 500; background: transparent;")
                                 .arg(ShellStyle::css(Qt::white, 0.85)));
-        auto *path = new ElidedLabel(project.url, Qt::ElideMiddle);
+        auto *path = elidedLabel(project.url, Qt::ElideMiddle);
         path->setObjectName(QStringLiteral("path"));
         path->setStyleSheet(
             QStringLiteral("color: %1; font-family: monospace; font-size: 8pt; background: transparent;")

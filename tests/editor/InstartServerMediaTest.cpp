@@ -4,7 +4,7 @@
 #include "../sync/SmbTestShare.h"
 #include "InstartFixture.h"
 #include "views/editor/EditorFileChooser.h"
-#include "views/editor/MiddleElidedLabel.h"
+#include "views/style/ElidedLabel.h"
 #include "views/style/SymbolLabel.h"
 
 #include <QComboBox>
@@ -205,7 +205,7 @@ TEST_F(InstartServerMediaTest, SourceFileNamesAnUnnamedClipAndIsCopiedOnceToTheS
     EXPECT_EQ(linked.mediaName, QStringLiteral("INTRO.FINAL"));
     EXPECT_EQ(validation(), Validation::unknown);
     EXPECT_TRUE(shown("syncSourceName"));
-    EXPECT_EQ(child<MiddleElidedLabel>("syncSourceName")->fullText(), QStringLiteral("intro.final.mov"));
+    EXPECT_EQ(child<ElidedLabel>("syncSourceName")->fullText(), QStringLiteral("intro.final.mov"));
     const QString copied = QStringLiteral("Auto-copied intro.final.mov → CCG1");
     // The copy's one line, or its failure (shown whole, with what else was logged).
     ASSERT_TRUE(

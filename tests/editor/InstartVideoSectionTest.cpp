@@ -2,7 +2,7 @@
 // dropped on it.
 #include "InstartFixture.h"
 #include "views/editor/EditorFileChooser.h"
-#include "views/editor/MiddleElidedLabel.h"
+#include "views/style/ElidedLabel.h"
 #include "views/style/ToggleSwitch.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ TEST_F(InstartVideoSectionTest, TheDeviceChoosesTheLayoutAndASwitchClearsNothing
     EXPECT_FALSE(shown("instartDeviceBox"));
     EXPECT_FALSE(shown("testPlayback"));
     EXPECT_EQ(child<QLineEdit>("localPathField")->text(), QStringLiteral("/media/clips/"));
-    EXPECT_EQ(child<MiddleElidedLabel>("localFileName")->fullText(), QStringLiteral("clips"));
+    EXPECT_EQ(child<ElidedLabel>("localFileName")->fullText(), QStringLiteral("clips"));
     EXPECT_TRUE(child<ToggleSwitch>("localLoopSwitch")->isChecked());
     EXPECT_TRUE(child<QPushButton>("endStopSegment")->isChecked());
 

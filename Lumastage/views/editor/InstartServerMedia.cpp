@@ -4,10 +4,10 @@
 #include "EditorControls.h"
 #include "EditorFileChooser.h"
 #include "InstartVideoSection.h"
-#include "MiddleElidedLabel.h"
 #include "devices/CasparCGClient.h"
 #include "sync/MediaSyncManager.h"
 #include "views/style/ActivitySpinner.h"
+#include "views/style/ElidedLabel.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -96,7 +96,7 @@ InstartServerMedia::InstartServerMedia(CueDetailView *form,
     linked->setSpacing(6);
     linked->addWidget(new SymbolLabel(QStringLiteral("film"), EditorStyle::caption2Size,
                                       namedColor(NamedColor::green, 0.8)));
-    m_sourceName = new MiddleElidedLabel;
+    m_sourceName = new ElidedLabel(Qt::ElideMiddle);
     m_sourceName->setObjectName(QStringLiteral("syncSourceName"));
     m_sourceName->setFont(appFont(EditorStyle::captionSize, QFont::Normal, FontDesign::monospaced));
     setTextColor(m_sourceName, namedColor(NamedColor::green, 0.9));
@@ -182,6 +182,7 @@ void InstartServerMedia::refresh(const Cue &cue)
     setShown(m_notLinked, !linked);
     setShown(m_linked, linked);
     m_sourceName->setFullText(InstartVideoSection::lastPathComponent(cue.localMediaPath));
+    m_sourceName->setToolTip(m_sourceName->fullText());
 
     const QStringList names = hub ? hub->mediaList(cue.targetDeviceID) : QStringList();
     const bool listed = !names.isEmpty();

@@ -10,7 +10,7 @@
 
 class ActivitySpinner;
 class CueDetailView;
-class MiddleElidedLabel;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,7 +49,7 @@ private:
 
     QLabel *m_notLinked = nullptr;
     QWidget *m_linked = nullptr;
-    MiddleElidedLabel *m_sourceName = nullptr;
+    ElidedLabel *m_sourceName = nullptr;
 
     ServerListPicker *m_serverList = nullptr;
     // "OK" in green while a name is picked, in gray (and disabled) while none is.

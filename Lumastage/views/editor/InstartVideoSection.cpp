@@ -4,13 +4,13 @@
 #include "EditorControls.h"
 #include "EditorFileChooser.h"
 #include "InstartServerMedia.h"
-#include "MiddleElidedLabel.h"
 #include "TestPlaybackControls.h"
 #include "devices/CasparCGClient.h"
 #include "engine/MediaDurationReader.h"
 #include "model/CasparCGCommand.h"
 #include "model/Log.h"
 #include "views/style/ActivitySpinner.h"
+#include "views/style/ElidedLabel.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolLabel.h"
@@ -200,7 +200,7 @@ QWidget *InstartVideoSection::buildLocalPage()
     nameRow->setSpacing(6);
     nameRow->addWidget(new SymbolLabel(QStringLiteral("film"), EditorStyle::caption2Size,
                                        namedColor(NamedColor::green, 0.8)));
-    m_fileName = new MiddleElidedLabel;
+    m_fileName = new ElidedLabel(Qt::ElideMiddle);
     m_fileName->setObjectName(QStringLiteral("localFileName"));
     m_fileName->setFont(appFont(EditorStyle::captionSize, QFont::Normal, FontDesign::monospaced));
     setTextColor(m_fileName, namedColor(NamedColor::green, 0.8));
@@ -302,6 +302,7 @@ void InstartVideoSection::refreshLocalPage(const Cue &cue)
     if (m_fileNameRow->isHidden() == linked)
         m_fileNameRow->setVisible(linked);
     m_fileName->setFullText(lastPathComponent(cue.localMediaPath));
+    m_fileName->setToolTip(m_fileName->fullText());
     const bool loading = form()->state().isLoadingDuration;
     if (m_fileSpinner->isHidden() == loading)
         m_fileSpinner->setVisible(loading);

@@ -10,7 +10,7 @@ class ActivitySpinner;
 class DevicePicker;
 class InstartServerMedia;
 class IntegerField;
-class MiddleElidedLabel;
+class ElidedLabel;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -69,7 +69,7 @@ private:
     DevicePicker *m_localDevice = nullptr;
     QLineEdit *m_pathField = nullptr;
     QWidget *m_fileNameRow = nullptr;
-    MiddleElidedLabel *m_fileName = nullptr;
+    ElidedLabel *m_fileName = nullptr;
     ActivitySpinner *m_fileSpinner = nullptr;
     ToggleSwitch *m_loop = nullptr;
     QButtonGroup *m_endAction = nullptr;

@@ -31,7 +31,7 @@ TemplateDataEditor::TemplateDataEditor(CueDetailView *form, const QUuid &itemID,
 
     const TemplateFields::Line line = TemplateFields::newLine(
         QStringLiteral("AMCP"), appFont(EditorStyle::caption2Size), EditorStyle::white(0.3));
-    m_preview = new ElidedLabel;
+    m_preview = new ElidedLabel(Qt::ElideRight);
     m_preview->setObjectName(QStringLiteral("amcpPreview"));
     m_preview->setFont(appFont(EditorStyle::caption2Size, QFont::Normal, FontDesign::monospaced));
     QPalette look = m_preview->palette();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TemplateFields.h"
+#include "views/style/ElidedLabel.h"
 
 #include <QUuid>
 #include <QWidget>

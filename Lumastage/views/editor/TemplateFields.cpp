@@ -309,39 +309,6 @@ QWidget *TemplateFields::exportRow()
     return line.widget;
 }
 
-ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setFullText(const QString &text)
-{
-    if (text == m_fullText)
-        return;
-    m_fullText = text;
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return QSize(20, QLabel::minimumSizeHint().height());
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::elide()
-{
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(0, width()));
-    if (shown != text())
-        setText(shown);
-}
-
 ItemServerNameRow::ItemServerNameRow(CueDetailView *form, const QUuid &itemID, QWidget *parent)
     : QWidget(parent), m_form(form), m_itemID(itemID)
 {

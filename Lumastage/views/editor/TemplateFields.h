@@ -81,23 +81,6 @@ QWidget *exportRow();
 
 } // namespace TemplateFields
 
-// A single line of text cut off at its end when it does not fit; its width follows the line, not the text.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(QWidget *parent = nullptr);
-    void setFullText(const QString &text);
-    const QString &fullText() const { return m_fullText; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void elide();
-    QString m_fullText;
-};
-
 // The name line of an item: its template or media name typed or picked from the server's list, with the
 // template list reload ("TLS") or the media browser.
 class ItemServerNameRow : public QWidget {

@@ -1,21 +1,18 @@
-// A one-line label of a file name that shortens the text in the middle when the row is too narrow, so both
-// the start of the name and its extension stay readable.
+// A one-line label of user text (a name, a path, a command line) that shortens what it draws to its width, at
+// the end or in the middle; its width follows the row, not the text.
 #pragma once
 
 #include <QLabel>
 #include <QString>
 
-class MiddleElidedLabel : public QLabel {
+class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit MiddleElidedLabel(QWidget *parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget *parent = nullptr);
 
     // The whole text; what is drawn is shortened to the width. Plain text, never rich text.
     void setFullText(const QString &text);
     const QString &fullText() const { return m_fullText; }
-
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -23,5 +20,6 @@ protected:
 private:
     void elide();
 
+    Qt::TextElideMode m_mode;
     QString m_fullText;
 };
