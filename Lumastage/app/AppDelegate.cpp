@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "model/AppLanguage.h"
 #include "model/Log.h"
+#include "views/style/PlainText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,10 +36,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(QWidget *dia
     QMessageBox alert(dialogParent);
     alert.setIcon(QMessageBox::Warning);
     alert.setWindowModality(Qt::ApplicationModal);
-    alert.setTextFormat(Qt::PlainText);
     if (unsaved) {
-        alert.setText(text("quit.unsaved_title"));
-        alert.setInformativeText(text("quit.unsaved_message"));
+        setAlertText(&alert, text("quit.unsaved_title"), text("quit.unsaved_message"));
         QPushButton *save = alert.addButton(buttonText(text("quit.save_quit")), QMessageBox::AcceptRole);
         QPushButton *discard =
             alert.addButton(buttonText(text("quit.no_save")), QMessageBox::DestructiveRole);
@@ -61,8 +60,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(QWidget *dia
                                      : QStringLiteral("De show is niet opgeslagen; Lumastage blijft open."));
         return TerminateReply::cancel;
     }
-    alert.setText(text("quit.title"));
-    alert.setInformativeText(text("quit.message"));
+    setAlertText(&alert, text("quit.title"), text("quit.message"));
     QPushButton *quit = alert.addButton(buttonText(text("quit.confirm")), QMessageBox::AcceptRole);
     QPushButton *cancel = alert.addButton(buttonText(text("quit.cancel")), QMessageBox::RejectRole);
     alert.setDefaultButton(quit);

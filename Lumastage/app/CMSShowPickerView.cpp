@@ -6,6 +6,7 @@
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/PlainText.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
@@ -169,7 +170,7 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
             item->setData(idRole, entry.id);
             item->setData(detailRole, ::detailText(entry));
             item->setData(selectedRole, false);
-            item->setToolTip(entry.showName);
+            item->setToolTip(plainToolTip(entry.showName));
         }
         connect(m_list, &QListWidget::clicked, this,
                 [this](const QModelIndex &index) { select(index.row()); });

@@ -33,6 +33,7 @@
 #include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/editor/EditCueWindowController.h"
+#include "views/style/PlainText.h"
 #include "views/style/SavePanel.h"
 #include "views/style/WindowPlacement.h"
 
@@ -436,8 +437,8 @@ void ContentView::showInputMonitoringAlert()
                         StreamDeckManager::inputMonitoringAlertMessage(), QMessageBox::NoButton, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(StreamDeckManager::inputMonitoringAlertText());
+    setAlertText(alert, StreamDeckManager::inputMonitoringAlertMessage(),
+                 StreamDeckManager::inputMonitoringAlertText());
     QPushButton *open = alert->addButton(QStringLiteral("Open Instellingen"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     alert->setDefaultButton(open);
@@ -631,10 +632,10 @@ void ContentView::showDraaiboekSyncAlert(const QString &message, bool success)
     auto *alert = new QMessageBox(this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setText(success ? QStringLiteral("Draaiboek gesynchroniseerd")
-                           : QStringLiteral("Synchronisatie mislukt"));
-    alert->setInformativeText(message);
-    alert->setTextFormat(Qt::PlainText);
+    setAlertText(alert,
+                 success ? QStringLiteral("Draaiboek gesynchroniseerd")
+                         : QStringLiteral("Synchronisatie mislukt"),
+                 message);
     alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert->open();
 }

@@ -1,12 +1,12 @@
 #include "FileFailureAlert.h"
 
+#include "views/style/PlainText.h"
+
 #include <QMessageBox>
 
 void showFileFailure(QWidget *parent, const QString &title, const QString &path, const QString &reason)
 {
-    QMessageBox box(QMessageBox::Warning, title, title + QStringLiteral(": ") + path, QMessageBox::Ok,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(reason);
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+    setAlertText(&box, title + QStringLiteral(": ") + path, reason);
     box.exec();
 }

@@ -4,7 +4,6 @@
 
 #include "MediaAvailabilityBadge.h"
 #include "RedPillLabel.h"
-#include "views/style/SymbolLabel.h"
 #include "WebDashboardControl.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
@@ -13,6 +12,8 @@
 #include "sync/MediaSyncManager.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainText.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -319,9 +320,8 @@ void MainToolbar::confirmEndWebinar()
     m_confirmation->setWindowModality(Qt::WindowModal);
     m_confirmation->setIcon(QMessageBox::Warning);
     m_confirmation->setWindowTitle(language.localized(QStringLiteral("pb.end_webinar")));
-    m_confirmation->setText(language.localized(QStringLiteral("pb.end_webinar")));
-    m_confirmation->setInformativeText(language.localized(QStringLiteral("pb.end_webinar_confirm")));
-    m_confirmation->setTextFormat(Qt::PlainText);
+    setAlertText(m_confirmation, language.localized(QStringLiteral("pb.end_webinar")),
+                 language.localized(QStringLiteral("pb.end_webinar_confirm")));
     QPushButton *end = m_confirmation->addButton(language.localized(QStringLiteral("pb.end_webinar")),
                                                  QMessageBox::DestructiveRole);
     QPushButton *cancel =

@@ -1,13 +1,14 @@
 #include "TransportBar.h"
 
 #include "RedPillLabel.h"
-#include "views/style/SymbolLabel.h"
 #include "TimeFormatters.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainText.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -398,7 +399,7 @@ void TransportBar::refresh()
     const QList<Cue> &cues = m_viewModel->cues();
     const bool hasNext = next && *next >= 0 && *next < cues.size();
     m_nextTitleLabel->setText(hasNext ? cues[*next].title : QString());
-    m_nextTitleLabel->setToolTip(hasNext ? cues[*next].title : QString());
+    m_nextTitleLabel->setToolTip(plainToolTip(hasNext ? cues[*next].title : QString()));
     m_nextTitleLabel->setVisible(hasNext);
     // A push button sizes itself from its own text; this one is drawn by its layout.
     m_goButton->layout()->invalidate();

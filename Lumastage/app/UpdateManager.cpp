@@ -2,6 +2,7 @@
 
 #include "model/Log.h"
 #include "model/TimerScale.h"
+#include "views/style/PlainText.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -37,18 +38,15 @@ UpdateManager::UpdateManager(QSettings *settings, const QString &currentVersion,
     if (!m_seams.askToOpen)
         m_seams.askToOpen = [](const QString &version, const QString &notes) {
             QMessageBox box;
-            box.setTextFormat(Qt::PlainText);
             box.setIcon(QMessageBox::Information);
-            box.setText(QStringLiteral("Lumastage %1").arg(version));
-            box.setInformativeText(notes);
+            setAlertText(&box, QStringLiteral("Lumastage %1").arg(version), notes);
             box.setStandardButtons(QMessageBox::Open | QMessageBox::Close);
             return box.exec() == QMessageBox::Open;
         };
     if (!m_seams.tell)
         m_seams.tell = [](Outcome, const QString &detail) {
             QMessageBox box;
-            box.setTextFormat(Qt::PlainText);
-            box.setText(detail);
+            setAlertText(&box, detail);
             box.exec();
         };
     setCanCheckForUpdates(!feedURL().isEmpty());

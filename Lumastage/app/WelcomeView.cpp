@@ -5,6 +5,7 @@
 #include "ShellStyle.h"
 #include "model/AppLanguage.h"
 #include "views/style/ElidedLabel.h"
+#include "views/style/PlainText.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ ElidedLabel *elidedLabel(const QString &text, Qt::TextElideMode mode)
     auto *label = new ElidedLabel(mode);
     label->setMinimumWidth(40);
     label->setFullText(text);
-    label->setToolTip(text);
+    label->setToolTip(plainToolTip(text));
     return label;
 }
 } // namespace

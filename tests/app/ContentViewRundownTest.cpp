@@ -7,6 +7,7 @@
 #include "app/MainToolbar.h"
 #include "engine/CueListViewModel.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RenderedText.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -98,6 +99,49 @@ TEST_F(ContentViewRundownTest, TheMenusImportOffersTheServersShowsAndImportsTheP
     EXPECT_EQ(view.viewModel()->cues().size(), 2);
     EXPECT_EQ(host.requests().last().target, "/cms.php?api=1&show=gala");
     alert->close();
+}
+
+TEST_F(ContentViewRundownTest, AShowNameWithMarkupReadsLiterallyInThePickerAndTheAlert)
+{
+    const MarkupTexts markup;
+    QString served;
+    host.setResponder([&](const LoopbackHttpServer::Request &request) {
+        if (request.target == "/cms.php?api=1") {
+            const QJsonObject show{{"id", "gala"}, {"showName", served}, {"cueCount", 2}};
+            return Reply::withStatus(200, "OK",
+                                     QJsonDocument(QJsonObject{{"shows", QJsonArray{show}}}).toJson());
+        }
+        QJsonObject rundown = QJsonDocument::fromJson(galaRundown()).object();
+        rundown.insert(QStringLiteral("showName"), served);
+        return Reply::withStatus(200, "OK", QJsonDocument(rundown).toJson());
+    });
+    ContentView &view = serverWindow();
+    for (const QString &name : markup.all()) {
+        SCOPED_TRACE(name.toStdString());
+        served = name;
+        AppActions::shared().importDraaiboekFromServer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.cmsPicker() != nullptr; }, 10000));
+        CMSShowPickerView *picker = view.cmsPicker();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        QListWidget *list = picker->list();
+        const QPoint row = list->visualItemRect(list->item(0)).center();
+        QLabel *tip = shownToolTip(list->viewport(), row);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(renderedText(tip), name);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        picker->importButton()->click();
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = visibleAlert()) != nullptr; }, 10000));
+        const auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(renderedText(informative),
+                  QStringLiteral("Show \"") + name + QStringLiteral("\" geïmporteerd — 2 cues aangemaakt."));
+        EXPECT_FALSE(informative->openExternalLinks());
+        alert->close();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return visibleAlert() == nullptr && view.cmsPicker() == nullptr; }, 5000));
+    }
 }
 
 TEST_F(ContentViewRundownTest, TheCloudPopoverHoldsThePanelOverTheWindowsServer)

@@ -1,4 +1,5 @@
 #include "ModalAnswerer.h"
+#include "support/RenderedText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,10 +25,15 @@ void ModalAnswerer::poll()
         return;
     m_handled.append(modal);
     QStringList texts;
-    if (auto *box = qobject_cast<QMessageBox *>(modal))
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         m_seen.append(box->text() + QStringLiteral("|") + box->informativeText());
-    else
+        const auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        m_rendered.append((message ? renderedText(message) : QString()) + QStringLiteral("|") +
+                          (informative ? renderedText(informative) : QString()));
+    } else {
         m_seen.append(modal->windowTitle());
+    }
     QAbstractButton *target = nullptr;
     const QString wanted = m_answers.takeFirst();
     for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {

@@ -15,6 +15,8 @@ public:
 
     // Title and message (text + informative text) of every dialog seen, in order.
     const QStringList &seenTexts() const { return m_seen; }
+    // The same as the operator reads them on screen, markup rendered where the box renders it.
+    const QStringList &renderedTexts() const { return m_rendered; }
     // Every button text of every dialog seen, in order.
     const QList<QStringList> &seenButtons() const { return m_buttons; }
     qsizetype remaining() const { return m_answers.size(); }
@@ -24,6 +26,7 @@ private:
 
     QStringList m_answers;
     QStringList m_seen;
+    QStringList m_rendered;
     QList<QStringList> m_buttons;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;

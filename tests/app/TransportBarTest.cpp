@@ -2,6 +2,7 @@
 #include "app/TransportBar.h"
 #include "RowsFixture.h"
 #include "app/TimeFormatters.h"
+#include "support/RenderedText.h"
 #include "views/cuelist/OverviewCueRow.h"
 #include "views/cuelist/ShowOverviewView.h"
 
@@ -174,7 +175,7 @@ TEST_F(TransportBarTest, TheGoButtonNamesTheNextCueInAbout24Characters)
         if (step.title != QStringLiteral("Opening"))
             model->go();
         ASSERT_EQ(next->text(), step.title);
-        EXPECT_EQ(next->toolTip(), step.title);
+        EXPECT_EQ(renderedText(next->toolTip()), step.title);
         const QString shown = shownText();
         if (step.title.size() <= 20)
             EXPECT_EQ(shown, step.title);
@@ -188,6 +189,26 @@ TEST_F(TransportBarTest, TheGoButtonNamesTheNextCueInAbout24Characters)
     const std::optional<Cue> before = model->currentCue();
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_NE(model->currentCue()->id, before->id);
+}
+
+TEST_F(TransportBarTest, TheNextCuesTooltipShowsItsTitleLiterally)
+{
+    const MarkupTexts markup;
+    QList<Cue> cues;
+    for (const QString &title : markup.all())
+        cues.append(rowsCue(title, QStringLiteral("CLIP"), 30));
+    model->setCues(cues);
+    makeBar();
+    showWindow();
+    auto *next = label("nextTitleLabel");
+    for (const QString &title : markup.all()) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_EQ(next->text(), title);
+        QLabel *tip = shownToolTip(next);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(renderedText(tip), title);
+        model->go();
+    }
 }
 
 TEST_F(TransportBarTest, EmptyListGoChangesNothing)

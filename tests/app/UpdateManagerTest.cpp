@@ -1,7 +1,11 @@
 #include "app/UpdateManager.h"
+#include "ModalAnswerer.h"
+#include "support/RenderedText.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -143,6 +147,29 @@ TEST_F(UpdateManagerTest, BackgroundCheckRunsOnceAfterTheDelayAndNotWithoutAFeed
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(feed.requests, 1);
     EXPECT_EQ(offered, QStringList{QStringLiteral("2.0")});
+}
+
+TEST_F(UpdateManagerTest, TheOfferShowsTheFeedsNotesLiterally)
+{
+    const MarkupTexts markup;
+    for (const QString &notes : markup.all()) {
+        SCOPED_TRACE(notes.toStdString());
+        const QJsonObject entry{
+            {"version", "2.0"}, {"url", "https://example.org/lumastage"}, {"notes", notes}};
+        FeedServer feed(QJsonDocument(entry).toJson());
+        settings.settings()->setValue(QStringLiteral("updateFeedURL"), feed.url());
+        // The program's own question box, answered by the test.
+        UpdateManager::Seams seams = recordingSeams();
+        seams.askToOpen = nullptr;
+        UpdateManager manager(settings.settings(), QStringLiteral("1.0"), seams);
+        ModalAnswerer answers({QStringLiteral("Close")});
+        QSignalSpy finished(&manager, &UpdateManager::checkFinished);
+        manager.checkForUpdates();
+        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_EQ(answers.renderedTexts().size(), 1);
+        EXPECT_EQ(answers.renderedTexts().first(), QStringLiteral("Lumastage 2.0|") + notes);
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 TEST(UpdateManagerVersionTest, ComparesNumberByNumber)

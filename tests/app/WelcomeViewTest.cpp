@@ -6,11 +6,13 @@
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
 #include "model/ShowFile.h"
+#include "support/RenderedText.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -197,6 +199,34 @@ TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
         QUrl::fromLocalFile(writeShow(QStringLiteral("good.brevantor"), QStringLiteral("Good"))));
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(model.showName(), QStringLiteral("Good"));
+}
+
+TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
+{
+    // The reader's reason quotes the cue id it could not read; the alert shows it as it stands in the file.
+    Cue cue;
+    cue.title = QStringLiteral("Opening");
+    ShowFile show;
+    show.cues = {cue};
+    const QJsonObject valid = QJsonDocument::fromJson(show.toJson()).object();
+    auto view = shownView();
+    const MarkupTexts markup;
+    for (const QString &id : markup.all()) {
+        SCOPED_TRACE(id.toStdString());
+        QJsonObject file = valid;
+        QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
+        QJsonObject first = cues.first().toObject();
+        first.insert(QStringLiteral("id"), id);
+        cues.replace(0, first);
+        file.insert(QStringLiteral("cues"), cues);
+        const QString path =
+            writeShow(QStringLiteral("markup.brevantor"), QString(), QJsonDocument(file).toJson());
+        ModalAnswerer answers({QStringLiteral("OK")});
+        view->openChosenFile(QUrl::fromLocalFile(path));
+        ASSERT_EQ(answers.renderedTexts().size(), 1);
+        const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
+        EXPECT_TRUE(reason.contains(QLatin1Char('"') + id + QLatin1Char('"'))) << reason.toStdString();
+    }
 }
 
 TEST_F(WelcomeViewTest, AnUnreadableAutosaveKeepsTheStartScreenWithAMessage)

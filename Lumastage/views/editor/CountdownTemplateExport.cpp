@@ -2,6 +2,7 @@
 
 #include "model/Log.h"
 #include "model/TextFiles.h"
+#include "views/style/PlainText.h"
 #include "views/style/SavePanel.h"
 
 #include <QFile>
@@ -23,11 +24,9 @@ void openSavePanel(QWidget *parent, std::function<void(const std::optional<QStri
 
 void showFailure(QWidget *parent, const QString &path, const QString &reason)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, failureTitle,
-                                failureTitle + QStringLiteral(": ") + path, QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::Warning, failureTitle, QString(), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(reason);
+    setAlertText(box, failureTitle + QStringLiteral(": ") + path, reason);
     box->open();
 }
 

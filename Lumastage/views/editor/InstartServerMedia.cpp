@@ -10,6 +10,7 @@
 #include "views/style/ElidedLabel.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/PlainText.h"
 #include "views/style/SymbolLabel.h"
 
 #include <QFileInfo>
@@ -182,7 +183,7 @@ void InstartServerMedia::refresh(const Cue &cue)
     setShown(m_notLinked, !linked);
     setShown(m_linked, linked);
     m_sourceName->setFullText(InstartVideoSection::lastPathComponent(cue.localMediaPath));
-    m_sourceName->setToolTip(m_sourceName->fullText());
+    m_sourceName->setToolTip(plainToolTip(m_sourceName->fullText()));
 
     const QStringList names = hub ? hub->mediaList(cue.targetDeviceID) : QStringList();
     const bool listed = !names.isEmpty();

@@ -13,6 +13,7 @@
 #include "views/style/ElidedLabel.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/PlainText.h"
 #include "views/style/SymbolLabel.h"
 #include "views/style/ToggleSwitch.h"
 
@@ -302,7 +303,7 @@ void InstartVideoSection::refreshLocalPage(const Cue &cue)
     if (m_fileNameRow->isHidden() == linked)
         m_fileNameRow->setVisible(linked);
     m_fileName->setFullText(lastPathComponent(cue.localMediaPath));
-    m_fileName->setToolTip(m_fileName->fullText());
+    m_fileName->setToolTip(plainToolTip(m_fileName->fullText()));
     const bool loading = form()->state().isLoadingDuration;
     if (m_fileSpinner->isHidden() == loading)
         m_fileSpinner->setVisible(loading);

@@ -7,6 +7,7 @@
 #include "devices/CasparCGClient.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/PlainText.h"
 #include "views/style/SymbolLabel.h"
 
 #include <QCheckBox>
@@ -470,7 +471,7 @@ QWidget *CustomTemplateFields::makeFieldLine(const QString &key)
     QPushButton *remove = EditorButtons::captionIconButton(QStringLiteral("xmark.circle.fill"), 0.5,
                                                            namedColor(NamedColor::red));
     remove->setObjectName(QStringLiteral("removeField"));
-    remove->setToolTip(QStringLiteral("Verwijder veld '") + key + QLatin1Char('\''));
+    remove->setToolTip(plainToolTip(QStringLiteral("Verwijder veld '") + key + QLatin1Char('\'')));
     line.layout->addWidget(remove);
     const CueBinding cue = m_form->cue();
     const QUuid itemID = m_itemID;
