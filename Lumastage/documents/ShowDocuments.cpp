@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QStandardPaths>
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -26,6 +28,16 @@ void complete(const DocumentCompletion &done, DocumentResult::Outcome outcome, c
 QString absolutePath(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+// Runs on the autosave's writer thread, on a value copy of the show; the reason it failed, or none.
+std::optional<QString> writeAutosaveFile(const ShowFile &show, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString errorText;
+    if (writeFileAtomically(path, show.toJson(false), &errorText))
+        return std::nullopt;
+    return errorText;
 }
 
 } // namespace
@@ -46,6 +58,9 @@ ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowD
     m_autosaveTimer->setInterval(scaledMs(autosaveIntervalMs));
     connect(m_autosaveTimer, &QTimer::timeout, this, &ShowDocuments::autosave);
     m_autosaveTimer->start();
+    m_autosaveWriter.setMaxThreadCount(1);
+    connect(&m_autosaveWatcher, &QFutureWatcher<std::optional<QString>>::finished, this,
+            &ShowDocuments::finishAutosave);
 }
 
 QDateTime ShowDocuments::now() const
@@ -229,16 +244,51 @@ void ShowDocuments::autosave()
 {
     if (m_autosaveHeld || !m_model)
         return;
-    const QByteArray bytes = makeShowFile(*m_model).toJson(false);
-    QDir().mkpath(QFileInfo(m_autosavePath).absolutePath());
-    QString errorText;
-    if (!writeFileAtomically(m_autosavePath, bytes, &errorText)) {
-        logLine(QStringLiteral("Autosave: could not write ") + m_autosavePath + QStringLiteral(": ") +
-                errorText);
-        emit autosaveFailed(errorText);
+    if (m_autosaveRunning) {
+        m_autosaveQueued = true;
         return;
     }
-    emit autosaved();
+    startAutosave();
+}
+
+void ShowDocuments::startAutosave()
+{
+    m_autosaveQueued = false;
+    m_autosaveRunning = true;
+    // Only this copy is made here: its lists share their data with the model's until the model changes them.
+    auto write = std::make_shared<QPromise<std::optional<QString>>>();
+    m_autosaveWrite = write->future();
+    write->start();
+    m_autosaveWriter.start([write, show = makeShowFile(*m_model), path = m_autosavePath] {
+        write->addResult(writeAutosaveFile(show, path));
+        write->finish();
+    });
+    m_autosaveWatcher.setFuture(m_autosaveWrite);
+}
+
+void ShowDocuments::finishAutosave()
+{
+    if (!m_autosaveRunning || !m_autosaveWrite.isFinished())
+        return;
+    m_autosaveRunning = false;
+    const std::optional<QString> errorText = m_autosaveWrite.result();
+    if (!errorText) {
+        emit autosaved();
+    } else {
+        logLine(QStringLiteral("Autosave: could not write ") + m_autosavePath + QStringLiteral(": ") +
+                *errorText);
+        emit autosaveFailed(*errorText);
+    }
+    if (m_autosaveQueued)
+        autosave();
+}
+
+void ShowDocuments::waitForAutosave()
+{
+    while (m_autosaveRunning) {
+        m_autosaveWrite.waitForFinished();
+        finishAutosave();
+    }
 }
 
 void ShowDocuments::releaseAutosaveHold()

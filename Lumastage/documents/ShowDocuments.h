@@ -8,10 +8,13 @@
 #include "model/TextFiles.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -64,8 +67,13 @@ public:
     bool restoreAutosave(QString *errorText = nullptr);
     void newShow();
 
-    // Writes the whole show into the autosave file, unless held; never touches the unsaved flag or the path.
+    // Writes the whole show as it is now into the autosave file, unless held; never touches the unsaved flag
+    // or the path. The file is encoded and written on a thread of its own, and autosaved() or
+    // autosaveFailed() follows once it is done. Called while a write is still running, the show is written
+    // again after it.
     void autosave();
+    // Blocks until the autosave that is running, and one waiting behind it, has been written and reported.
+    void waitForAutosave();
     // The start screen offers the previous run's autosave for restoring, so nothing may overwrite it before
     // the operator has left that screen; the shell calls this then.
     void releaseAutosaveHold();
@@ -94,6 +102,9 @@ private:
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     QDateTime now() const;
+    void startAutosave();
+    // Reports the write that finished and starts the one waiting behind it; does nothing while none finished.
+    void finishAutosave();
 
     QPointer<CueListViewModel> m_model;
     QSettings *m_settings = nullptr;
@@ -101,6 +112,15 @@ private:
     QString m_autosavePath;
     QTimer *m_autosaveTimer = nullptr;
     bool m_autosaveHeld = true;
+    // A tick during a write asks for one more write after it: two writers on the one file could leave the
+    // older show there, and a show edited during the write must still reach the file.
+    bool m_autosaveQueued = false;
+    bool m_autosaveRunning = false;
+    // The autosave's one writer: encoding a large show takes seconds, during which a GO must go out at once.
+    QThreadPool m_autosaveWriter;
+    // The running write's outcome: the reason it failed, or none.
+    QFuture<std::optional<QString>> m_autosaveWrite;
+    QFutureWatcher<std::optional<QString>> m_autosaveWatcher;
 };
 
 // The export panel's proposal: the show name with the show-file extension, any slash made a dash so the

@@ -64,8 +64,13 @@ struct MediaSyncManager::PlannedFile {
     QString localPath;
     // The name the presence test looks for on the share.
     QString mediaFileName;
-    // The share was not mounted when the file was planned: the worker reads the login for it.
-    bool needsLogin = false;
+};
+
+struct MediaSyncManager::WorkerLogins {
+    // Read once per device and run: the keychain may keep its answer for seconds.
+    QHash<QUuid, Credentials> credentials;
+    // Each share's login in this run, by mount key: a refused login is not tried again for every file.
+    QHash<QString, std::optional<SyncError>> outcomes;
 };
 
 MediaSyncManager::MediaSyncManager(QObject *parent)
@@ -119,7 +124,8 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
     return std::nullopt;
 }
 
-MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device, const SmbShare &share)
+MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device &device,
+                                                                    const SmbShare &share)
 {
     const KeychainHelper::Result stored =
         KeychainHelper::read(smbKeychainService(), smbKeychainAccount(device.id));
@@ -131,24 +137,25 @@ MediaSyncManager::Credentials MediaSyncManager::credentialsOnWorker(const Device
     return {share.user, password};
 }
 
-void MediaSyncManager::markLogins(QList<PlannedFile> &files) const
+std::optional<SyncError> MediaSyncManager::logInOnWorker(const PlannedFile &file, WorkerLogins &logins,
+                                                         int timeoutMs)
 {
-    for (PlannedFile &file : files)
-        file.needsLogin = file.share && !m_mountedKeys.contains(file.share->mountKey());
-}
-
-std::optional<MediaSyncManager::Credentials>
-MediaSyncManager::loginOnWorker(const PlannedFile &file, QHash<QUuid, std::optional<Credentials>> &read)
-{
-    if (!file.needsLogin || !file.share)
+    const SmbShare &share = *file.share;
+    const QString key = share.mountKey();
+    if (const auto tried = logins.outcomes.constFind(key); tried != logins.outcomes.constEnd())
+        return tried.value();
+    if (m_session->isMounted(share))
         return std::nullopt;
-    // Once per device and run: the keychain may keep its answer for seconds.
-    if (!read.contains(file.device.id)) {
-        const Credentials credentials = credentialsOnWorker(file.device, *file.share);
-        const bool hasCredentials = !credentials.user.isEmpty() || !credentials.password.isEmpty();
-        read.insert(file.device.id, hasCredentials ? std::optional(credentials) : std::nullopt);
-    }
-    return read.value(file.device.id);
+    if (!logins.credentials.contains(file.device.id))
+        logins.credentials.insert(file.device.id, credentialsOnWorker(file.device, share));
+    // Empty user and password: the library logs in as a guest, as for a copy.
+    const Credentials credentials = logins.credentials.value(file.device.id);
+    const std::optional<SyncError> error =
+        m_session->mount(share, {credentials.user, credentials.password}, file.device.name, timeoutMs);
+    logins.outcomes.insert(key, error);
+    if (!error)
+        postToGui([this, share] { markMounted(share); });
+    return error;
 }
 
 void MediaSyncManager::mountShare(const Device &device, MountCompletion completion)
@@ -254,38 +261,23 @@ void MediaSyncManager::scan(const QList<Cue> &cues, const QList<Device> &devices
                             std::function<void(const QList<SyncFileStatus> &)> completion)
 {
     QList<PlannedFile> files = planFiles(cues, devices, false);
-    markLogins(files);
     const int timeoutMs = scaledMs(mountTimeoutMs);
     runOnWorker([this, files = std::move(files), timeoutMs, completion = std::move(completion)]() mutable {
-        // A share that is not mounted yet is logged in to first, with the login a sync would make, so that
-        // the scan can tell which files are there (also right after the program started). Without
-        // credentials there is no login to make. One attempt per share and scan.
-        QHash<QString, std::optional<SyncError>> logins;
-        QHash<QUuid, std::optional<Credentials>> credentials;
+        // A share that is not mounted yet is logged in to first, with the login a sync makes, so that the
+        // scan can tell which files are there (also right after the program started).
+        WorkerLogins logins;
         QList<SyncFileStatus> rows;
         for (PlannedFile &file : files) {
             SyncFileStatus row = file.row;
             std::optional<SyncError> loginError;
-            const std::optional<Credentials> login = file.share && !m_session->isMounted(*file.share)
-                                                         ? loginOnWorker(file, credentials)
-                                                         : std::nullopt;
-            if (login) {
-                const QString key = file.share->mountKey();
-                if (!logins.contains(key)) {
-                    const std::optional<SyncError> error =
-                        m_session->mount(*file.share, {login->user, login->password}, file.device.name, timeoutMs);
-                    logins.insert(key, error);
-                    const SmbShare share = *file.share;
-                    const QString name = file.device.name;
-                    postToGui([this, share, name, error] {
-                        if (error)
-                            logLine(QStringLiteral("Media sync: the scan could not log in to ") + name +
-                                    QStringLiteral(": ") + error->description());
-                        else
-                            markMounted(share);
+            if (file.share) {
+                const bool firstAttempt = !logins.outcomes.contains(file.share->mountKey());
+                loginError = logInOnWorker(file, logins, timeoutMs);
+                if (firstAttempt && loginError)
+                    postToGui([name = file.device.name, error = *loginError] {
+                        logLine(QStringLiteral("Media sync: the scan could not log in to ") + name +
+                                QStringLiteral(": ") + error.description());
                     });
-                }
-                loginError = logins.value(key);
             }
             const QStringList remote = file.share ? file.share->mediaFolder(file.device.smbMediaSubfolder) +
                                                         QStringList{file.mediaFileName}
@@ -327,7 +319,6 @@ bool MediaSyncManager::sync(const QList<Cue> &cues, const QList<Device> &devices
     }
 
     QList<PlannedFile> files = planFiles(cues, devices, true);
-    markLogins(files);
     runOnWorker([this, files = std::move(files), completion = std::move(completion)]() mutable {
         syncOnWorker(std::move(files), std::move(completion));
     });
@@ -342,10 +333,18 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
                                                   QStringList{file.mediaFileName});
     };
 
+    // What is on a share is known only once logged in: a share not yet logged in would read empty, and its
+    // files would be copied over the ones the server may be playing.
+    const int timeoutMs = scaledMs(mountTimeoutMs);
+    WorkerLogins logins;
     QList<SyncFileStatus> rows;
     for (PlannedFile &file : files) {
         SyncFileStatus &row = file.row;
-        if (file.localSource == LocalSource::otherClip)
+        const std::optional<SyncError> loginError =
+            file.share ? logInOnWorker(file, logins, timeoutMs) : std::nullopt;
+        if (loginError)
+            row.state = SyncState::failed(loginError->description());
+        else if (file.localSource == LocalSource::otherClip)
             row.state =
                 presentOnShare(file) ? SyncState::alreadyPresent() : SyncState::failed(noLocalSourceText);
         else if (!QFileInfo::exists(file.localPath))
@@ -358,8 +357,6 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
     }
     postToGui([this, rows] { replaceRows(rows); });
 
-    const int timeoutMs = scaledMs(mountTimeoutMs);
-    QHash<QUuid, std::optional<Credentials>> logins;
     for (const PlannedFile &file : std::as_const(files)) {
         if (m_stopping)
             return;
@@ -376,15 +373,6 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
             continue;
         }
         const SmbShare &share = *file.share;
-        const Credentials credentials =
-            (m_session->isMounted(share) ? std::nullopt : loginOnWorker(file, logins)).value_or(Credentials());
-        if (const std::optional<SyncError> error = m_session->mount(
-                share, {credentials.user, credentials.password}, file.device.name, timeoutMs)) {
-            report(SyncState::failed(error->description()));
-            continue;
-        }
-        postToGui([this, share] { markMounted(share); });
-
         if (!isPlainFileName(file.row.fileName)) {
             report(SyncState::failed(SyncError::invalidSharePath(file.row.fileName).description()));
             continue;

@@ -51,13 +51,14 @@ public:
     std::optional<QUrl> remoteURL(const QString &mediaName, const Device &device) const;
 
     // One row per media file of the show's Instart and Playlist cues on a CasparCG device with a share;
-    // changes no published state. A share that is not mounted is logged in to first when its device has a
-    // user or a password (the login a sync makes, which then stays); when that login fails, every row of the
-    // share is failed with its reason and none counts as present.
+    // changes no published state. A share that is not mounted is logged in to first, with the login a sync
+    // makes (which then stays); when that login fails, every row of the share is failed with its reason and
+    // none counts as present.
     void scan(const QList<Cue> &cues, const QList<Device> &devices,
               std::function<void(const QList<SyncFileStatus> &)> completion);
-    // Builds the rows again, publishes them, then mounts and copies every missing file, replacing what is
-    // on the share. Refused (false, nothing happens) while a sync runs.
+    // Logs in to each share as the scan does, builds the rows again, publishes them, then copies every
+    // missing file, replacing what is on the share; a share whose login fails gets nothing copied. Refused
+    // (false, nothing happens) while a sync runs.
     bool sync(const QList<Cue> &cues, const QList<Device> &devices, std::function<void()> completion = {});
 
     static bool isAutoCopyTarget(const Device &device, const QUuid &targetDeviceID);
@@ -82,17 +83,16 @@ signals:
 private:
     struct PlannedFile;
     struct Credentials;
+    struct WorkerLogins;
 
     QList<PlannedFile> planFiles(const QList<Cue> &cues, const QList<Device> &devices, bool forSync) const;
     std::optional<SyncError> shareError(const Device &device) const;
-    // Notes the files whose share is not mounted yet: the worker reads their login.
-    void markLogins(QList<PlannedFile> &files) const;
     // On the worker: waits for the keychain, which the GUI thread must never do.
     Credentials credentialsOnWorker(const Device &device, const SmbShare &share);
-    // On the worker: the login a file's share needs, read once per device into read; none when the share
-    // needs none or the device has neither user nor password.
-    std::optional<Credentials> loginOnWorker(const PlannedFile &file,
-                                             QHash<QUuid, std::optional<Credentials>> &read);
+    // On the worker: logs in to the file's share unless it is mounted, with the device's user and password,
+    // or as a guest when it has neither; whether a file is on a share is known only after this. One attempt
+    // per share and run, kept in logins. The reason the login failed, else none.
+    std::optional<SyncError> logInOnWorker(const PlannedFile &file, WorkerLogins &logins, int timeoutMs);
     void runOnWorker(std::function<void()> job);
     // From the worker: runs on the GUI thread later.
     void postToGui(std::function<void()> call);

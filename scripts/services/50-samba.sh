@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a private Samba server on 127.0.0.1:4450 for the media sync tests: the share "media" (writable)
-# and "readonly", both for the user root with a password made up for this run. Guest access stays off so
-# that a wrong password is refused rather than silently turned into a guest login.
+# and "readonly", both for the user root with a password made up for this run, and "guest" (writable), open
+# to a guest login without a user or password. A wrong password or an unknown user is never turned into a
+# guest login: it is refused.
 set -euo pipefail
 scratch=$1
 dir="$scratch/samba"
@@ -15,7 +16,7 @@ if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
         fi
     done
 fi
-mkdir -p "$dir"/{private,lock,state,cache,pid,ncalrpc,log,share,ro}
+mkdir -p "$dir"/{private,lock,state,cache,pid,ncalrpc,log,share,ro,guest}
 # Something to find on the read-only share, and a folder the tests cannot write into.
 echo "present" > "$dir/ro/present.txt"
 password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
@@ -50,6 +51,11 @@ cat > "$dir/smb.conf" <<CONF
    path = $dir/ro
    read only = yes
    valid users = root
+[guest]
+   path = $dir/guest
+   read only = no
+   guest ok = yes
+   force user = root
 CONF
 
 # The password goes through standard input, never through an argument.
@@ -67,6 +73,8 @@ echo $! > "$scratch/pids/samba"
     echo "LUMASTAGE_TEST_SMB_SHARE_DIR=$dir/share"
     echo "LUMASTAGE_TEST_SMB_RO_SHARE=readonly"
     echo "LUMASTAGE_TEST_SMB_RO_DIR=$dir/ro"
+    echo "LUMASTAGE_TEST_SMB_GUEST_SHARE=guest"
+    echo "LUMASTAGE_TEST_SMB_GUEST_DIR=$dir/guest"
     echo "LUMASTAGE_TEST_SMB_CONF=$dir/smb.conf"
 } > "$scratch/env/samba"
 

@@ -139,6 +139,7 @@ TEST_F(ContentViewTest, AFailedAutosaveIsShownOncePerRunOfFailures)
     EXPECT_FALSE(view.notices()->isVisible());
 
     operations->documents().autosave();
+    operations->documents().waitForAutosave();
     ASSERT_EQ(view.notices()->texts().size(), 1);
     const QString notice = view.notices()->texts().first();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("Autosave mislukt: "))) << notice.toStdString();
@@ -146,10 +147,12 @@ TEST_F(ContentViewTest, AFailedAutosaveIsShownOncePerRunOfFailures)
     EXPECT_TRUE(view.notices()->isVisible());
 
     operations->documents().autosave();
+    operations->documents().waitForAutosave();
     EXPECT_EQ(view.notices()->texts(), QStringList{notice}) << "one notice for the whole run of failures";
 
     ASSERT_TRUE(QFile::remove(blocker));
     operations->documents().autosave();
+    operations->documents().waitForAutosave();
     EXPECT_TRUE(QFile::exists(blocker + QStringLiteral("/autosave.brevantor")));
     EXPECT_TRUE(view.notices()->texts().isEmpty());
     EXPECT_FALSE(view.notices()->isVisible());
@@ -159,6 +162,7 @@ TEST_F(ContentViewTest, AFailedAutosaveIsShownOncePerRunOfFailures)
     ASSERT_TRUE(blockerFile.open(QIODevice::WriteOnly));
     blockerFile.close();
     operations->documents().autosave();
+    operations->documents().waitForAutosave();
     EXPECT_EQ(view.notices()->texts().size(), 1);
 }
 

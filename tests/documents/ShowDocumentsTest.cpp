@@ -1,14 +1,17 @@
 #include "DocumentsFixture.h"
 
+#include "documents/ConvertedRundown.h"
 #include "model/ShowFile.h"
 #include "model/TimerScale.h"
 #include "support/TimerScaleGuard.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -364,9 +367,89 @@ TEST_F(ShowDocumentsTest, AnAutosaveThatCannotWriteSaysSoAndKeepsTheOldFile)
     {
         ReadOnlyFolder readOnly(folder);
         locked.autosave();
+        locked.waitForAutosave();
     }
     EXPECT_EQ(failures.count(), 1);
     EXPECT_EQ(readFile(locked.autosavePath()), "older autosave");
+}
+
+// A show large enough that encoding it takes a while: every cue with a script, notes and a lower third.
+QList<Cue> largeShow(int count)
+{
+    QList<Cue> cues;
+    cues.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Cue cue = makeDocCue(QStringLiteral("Blok %1").arg(i), i % 3 ? CueType::talk : CueType::instart, 60,
+                             QStringLiteral("CLIP_%1").arg(i));
+        cue.prompterScript = QStringLiteral("Goedenavond en welkom bij blok %1 van de avond.").arg(i);
+        cue.notes = QStringLiteral("Camera %1").arg(i % 4 + 1);
+        cue.mediaItems = {
+            makeLowerThirdItem(QStringLiteral("Spreker %1").arg(i), QStringLiteral("Functie"), {})};
+        cues.append(cue);
+    }
+    return cues;
+}
+
+TEST_F(ShowDocumentsTest, TheAutosaveWritesOffTheGuiThreadTheShowAsItWasWhenItStarted)
+{
+    const int cueCount = 5000;
+    model->setShowName(QStringLiteral("Big show"));
+    model->setCues(largeShow(cueCount));
+    documents->releaseAutosaveHold();
+    QSignalSpy saved(documents.get(), &ShowDocuments::autosaved);
+    documents->autosave();
+    EXPECT_TRUE(saved.isEmpty()) << "the autosave returned only once the file was written";
+
+    // The operator goes on editing during the write.
+    model->setShowName(QStringLiteral("Edited during the write"));
+    model->setCues({});
+
+    // The GUI thread sleeps without turning its event loop: only another thread can write the file now. Every
+    // look at the file finds either no file or a whole show, never part of one.
+    const QString autosave = documents->autosavePath();
+    std::optional<ShowFile> written;
+    QElapsedTimer waited;
+    waited.start();
+    while (!written && waited.elapsed() < 30000) {
+        QThread::msleep(2);
+        if (!QFile::exists(autosave))
+            continue;
+        written = ShowFile::fromJson(readFile(autosave));
+        ASSERT_TRUE(written) << "a half-written autosave file";
+    }
+    ASSERT_TRUE(written) << "nothing wrote the autosave while the GUI thread slept";
+    EXPECT_EQ(written->showName, "Big show");
+    EXPECT_EQ(written->cues.size(), cueCount);
+    EXPECT_TRUE(saved.isEmpty()) << "reported on the GUI thread's event loop only";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 30000));
+    EXPECT_EQ(model->showName(), "Edited during the write");
+    EXPECT_TRUE(model->cues().isEmpty());
+    EXPECT_EQ(QDir(QFileInfo(autosave).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(autosave).fileName()})
+        << "no temporary file left behind";
+}
+
+TEST_F(ShowDocumentsTest, TicksDuringAWriteWriteTheNewestShowOnceAfterIt)
+{
+    model->setShowName(QStringLiteral("First"));
+    model->setCues(largeShow(5000));
+    documents->releaseAutosaveHold();
+    QSignalSpy saved(documents.get(), &ShowDocuments::autosaved);
+    QSignalSpy failed(documents.get(), &ShowDocuments::autosaveFailed);
+    documents->autosave();
+    // A small show written beside the large one would land first and then be overwritten by the older one.
+    model->setShowName(QStringLiteral("Second"));
+    model->setCues(largeShow(1));
+    documents->autosave();
+    documents->autosave();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 60000));
+    QTest::qWait(200);
+    EXPECT_EQ(saved.count(), 2) << "the ticks during the write make one more write";
+    EXPECT_TRUE(failed.isEmpty());
+    const std::optional<ShowFile> written = ShowFile::fromJson(readFile(documents->autosavePath()));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->showName, "Second");
+    EXPECT_EQ(written->cues.size(), 1);
 }
 
 TEST_F(ShowDocumentsTest, ARestoredShowHasNoProjectFileSoSavingAsksForOne)
@@ -380,6 +463,7 @@ TEST_F(ShowDocumentsTest, ARestoredShowHasNoProjectFileSoSavingAsksForOne)
     model->addCue();
     documents->releaseAutosaveHold();
     documents->autosave();
+    documents->waitForAutosave();
     documents->newShow();
     model->setCurrentProjectPath(QUrl::fromLocalFile(path(QStringLiteral("earlier.brevantor"))));
 

@@ -57,6 +57,7 @@ TEST_F(TextFilesTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
         autosaving.releaseAutosaveHold();
         QSignalSpy failed(&autosaving, &ShowDocuments::autosaveFailed);
         autosaving.autosave();
+        autosaving.waitForAutosave();
         return failed.isEmpty() ? QString() : failed.first().first().toString();
     };
     const Operation rundownPage = [&](const QString &path) {

@@ -99,12 +99,14 @@ TEST(MediaSyncManagerMountTest, AScanLogsInFirstSoItKnowsWhatIsOnTheShare)
     SmbTestShare smb;
     ASSERT_TRUE(smb.available());
     SmbTestShare::writeFile(smb.onShare("clips/present.mov"), "on the server already");
+    SmbTestShare::writeFile(smb.onGuestShare("clips/present.mov"), "on the server already");
     const QString present = smb.localFile(QStringLiteral("present.mov"));
     const QString absent = smb.localFile(QStringLiteral("absent.mov"));
     const QString failedLogin = QStringLiteral("failed: Mount mislukt: ") + qt_error_string(EACCES);
 
     struct Case {
         const char *name;
+        QString share;
         std::optional<QString> password;
         QString user;
         QStringList rows;
@@ -112,26 +114,35 @@ TEST(MediaSyncManagerMountTest, AScanLogsInFirstSoItKnowsWhatIsOnTheShare)
     };
     const QList<Case> cases = {
         {"user and password",
+         QStringLiteral("media"),
          smb.password,
          QStringLiteral("root"),
          {"present.mov @ Caspar: alreadyPresent", "absent.mov @ Caspar: missing"},
          true},
         {"a wrong password",
+         QStringLiteral("media"),
          QStringLiteral("not-the-password"),
          QStringLiteral("root"),
          {"present.mov @ Caspar: " + failedLogin, "absent.mov @ Caspar: " + failedLogin},
          false},
-        // Nothing to log in with: as before any login, nothing counts as present.
-        {"no credentials",
+        // The guest login a copy would make is refused: nothing counts as present or missing.
+        {"no credentials on a share for its users only",
+         QStringLiteral("media"),
          std::nullopt,
          QString(),
-         {"present.mov @ Caspar: missing", "absent.mov @ Caspar: missing"},
+         {"present.mov @ Caspar: " + failedLogin, "absent.mov @ Caspar: " + failedLogin},
          false},
+        {"no credentials on a guest share",
+         QStringLiteral("guest"),
+         std::nullopt,
+         QString(),
+         {"present.mov @ Caspar: alreadyPresent", "absent.mov @ Caspar: missing"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Device caspar = smb.device(QStringLiteral("Caspar"), QStringLiteral("media"),
-                                   smb.folder + QStringLiteral("/clips"), c.password);
+        Device caspar =
+            smb.device(QStringLiteral("Caspar"), c.share, smb.folder + QStringLiteral("/clips"), c.password);
         caspar.smbUsername = c.user;
         const QList<Cue> cues = {instartCue("present.mov", present, caspar.id),
                                  instartCue("absent.mov", absent, caspar.id)};
@@ -166,17 +177,16 @@ TEST(MediaSyncManagerMountTest, AServerThatNeverAnswersTimesOut)
     EXPECT_EQ(result.error->description(), timeoutText);
     EXPECT_GE(silent.connectionCount(), 1);
 
-    // While the sync waits for the mount, its rows stay in place.
+    // While the sync waits for the mount, no other sync or scan result replaces its rows.
     bool finished = false;
     const QList<Cue> cues = {instartCue("a.mov", file, device.id)};
     ASSERT_TRUE(manager.sync(cues, {device}, [&] { finished = true; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.syncItems().size() == 1; }, 60000));
-    const QList<SyncFileStatus> rows = manager.syncItems();
+    QTest::qWait(200);
+    ASSERT_FALSE(finished);
     EXPECT_FALSE(manager.sync(cues, {device}));
     EXPECT_FALSE(manager.setSyncItems({}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_EQ(describe(manager.syncItems()), QStringList{"a.mov @ Silent: failed: " + timeoutText});
-    EXPECT_EQ(manager.syncItems()[0].id, rows[0].id);
 
     StdoutCapture out;
     finished = false;

@@ -1,4 +1,4 @@
-// Which media files of a show get a row, and what a scan says of them before any share is mounted.
+// Which media files of a show get a row, and what a scan says of them once it has logged in to the share.
 #include "SmbTestShare.h"
 #include "sync/MediaSyncManager.h"
 
@@ -21,11 +21,12 @@ Device deviceOf(const QString &name, DeviceType type, const QString &share)
 TEST(MediaSyncManagerScanTest, RowsFollowTheShowsVideoCuesOnDevicesWithAShare)
 {
     SmbTestShare local;
+    ASSERT_TRUE(local.available());
     const QString presentFile = local.localFile(QStringLiteral("a.mov"));
     const QString playlistFile = local.localFile(QStringLiteral("clip2.mov"));
     const QString goneFile = QStringLiteral("/nonexistent/lumastage/b.mov");
 
-    const Device caspar = deviceOf("Caspar", DeviceType::casparCG, "smb://server.invalid/media");
+    const Device caspar = local.mediaDevice(QStringLiteral("Caspar"), QString());
     const Device noShare = deviceOf("NoShare", DeviceType::casparCG, "");
     const Device atem = deviceOf("Atem", DeviceType::atem, "smb://server.invalid/media");
 
@@ -67,10 +68,9 @@ TEST(MediaSyncManagerScanTest, RowsFollowTheShowsVideoCuesOnDevicesWithAShare)
     EXPECT_EQ(rows[4].sourceURL, QUrl::fromLocalFile(playlistFile));
     EXPECT_EQ(rows[4].deviceID, caspar.id);
     EXPECT_NE(rows[0].id, rows[1].id);
-    // A scan publishes nothing; the list takes its result only when it is stored.
+    // A scan publishes nothing; the list takes its result only when it is stored. Its login stays.
     EXPECT_TRUE(manager.syncItems().isEmpty());
-    EXPECT_FALSE(manager.mountPoint(caspar).has_value());
-    EXPECT_FALSE(manager.remoteURL("a.mov", caspar).has_value());
+    EXPECT_TRUE(manager.mountPoint(caspar).has_value());
 }
 
 TEST(MediaSyncManagerScanTest, SyncWithoutAnEligibleDeviceEmptiesTheListAndKeepsTheDate)

@@ -167,11 +167,75 @@ TEST(MediaSyncManagerSyncTest, ARowThatFailsLeavesTheNextOneToBeTried)
     EXPECT_EQ(SmbTestShare::checksum(smb.onShare("second.mov")), SmbTestShare::checksum(second));
 }
 
+TEST(MediaSyncManagerSyncTest, ASyncLogsInBeforeItDecidesWhatIsOnTheShare)
+{
+    SmbTestShare smb;
+    ASSERT_TRUE(smb.available());
+    const QByteArray onAir = "the file the server is playing";
+    SmbTestShare::writeFile(smb.onShare("clips/present.mov"), onAir);
+    SmbTestShare::writeFile(smb.onGuestShare("clips/present.mov"), onAir);
+    const QString present = smb.localFile(QStringLiteral("present.mov"));
+    const QString absent = smb.localFile(QStringLiteral("absent.mov"));
+    const QString failedLogin = QStringLiteral("failed: Mount mislukt: ") + qt_error_string(EACCES);
+
+    struct Case {
+        const char *name;
+        QString share;
+        std::optional<QString> password;
+        QString user;
+        QStringList rows;
+    };
+    const QList<Case> cases = {
+        {"user and password",
+         QStringLiteral("media"),
+         smb.password,
+         QStringLiteral("root"),
+         {"present.mov @ Caspar: alreadyPresent", "absent.mov @ Caspar: done"}},
+        {"no credentials on a guest share",
+         QStringLiteral("guest"),
+         std::nullopt,
+         QString(),
+         {"present.mov @ Caspar: alreadyPresent", "absent.mov @ Caspar: done"}},
+        {"no credentials on a share for its users only",
+         QStringLiteral("media"),
+         std::nullopt,
+         QString(),
+         {"present.mov @ Caspar: " + failedLogin, "absent.mov @ Caspar: " + failedLogin}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device caspar =
+            smb.device(QStringLiteral("Caspar"), c.share, smb.folder + QStringLiteral("/clips"), c.password);
+        caspar.smbUsername = c.user;
+        const QString onShare = c.share == QStringLiteral("guest") ? smb.onGuestShare("clips/absent.mov")
+                                                                   : smb.onShare("clips/absent.mov");
+        QFile::remove(onShare);
+        // A manager as the program has it right after it started: no share logged in to.
+        MediaSyncManager manager;
+        ASSERT_TRUE(syncToEnd(
+            manager,
+            {instartCue("present.mov", present, caspar.id), instartCue("absent.mov", absent, caspar.id)},
+            {caspar}));
+        EXPECT_EQ(describe(manager.syncItems()), c.rows);
+        for (const QString &file :
+             {smb.onShare("clips/present.mov"), smb.onGuestShare("clips/present.mov")}) {
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), onAir) << "copied over the file on the share";
+        }
+        const bool copied = c.rows.last().endsWith(QStringLiteral(": done"));
+        EXPECT_EQ(QFileInfo::exists(onShare), copied);
+        if (copied)
+            EXPECT_EQ(SmbTestShare::checksum(onShare), SmbTestShare::checksum(absent));
+    }
+}
+
 TEST(MediaSyncManagerSyncTest, ASyncReplacesTheFileOnlyWithAWholeCopy)
 {
     SmbTestShare smb;
     ASSERT_TRUE(smb.available());
-    // The share is not mounted when the sync starts, so the file already there is copied over.
+    // The server names the clips REPLACED and KEPT: the sync looks for those names, finds nothing and copies
+    // replaced.mov and kept.mov over the files already there.
     SmbTestShare::writeFile(smb.onShare("replaced.mov"), "old contents");
     SmbTestShare::writeFile(smb.onShare("kept.mov"), "old contents");
     const QString replaced = smb.localFile(QStringLiteral("replaced.mov"));
@@ -180,7 +244,7 @@ TEST(MediaSyncManagerSyncTest, ASyncReplacesTheFileOnlyWithAWholeCopy)
 
     {
         MediaSyncManager manager;
-        ASSERT_TRUE(syncToEnd(manager, {instartCue("replaced.mov", replaced, caspar.id)}, {caspar}));
+        ASSERT_TRUE(syncToEnd(manager, {instartCue("REPLACED", replaced, caspar.id)}, {caspar}));
         EXPECT_EQ(describe(manager.syncItems()), QStringList{"replaced.mov @ Caspar: done"});
         EXPECT_EQ(SmbTestShare::checksum(smb.onShare("replaced.mov")), SmbTestShare::checksum(replaced));
     }
@@ -189,7 +253,7 @@ TEST(MediaSyncManagerSyncTest, ASyncReplacesTheFileOnlyWithAWholeCopy)
     auto manager = std::make_unique<MediaSyncManager>();
     RowHistory history;
     history.watch(*manager);
-    manager->sync({instartCue("kept.mov", kept, caspar.id)}, {caspar});
+    manager->sync({instartCue("KEPT", kept, caspar.id)}, {caspar});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !manager->syncItems().isEmpty() &&

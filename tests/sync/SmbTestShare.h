@@ -1,5 +1,6 @@
 // The test Samba server started by scripts/services/50-samba.sh: devices pointing at it, its password in the
-// keychain, a folder of its own per test on the writable share, and local source files.
+// keychain, a folder of its own per test on the writable share and on the guest share, and local source
+// files.
 #pragma once
 
 #include "model/Device.h"
@@ -22,6 +23,7 @@ public:
         password = qEnvironmentVariable("LUMASTAGE_TEST_SMB_PASSWORD");
         shareDir = qEnvironmentVariable("LUMASTAGE_TEST_SMB_SHARE_DIR");
         readOnlyDir = qEnvironmentVariable("LUMASTAGE_TEST_SMB_RO_DIR");
+        guestDir = qEnvironmentVariable("LUMASTAGE_TEST_SMB_GUEST_DIR");
         folder = QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     }
 
@@ -29,14 +31,16 @@ public:
     {
         for (const QString &account : m_accounts)
             KeychainHelper::deleteItem(QStringLiteral("nl.brevant.lumastage.smb"), account);
-        if (!shareDir.isEmpty())
-            QDir(shareDir + QLatin1Char('/') + folder).removeRecursively();
+        for (const QString &dir : {shareDir, guestDir}) {
+            if (!dir.isEmpty())
+                QDir(dir + QLatin1Char('/') + folder).removeRecursively();
+        }
     }
 
     // False (with a failure) when the tests do not run under scripts/with-test-services.sh.
     bool available() const
     {
-        if (port.isEmpty() || password.isEmpty() || shareDir.isEmpty()) {
+        if (port.isEmpty() || password.isEmpty() || shareDir.isEmpty() || guestDir.isEmpty()) {
             ADD_FAILURE() << "No test Samba server: run the tests under scripts/with-test-services.sh";
             return false;
         }
@@ -73,6 +77,11 @@ public:
     {
         return shareDir + QLatin1Char('/') + folder + QLatin1Char('/') + relative;
     }
+    // The same on the guest share.
+    QString onGuestShare(const QString &relative) const
+    {
+        return guestDir + QLatin1Char('/') + folder + QLatin1Char('/') + relative;
+    }
 
     // A local file of random bytes.
     QString localFile(const QString &name, qint64 bytes = 64 * 1024)
@@ -108,7 +117,9 @@ public:
     QString password;
     QString shareDir;
     QString readOnlyDir;
-    // This test's folder on the writable share.
+    // The share open to a guest login, named "guest".
+    QString guestDir;
+    // This test's folder on the writable share and on the guest share.
     QString folder;
 
 private:
