@@ -9,6 +9,7 @@
 #include "UpdateManager.h"
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
+#include "model/PrivateSettings.h"
 #include "remote/HidapiTransport.h"
 #include "views/style/ApplicationLook.h"
 
@@ -20,7 +21,7 @@
 #include <QTimer>
 
 BrevantorApp::BrevantorApp()
-    : m_settings(std::make_unique<QSettings>()), m_clock(std::make_unique<SystemEngineClock>())
+    : m_settings(PrivateSettings::open()), m_clock(std::make_unique<SystemEngineClock>())
 {
     // Only the confirmed quit ends the program: a timer or help window left open must not keep it alive,
     // and closing the main window must not end it before the operator has answered.

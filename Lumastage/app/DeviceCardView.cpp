@@ -5,12 +5,14 @@
 #include "ServerSettingsView.h"
 #include "SettingsStyle.h"
 #include "SmbPasswordStore.h"
-#include "views/style/SymbolLabel.h"
+#include "TintedBox.h"
 #include "devices/ATEMDiscovery.h"
 #include "devices/AutoscriptClient.h"
 #include "devices/LocalMediaOutputManager.h"
 #include "model/AudioOutputs.h"
+#include "model/ShareAddress.h"
 #include "sync/MediaSyncManager.h"
+#include "views/style/SymbolLabel.h"
 #include "views/style/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -34,17 +36,11 @@ QColor white(double opacity)
 }
 
 // A filled circle of the given diameter.
-QLabel *dot(int diameter)
+TintedBox *dot(int diameter)
 {
-    auto *label = new QLabel;
-    label->setFixedSize(diameter, diameter);
-    return label;
-}
-
-void setDotColour(QLabel *dot, const QColor &colour)
-{
-    dot->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(colour)).arg(dot->width() / 2));
+    auto *box = new TintedBox(diameter / 2.0);
+    box->setFixedSize(diameter, diameter);
+    return box;
 }
 
 // Changes a field's text only when it differs, so the cursor of a field being typed in stays where it is.
@@ -160,6 +156,8 @@ DeviceCardView::DeviceCardView(ServerSettingsView *sheet, const QUuid &deviceID)
     connect(m_sheet->atemDiscovery(), &ATEMDiscovery::discoveredDevicesChanged, this,
             &DeviceCardView::refreshDiscovery);
     connect(m_sheet->atemDiscovery(), &ATEMDiscovery::isSearchingChanged, this,
+            &DeviceCardView::refreshDiscovery);
+    connect(m_sheet->atemDiscovery(), &ATEMDiscovery::failureReasonChanged, this,
             &DeviceCardView::refreshDiscovery);
     if (SmbPasswordStore *passwords = m_sheet->passwords()) {
         connect(passwords, &SmbPasswordStore::passwordChanged, this, [this](const QUuid &id) {
@@ -278,6 +276,12 @@ QWidget *DeviceCardView::buildAtemAutoDetect()
     m_foundText = label(QString(), appFont(caption2Size), white(0.5));
     m_foundText->setObjectName(QStringLiteral("atemFoundText"));
     stack->addWidget(hbox({m_detectButton, m_foundText}, 8, true));
+    // A search that cannot run says so here: the list would otherwise just stay empty.
+    m_detectFailure = label(QString(), appFont(caption2Size), namedColor(NamedColor::orange));
+    m_detectFailure->setObjectName(QStringLiteral("atemDetectFailure"));
+    m_detectFailure->setWordWrap(true);
+    m_detectFailure->hide();
+    stack->addWidget(m_detectFailure);
 
     m_discoveredList = new QVBoxLayout;
     m_discoveredList->setContentsMargins(0, 0, 0, 0);
@@ -414,9 +418,8 @@ QWidget *DeviceCardView::buildSmbSection()
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(8);
 
-    m_mountBadge = new QWidget;
+    m_mountBadge = new TintedBox(4);
     m_mountBadge->setObjectName(QStringLiteral("mountBadge"));
-    m_mountBadge->setAttribute(Qt::WA_StyledBackground, true);
     auto *badgeRow = new QHBoxLayout(m_mountBadge);
     badgeRow->setContentsMargins(7, 3, 7, 3);
     badgeRow->setSpacing(4);
@@ -466,6 +469,12 @@ QWidget *DeviceCardView::buildSmbSection()
     stack->addWidget(field(m_subfolderLabel, m_subfolderField, QStringLiteral("subfolderField"),
                            QStringLiteral("bijv. media of leeg laten")));
     m_passwordField->setEchoMode(QLineEdit::Password);
+
+    m_shareInvalid = label(QString(), appFont(caption2Size), namedColor(NamedColor::orange));
+    m_shareInvalid->setObjectName(QStringLiteral("shareInvalid"));
+    m_shareInvalid->setWordWrap(true);
+    m_shareInvalid->hide();
+    stack->insertWidget(stack->indexOf(m_shareField->parentWidget()) + 1, m_shareInvalid);
 
     m_keychainError =
         label(QStringLiteral("Wachtwoord niet opgeslagen: de sleutelbos van het systeem is niet bereikbaar."),
@@ -603,59 +612,36 @@ QWidget *DeviceCardView::buildLocalOutputRows()
     return m_localRows;
 }
 
-DeviceCardView::ShareAddress DeviceCardView::splitShareAddress(const QString &text)
+void DeviceCardView::shareEdited()
 {
-    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
-    if (schemeEnd < 0)
-        return {text, std::nullopt};
-    const qsizetype authorityStart = schemeEnd + 3;
-    qsizetype authorityEnd = text.indexOf(QLatin1Char('/'), authorityStart);
-    if (authorityEnd < 0)
-        authorityEnd = text.size();
-    const QString authority = text.mid(authorityStart, authorityEnd - authorityStart);
-    const QString head = text.left(authorityStart);
-    const QString tail = text.mid(authorityEnd);
-
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        const QString userInfo = authority.left(at);
-        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            return {text, std::nullopt};
-        const QString password = QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toUtf8());
-        return {head + userInfo.left(colon) + authority.mid(at) + tail, password};
-    }
-    // "user:" followed by what is not a port: a password whose "@" has not been typed yet.
-    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-    if (colon >= 0 && !authority.startsWith(QLatin1Char('['))) {
-        const QString after = authority.mid(colon + 1);
-        bool isPort = true;
-        for (const QChar character : after)
-            isPort = isPort && character >= QLatin1Char('0') && character <= QLatin1Char('9');
-        if (!isPort)
-            return {head + authority.left(colon + 1) + tail, std::nullopt};
-    }
-    return {text, std::nullopt};
-}
-
-void DeviceCardView::shareEdited(const QString &text)
-{
-    // Only the address without a password is ever stored in the device list.
-    ServerSettingsView::deviceFieldBinding(m_sheet->casparClient(), m_deviceID, &Device::smbSharePath)
-        .set(splitShareAddress(text).address);
-    refreshMountBadge();
+    // Stored only when the field is left: a half-typed address may hold half a password.
+    m_shareDirty = true;
+    m_shareInvalid->hide();
 }
 
 void DeviceCardView::commitShareField()
 {
-    const ShareAddress split = splitShareAddress(m_shareField->text());
-    if (!split.password)
+    if (!m_shareDirty)
         return;
-    showText(m_shareField, split.address);
-    showText(m_passwordField, *split.password);
-    m_passwordTyped = true;
-    if (SmbPasswordStore *passwords = m_sheet->passwords())
-        passwords->setPassword(m_deviceID, *split.password);
+    const std::optional<ShareAddress> parsed = ShareAddress::parse(m_shareField->text());
+    if (!parsed) {
+        m_shareInvalid->show();
+        return;
+    }
+    m_shareDirty = false;
+    m_shareInvalid->hide();
+    CasparCGClient *hub = m_sheet->casparClient();
+    if (parsed->user && !parsed->user->isEmpty())
+        ServerSettingsView::deviceFieldBinding(hub, m_deviceID, &Device::smbUsername).set(*parsed->user);
+    if (parsed->password) {
+        showText(m_passwordField, *parsed->password);
+        m_passwordTyped = true;
+        if (SmbPasswordStore *passwords = m_sheet->passwords())
+            passwords->setPassword(m_deviceID, *parsed->password);
+    }
+    showText(m_shareField, parsed->address);
+    ServerSettingsView::deviceFieldBinding(hub, m_deviceID, &Device::smbSharePath).set(parsed->address);
+    refresh();
 }
 
 void DeviceCardView::refresh()
@@ -689,10 +675,9 @@ void DeviceCardView::refresh()
     m_interfaceBadge->setText(networkInterface);
     m_interfaceBadge->setVisible(!networkInterface.isEmpty());
 
-    // A typed address that still holds its password is the one shown until it is committed.
-    const QString share = field(&Device::smbSharePath);
-    if (splitShareAddress(m_shareField->text()).address != share)
-        showText(m_shareField, share);
+    // An address being typed, or refused, stays as written until it is stored.
+    if (!m_shareDirty)
+        showText(m_shareField, field(&Device::smbSharePath));
     showText(m_userField, field(&Device::smbUsername));
     showText(m_subfolderField, field(&Device::smbMediaSubfolder));
     {
@@ -734,11 +719,11 @@ void DeviceCardView::refreshStatus()
     const DeviceType type =
         ServerSettingsView::deviceFieldBinding(hub, m_deviceID, &Device::deviceType).get();
     if (type == DeviceType::localOutput) {
-        setDotColour(m_statusDot, namedColor(NamedColor::blue));
+        m_statusDot->setColour(namedColor(NamedColor::blue));
         m_statusText->setText(localized("settings.local"));
     } else {
         const bool connected = hub->connectionStates().value(m_deviceID, false);
-        setDotColour(m_statusDot, namedColor(connected ? NamedColor::green : NamedColor::red));
+        m_statusDot->setColour(namedColor(connected ? NamedColor::green : NamedColor::red));
         m_statusText->setText(localized(connected ? "settings.connected" : "settings.disconnected"));
     }
     const auto error = hub->connectionErrors().constFind(m_deviceID);
@@ -834,11 +819,11 @@ void DeviceCardView::refreshMountBadge()
     const bool mounted = sync && sync->mountPoint(device).has_value();
     const QColor colour = namedColor(mounted ? NamedColor::green : NamedColor::orange);
     m_mountText->setText(mounted ? QStringLiteral("Gemount") : QStringLiteral("Niet gemount"));
+    if (m_mountDot->colour() == colour)
+        return;
     setLabelColour(m_mountText, colour);
-    setDotColour(m_mountDot, colour);
-    m_mountBadge->setStyleSheet(
-        QStringLiteral("#mountBadge { background: %1; border-radius: 4px; }")
-            .arg(cssColor(QColor(colour.red(), colour.green(), colour.blue(), int(255 * 0.12)))));
+    m_mountDot->setColour(colour);
+    m_mountBadge->setColour(QColor(colour.red(), colour.green(), colour.blue(), int(255 * 0.12)));
 }
 
 void DeviceCardView::refreshKeychainError()
@@ -859,6 +844,10 @@ void DeviceCardView::refreshDiscovery()
     const QList<DiscoveredATEM> &found = discovery->discoveredDevices();
     m_foundText->setText(formatLocalized(localized("settings.atem_found"), {qint64(found.size())}));
     m_foundText->setVisible(!found.isEmpty());
+    const QString &failure = discovery->failureReason();
+    m_detectFailure->setText(
+        failure.isEmpty() ? QString() : formatLocalized(localized("settings.atem_unavailable"), {failure}));
+    m_detectFailure->setVisible(!failure.isEmpty());
 
     QHash<QString, QPushButton *> kept;
     for (qsizetype index = 0; index < found.size(); ++index) {
@@ -936,6 +925,11 @@ void DeviceCardView::updateDiscoveredRow(QPushButton *row, const DiscoveredATEM 
     QLabel *use = row->findChild<QLabel *>(QStringLiteral("switcherUse"));
     use->setText(localized("settings.atem_use"));
     use->setVisible(!inUse);
+    // The frame's style sheet changes only with the check mark: every refresh of the card passes here.
+    const QVariant shownInUse = row->property("inUse");
+    if (shownInUse.isValid() && shownInUse.toBool() == inUse)
+        return;
+    row->setProperty("inUse", inUse);
     row->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
             .arg(cssColor(inUse ? namedColor(NamedColor::green, 0.08) : white(0.03)),
@@ -957,6 +951,7 @@ void DeviceCardView::retranslate()
     m_userLabel->setText(localized("settings.smb_user"));
     m_passwordLabel->setText(localized("settings.smb_password"));
     m_subfolderLabel->setText(localized("settings.smb_subdir"));
+    m_shareInvalid->setText(localized("settings.smb_share_invalid"));
     m_screenLabel->setText(localized("settings.extern_screen"));
     m_noScreensText->setText(localized("settings.no_screens"));
     m_scalingLabel->setText(localized("settings.scaling"));

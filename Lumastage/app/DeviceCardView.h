@@ -3,6 +3,8 @@
 // or the local output's screen, scaling and audio device).
 #pragma once
 
+#include "TintedBox.h"
+
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
@@ -36,17 +38,10 @@ public:
     // The link state, the error strip and the MOS status.
     void refreshStatus();
     void retranslate();
-    // A share address typed with a password in it: the password moves to the password field and the
-    // keychain, the field keeps the address without it.
+    // Stores the share address typed since the last store (the field was left, Return, the sheet closes):
+    // credentials written into it move to the user field and the keychain, and only the address without
+    // them is stored. An address that does not parse is refused with a word on the card; nothing is stored.
     void commitShareField();
-
-    // Splits a typed share address into the address to store and a password written into it. While the
-    // part after "user:" is still being typed (no "@" yet), that part is left out of the address too.
-    struct ShareAddress {
-        QString address;
-        std::optional<QString> password;
-    };
-    static ShareAddress splitShareAddress(const QString &text);
 
     QLineEdit *nameField() const { return m_nameField; }
     QLabel *statusText() const { return m_statusText; }
@@ -64,6 +59,8 @@ public:
     QLabel *atemDetectText() const { return m_detectText; }
     QWidget *atemSearchSpinner() const { return m_detectSpinner; }
     QLabel *atemFoundText() const { return m_foundText; }
+    // Why the search could not run; hidden while it can.
+    QLabel *atemDetectFailureText() const { return m_detectFailure; }
     // The row of a found switcher, by its id, or nullptr.
     QPushButton *discoveredATEMRow(const QString &id) const { return m_discoveredRows.value(id); }
     QWidget *mosInfo() const { return m_mosBlock; }
@@ -81,6 +78,8 @@ public:
     QLineEdit *userField() const { return m_userField; }
     QLineEdit *passwordField() const { return m_passwordField; }
     QLineEdit *subfolderField() const { return m_subfolderField; }
+    // Says that the typed share address was refused.
+    QLabel *shareInvalidText() const { return m_shareInvalid; }
     QLabel *mountBadgeText() const { return m_mountText; }
     QWidget *mountBadge() const { return m_mountBadge; }
     QLabel *keychainErrorText() const { return m_keychainError; }
@@ -109,13 +108,13 @@ private:
     void refreshMountBadge();
     void refreshKeychainError();
     void updateDiscoveredRow(QPushButton *row, const DiscoveredATEM &switcher);
-    void shareEdited(const QString &text);
+    void shareEdited();
 
     ServerSettingsView *m_sheet = nullptr;
     QUuid m_deviceID;
 
     QLineEdit *m_nameField = nullptr;
-    QLabel *m_statusDot = nullptr;
+    TintedBox *m_statusDot = nullptr;
     QLabel *m_statusText = nullptr;
     QPushButton *m_removeButton = nullptr;
     QWidget *m_errorStrip = nullptr;
@@ -134,6 +133,7 @@ private:
     QWidget *m_detectSpinner = nullptr;
     QLabel *m_detectText = nullptr;
     QLabel *m_foundText = nullptr;
+    QLabel *m_detectFailure = nullptr;
     QVBoxLayout *m_discoveredList = nullptr;
     // Rows of the found switchers by id, in the discovery's order.
     QHash<QString, QPushButton *> m_discoveredRows;
@@ -157,8 +157,8 @@ private:
     QLabel *m_interfaceBadge = nullptr;
 
     QWidget *m_smbSection = nullptr;
-    QWidget *m_mountBadge = nullptr;
-    QLabel *m_mountDot = nullptr;
+    TintedBox *m_mountBadge = nullptr;
+    TintedBox *m_mountDot = nullptr;
     QLabel *m_mountText = nullptr;
     QLabel *m_shareLabel = nullptr;
     QLineEdit *m_shareField = nullptr;
@@ -169,6 +169,9 @@ private:
     QLabel *m_subfolderLabel = nullptr;
     QLineEdit *m_subfolderField = nullptr;
     QLabel *m_keychainError = nullptr;
+    QLabel *m_shareInvalid = nullptr;
+    // The share field holds text typed since the last store (or refused by it): refreshes leave it alone.
+    bool m_shareDirty = false;
     // The operator typed in the password field during this presentation: the keychain's text no longer
     // replaces it.
     bool m_passwordTyped = false;

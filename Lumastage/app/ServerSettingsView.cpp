@@ -506,7 +506,9 @@ void ServerSettingsView::done(int result)
 
 void ServerSettingsView::commitCards()
 {
-    for (DeviceCardView *card : std::as_const(m_cards))
+    // A store redraws the cards and may rebuild the map: the cards are taken first.
+    const QList<DeviceCardView *> cards = m_cards.values();
+    for (DeviceCardView *card : cards)
         card->commitShareField();
 }
 

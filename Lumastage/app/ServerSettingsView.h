@@ -134,7 +134,7 @@ private:
     void syncCards();
     void retranslate();
     void styleLanguageButtons();
-    // Share fields still holding a typed address with a password hand it on before the sheet goes.
+    // Share addresses still being typed are stored (or refused) before the sheet goes.
     void commitCards();
 
     Services m_services;

@@ -194,6 +194,7 @@ void ATEMDiscovery::startBrowsing()
 {
     stopBrowsing();
     ++m_searchNumber;
+    setFailureReason(QString());
     setSearching(true);
     if (!m_discoveredDevices.isEmpty()) {
         m_discoveredDevices.clear();
@@ -248,9 +249,11 @@ void ATEMDiscovery::browserFailed(const QString &error)
     const quint64 search = m_searchNumber;
     QMetaObject::invokeMethod(
         this,
-        [self, search] {
-            if (self && self->m_searchNumber == search)
+        [self, search, error] {
+            if (self && self->m_searchNumber == search) {
+                self->setFailureReason(error);
                 self->setSearching(false);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -300,6 +303,14 @@ void ATEMDiscovery::searchTimeLimitExpired()
 {
     // The browser goes on: switchers that appear later are still listed.
     setSearching(false);
+}
+
+void ATEMDiscovery::setFailureReason(const QString &reason)
+{
+    if (m_failureReason == reason)
+        return;
+    m_failureReason = reason;
+    emit failureReasonChanged();
 }
 
 void ATEMDiscovery::setSearching(bool searching)

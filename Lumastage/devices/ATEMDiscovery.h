@@ -43,6 +43,9 @@ public:
     const QList<DiscoveredATEM> &discoveredDevices() const { return m_discoveredDevices; }
     // From a start until the search time has passed, or the browser failed or stopped.
     bool isSearching() const { return m_isSearching; }
+    // Why the last search could not run (the system's DNS-SD service failed, e.g. no Avahi daemon), as the
+    // library says it; empty while a search runs or ran.
+    const QString &failureReason() const { return m_failureReason; }
 
     // Stops any earlier search, empties the list and browses anew.
     void startBrowsing();
@@ -63,6 +66,7 @@ public:
 signals:
     void discoveredDevicesChanged();
     void isSearchingChanged();
+    void failureReasonChanged();
 
 private:
     // The library's callbacks, which hand their results to the members below.
@@ -73,10 +77,12 @@ private:
     void handleResolved(const QString &key, const QString &name, const std::optional<QString> &host);
     void searchTimeLimitExpired();
     void setSearching(bool searching);
+    void setFailureReason(const QString &reason);
     void releaseAvahi();
 
     QList<DiscoveredATEM> m_discoveredDevices;
     bool m_isSearching = false;
+    QString m_failureReason;
     std::unique_ptr<AvahiQtPoll> m_poll;
     AvahiClient *m_client = nullptr;
     AvahiServiceBrowser *m_browser = nullptr;

@@ -152,6 +152,9 @@ constexpr LocalizationRow localizationRows[] = {
     {"settings.atem_searching", "Zoeken...", "Searching..."},
     {"settings.atem_found", "%d gevonden", "%d found"},
     {"settings.atem_use", "Gebruik", "Use"},
+    {"settings.atem_unavailable", "Zoeken kan niet: %@", "Cannot search: %@"},
+    {"settings.smb_share_invalid", "Ongeldig SMB pad: niet opgeslagen. Schrijf het als smb://server/share.",
+     "Invalid SMB path: not saved. Write it as smb://server/share."},
 
     {"sd.title", "Stream Deck", "Stream Deck"},
     {"sd.not_connected", "Niet verbonden", "Not connected"},
@@ -306,7 +309,7 @@ constexpr LocalizationRow localizationRows[] = {
     {"ob.done", "Aan de slag", "Get started"},
 };
 
-static_assert(std::size(localizationRows) == 174);
+static_assert(std::size(localizationRows) == 176);
 
 LocalizationTable buildLocalizationTable(const char *LocalizationRow::*column)
 {

@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "ShareAddress.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -20,7 +21,8 @@ QJsonObject Device::toJson() const
         {QStringLiteral("networkInterface"), networkInterface},
         {QStringLiteral("screenIndex"), screenIndex},
         {QStringLiteral("scalingMode"), toString(scalingMode)},
-        {QStringLiteral("smbSharePath"), smbSharePath},
+        // A password written into the address (by an older version) never reaches a file.
+        {QStringLiteral("smbSharePath"), ShareAddress::withoutPassword(smbSharePath)},
         {QStringLiteral("smbUsername"), smbUsername},
         {QStringLiteral("smbMediaSubfolder"), smbMediaSubfolder},
         {QStringLiteral("audioOutputDeviceID"), audioOutputDeviceID},

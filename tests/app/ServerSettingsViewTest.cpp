@@ -7,6 +7,7 @@
 #include "devices/ATEMDiscovery.h"
 #include "devices/AutoscriptClient.h"
 #include "devices/CasparCGClient.h"
+#include "documents/ShowModelFile.h"
 #include "engine/CueListViewModel.h"
 #include "remote/StreamDeckManager.h"
 #include "remote/StreamDeckSettingsView.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QWheelEvent>
+#include <cstdio>
 
 namespace {
 
@@ -345,19 +347,22 @@ TEST_F(ServerSettingsViewTest, SharePasswordsLiveInTheKeychainOnly)
     ASSERT_TRUE(waitIdle(store));
     EXPECT_EQ(secretToolLookup(first.id), QByteArray("geheim"));
 
-    // The share address with a password in it: nothing of the password is ever stored in the list.
+    // The share address with a password in it: nothing is stored while it is typed, and then only the
+    // address; the user name and the password move to their fields.
     QSignalSpy edits(hub(), &CasparCGClient::devicesChanged);
     QLineEdit *share = sheet->card(second.id)->shareField();
     share->setFocus();
     QTest::keyClicks(share, QStringLiteral("smb://root:Secret123@127.0.0.1/media"));
-    EXPECT_GT(edits.count(), 10);
+    EXPECT_EQ(edits.count(), 0);
     EXPECT_FALSE(settings.reopen()->value(QStringLiteral("devices")).toByteArray().contains("Secret"));
     emit share->editingFinished();
-    EXPECT_EQ(share->text(), QStringLiteral("smb://root@127.0.0.1/media"));
+    EXPECT_EQ(share->text(), QStringLiteral("smb://127.0.0.1/media"));
+    EXPECT_EQ(sheet->card(second.id)->userField()->text(), QStringLiteral("root"));
     EXPECT_EQ(sheet->card(second.id)->passwordField()->text(), QStringLiteral("Secret123"));
     ASSERT_TRUE(waitIdle(store));
     EXPECT_EQ(secretToolLookup(second.id), QByteArray("Secret123"));
-    EXPECT_EQ(storedDevices(settings).at(1).smbSharePath, QStringLiteral("smb://root@127.0.0.1/media"));
+    EXPECT_EQ(storedDevices(settings).at(1).smbSharePath, QStringLiteral("smb://127.0.0.1/media"));
+    EXPECT_EQ(storedDevices(settings).at(1).smbUsername, QStringLiteral("root"));
     QFile file(settings.settings()->fileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("Secret123"));
@@ -382,6 +387,88 @@ TEST_F(ServerSettingsViewTest, SharePasswordsLiveInTheKeychainOnly)
     EXPECT_TRUE(secretToolLookup(first.id).isEmpty());
     EXPECT_EQ(secretToolLookup(second.id), QByteArray("Secret123"));
     ServerSettingsView::removeDevice(hub(), store, second.id);
+    ASSERT_TRUE(waitIdle(store));
+}
+
+// Share addresses as operators write them, typed key by key: until the field is left nothing reaches the
+// settings file; then only the address is stored, the user name and a password move to their fields (an
+// empty password keeps the stored one), and an address that does not parse is refused with a word on the
+// card. Neither the settings file nor a saved show ever holds a password.
+TEST_F(ServerSettingsViewTest, ShareAddressIsStoredWhenLeftWithoutItsPassword)
+{
+    Device device = loopbackDevice(QStringLiteral("Video"), DeviceType::casparCG, 5250);
+    ServerSettingsView *sheet = openSheet({device});
+    SmbPasswordStore *store = window->smbPasswords();
+    ASSERT_TRUE(waitIdle(store));
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    DeviceCardView *card = sheet->card(device.id);
+    QLineEdit *share = card->shareField();
+    const QFile settingsFile(settings.settings()->fileName());
+    const auto settingsBytes = [&] {
+        QFile file(settingsFile.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    struct Case {
+        const char *typed;
+        // What is stored afterwards; a refused address leaves the previous values.
+        const char *address;
+        const char *user;
+        const char *password;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"smb://admin:246810@10.0.0.5/media", "smb://10.0.0.5/media", "admin", "246810", false},
+        {"smb://u:pa/ss@h/s", "smb://h/s", "u", "pa/ss", false},
+        {"//u:pw42x@h/s", "smb://h/s", "u", "pw42x", false},
+        {"smb://admin:135790", "smb://h/s", "u", "pw42x", true},
+        {"smb://ops:@10.0.0.7/clips", "smb://10.0.0.7/clips", "ops", "pw42x", false},
+        {"smb://10.0.0.9/media", "smb://10.0.0.9/media", "ops", "pw42x", false},
+    };
+    const QList<QByteArray> passwords{"246810", "pa/ss", "pw42x", "135790"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        share->setFocus();
+        share->selectAll();
+        for (const QChar character : QString::fromUtf8(c.typed)) {
+            QTest::keyClicks(share, QString(character));
+            for (const QByteArray &password : passwords)
+                ASSERT_FALSE(settingsBytes().contains(password)) << share->text().toStdString();
+        }
+        // Left for the next field.
+        card->subfolderField()->setFocus();
+        EXPECT_FALSE(share->hasFocus());
+        EXPECT_EQ(card->shareInvalidText()->isVisibleTo(card), c.refused);
+        EXPECT_EQ(share->text(), c.refused ? QString::fromUtf8(c.typed) : QString::fromUtf8(c.address));
+        const Device stored = storedDevices(settings).first();
+        EXPECT_EQ(stored.smbSharePath, QString::fromUtf8(c.address));
+        EXPECT_EQ(stored.smbUsername, QString::fromUtf8(c.user));
+        EXPECT_EQ(card->userField()->text(), QString::fromUtf8(c.user));
+        EXPECT_EQ(card->passwordField()->text(), QString::fromUtf8(c.password));
+        ASSERT_TRUE(waitIdle(store));
+        EXPECT_EQ(secretToolLookup(device.id), QByteArray(c.password));
+    }
+    EXPECT_EQ(card->shareInvalidText()->text(),
+              QStringLiteral("Ongeldig SMB pad: niet opgeslagen. Schrijf het als smb://server/share."));
+
+    // A password still in the field when the sheet closes moves as well; the show saved afterwards holds
+    // none of them.
+    share->setFocus();
+    share->selectAll();
+    QTest::keyClicks(share, QStringLiteral("smb://late:s3cr3t@10.0.0.8/media"));
+    sheet->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->serverSettingsView() == nullptr; }, 5000));
+    ASSERT_TRUE(waitIdle(store));
+    EXPECT_EQ(secretToolLookup(device.id), QByteArray("s3cr3t"));
+    EXPECT_EQ(storedDevices(settings).first().smbSharePath, QStringLiteral("smb://10.0.0.8/media"));
+    const QByteArray showFile = makeShowFile(*window->viewModel()).toJson();
+    EXPECT_TRUE(showFile.contains("smb://10.0.0.8/media"));
+    for (const QByteArray &password : passwords + QList<QByteArray>{"s3cr3t"}) {
+        EXPECT_FALSE(settingsBytes().contains(password)) << password.toStdString();
+        EXPECT_FALSE(showFile.contains(password)) << password.toStdString();
+    }
+    ServerSettingsView::removeDevice(hub(), store, device.id);
     ASSERT_TRUE(waitIdle(store));
 }
 
@@ -630,6 +717,120 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectFillsInOneCardsDevice)
     EXPECT_EQ(sheet->card(first.id)->discoveredATEMRow(QString()), nullptr);
     publication.terminate();
     publication.waitForFinished(5000);
+}
+
+// Runs itself again with a system bus that nobody serves, so there is no Avahi daemon: the auto-detect row
+// says that the search cannot run and why, and the button can be pressed again.
+TEST_F(ServerSettingsViewTest, AtemAutoDetectWithoutAvahiSaysWhy)
+{
+    const char *childVariable = "LUMASTAGE_SETTINGS_NO_AVAHI_CHILD";
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        Device device = loopbackDevice(QStringLiteral("Mixer"), DeviceType::atem, 9910, ConnectionType::udp);
+        ServerSettingsView *sheet = openSheet({device});
+        DeviceCardView *card = sheet->card(device.id);
+        EXPECT_FALSE(card->atemDetectFailureText()->isVisibleTo(card));
+        card->atemDetectButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->atemDetectFailureText()->isVisibleTo(card); }, 10000));
+        const QString reason = sheet->atemDiscovery()->failureReason();
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Zoeken kan niet: ") + reason);
+        EXPECT_TRUE(card->atemDetectButton()->isEnabled());
+        EXPECT_EQ(card->atemDetectText()->text(), QStringLiteral("Auto-detect ATEM"));
+        sheet->languageButton(AppLang::en)->click();
+        EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Cannot search: ") + reason);
+        std::printf("reason=%s\n", qPrintable(reason));
+        return;
+    }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + scratch.filePath(QStringLiteral("nobody-listens")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ServerSettingsViewTest.AtemAutoDetectWithoutAvahi*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
+
+// A change of one device, in its link state or in the list, touches that device's card alone: no other
+// card is polished or painted again, and no style sheet is set on any card (with hundreds of devices each
+// such pass over every card froze the window for seconds).
+TEST_F(ServerSettingsViewTest, OneDevicesChangeTouchesOnlyItsOwnCard)
+{
+    LoopbackTcpPeer peer;
+    peer.setReplies({});
+    Device live = loopbackDevice(QStringLiteral("Live"), DeviceType::casparCG, peer.port());
+    Device atem = loopbackDevice(QStringLiteral("Mixer"), DeviceType::atem, 9910, ConnectionType::udp, false);
+    Device spare =
+        loopbackDevice(QStringLiteral("Spare"), DeviceType::casparCG, 5250, ConnectionType::tcp, false);
+    spare.smbSharePath = QStringLiteral("smb://10.0.0.10/media");
+    live.smbSharePath = spare.smbSharePath;
+    ServerSettingsView *sheet = openSheet({live, atem, spare});
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTest::qWait(200);
+
+    // Counts, per card, the style changes (a style sheet set on it or on anything in it) and the paints.
+    class CardEvents : public QObject {
+    public:
+        QHash<QUuid, int> styleChanges;
+        QHash<QUuid, int> paints;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::StyleChange && event->type() != QEvent::Paint)
+                return false;
+            for (QObject *object = watched; object; object = object->parent()) {
+                if (auto *card = qobject_cast<DeviceCardView *>(object)) {
+                    (event->type() == QEvent::Paint ? paints : styleChanges)[card->deviceID()] += 1;
+                    break;
+                }
+            }
+            return false;
+        }
+    };
+
+    struct Step {
+        const char *label;
+        std::function<void()> change;
+        std::function<bool()> done;
+    };
+    const std::vector<Step> steps{
+        {"its link comes up", [&] { sheet->reconnectButton()->click(); },
+         [&] { return sheet->card(live.id)->statusText()->text() == QStringLiteral("Connected"); }},
+        {"its link goes down with an error",
+         [&] {
+             peer.stopListening();
+             peer.closeConnections();
+         },
+         [&] { return sheet->card(live.id)->errorStrip()->isVisible(); }},
+        {"its name is edited",
+         [&] {
+             ServerSettingsView::deviceFieldBinding(hub(), live.id, &Device::name).set(QStringLiteral("Air"));
+         },
+         [&] { return sheet->card(live.id)->nameField()->text() == QStringLiteral("Air"); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        CardEvents events;
+        qApp->installEventFilter(&events);
+        step.change();
+        ASSERT_TRUE(QTest::qWaitFor(step.done, 10000));
+        QTest::qWait(200);
+        qApp->removeEventFilter(&events);
+        for (const QUuid &id : {live.id, atem.id, spare.id})
+            EXPECT_EQ(events.styleChanges.value(id), 0) << sheet->card(id)->nameField()->text().toStdString();
+        EXPECT_GT(events.paints.value(live.id), 0);
+        EXPECT_EQ(events.paints.value(atem.id), 0);
+        EXPECT_EQ(events.paints.value(spare.id), 0);
+    }
 }
 
 // An Autoscript card shows the MOS information always, and the live status of its MOS client only while the

@@ -1,0 +1,229 @@
+// The device settings sheet as the program runs it: the real main window with the program's look, on an X
+// display, with a large device list.
+//
+// For each device count a child process of its own stores that many devices (CasparCG, two of them ATEM and
+// Autoscript so that every kind of card is built), opens the main window and reports:
+// - open: from the settings action to the sheet painted;
+// - reconnect: the Reconnect click itself, and the longest stall of the event loop during the next seconds,
+//   while every link but two tries a server that never answers (a listening socket whose backlog is full,
+//   so a connect is neither taken nor refused);
+// - edit: one name field typed into (one key), until the sheet is painted again (median and worst of 20).
+// Usage: settings_benchmark [stall seconds, default 10] [device counts..., default 20 200]
+// Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "app/AppActions.h"
+#include "app/ContentView.h"
+#include "app/DeviceCardView.h"
+#include "app/ServerSettingsView.h"
+#include "app/WelcomeView.h"
+#include "devices/CasparCGClient.h"
+#include "engine/CueListViewModel.h"
+#include "engine/SystemEngineClock.h"
+#include "remote/HidapiTransport.h"
+#include "views/style/ApplicationLook.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the step and the event loop until the counted widget was painted.
+double untilPainted(PaintCounter &counter, const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = counter.paints;
+    step();
+    for (int spins = 0; counter.paints == before && spins < 100000 && timer.elapsed() < 600000; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A loopback server that never answers: it listens with the smallest backlog and never accepts, so once
+// the backlog is full the kernel drops further connection requests and every connect hangs.
+int silentServer(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 0) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int runOneCount(int deviceCount, int stallSeconds)
+{
+    quint16 silentPort = 0;
+    const int silent = silentServer(silentPort);
+    if (silent < 0)
+        return 1;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.setValue(QStringLiteral("onboardingV1Seen"), true);
+    QList<Device> devices;
+    for (int i = 0; i < deviceCount; ++i) {
+        Device device;
+        device.id = QUuid::createUuid();
+        device.deviceType = i == 1   ? DeviceType::atem
+                            : i == 2 ? DeviceType::autoscript
+                                     : DeviceType::casparCG;
+        device.name = QStringLiteral("Server %1").arg(i + 1);
+        device.host = QStringLiteral("127.0.0.1");
+        device.port = silentPort;
+        device.connectionType =
+            device.deviceType == DeviceType::atem ? ConnectionType::udp : ConnectionType::tcp;
+        device.smbSharePath = QStringLiteral("smb://10.0.0.%1/media").arg(i % 250 + 1);
+        devices.append(device);
+    }
+    settings.setValue(QStringLiteral("devices"), devicesToJson(devices));
+
+    SystemEngineClock clock;
+    ContentView::Services services;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.hidTransport = std::make_shared<HidapiTransport>();
+    ContentView window(std::move(services));
+    window.resize(1280, 800);
+    window.show();
+    // Past the start screen, as the operator opens the settings from a show.
+    window.documents().newShow();
+    window.welcomeView()->newProjectCard()->click();
+    settle(500);
+
+    QElapsedTimer openTimer;
+    openTimer.start();
+    AppActions::shared().serverSettings();
+    ServerSettingsView *sheet = window.serverSettingsView();
+    if (!sheet || sheet->cards().size() != deviceCount) {
+        std::fprintf(stderr, "the sheet did not open\n");
+        return 1;
+    }
+    PaintCounter counter;
+    sheet->installEventFilter(&counter);
+    for (int spins = 0; counter.paints == 0 && spins < 100000; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double openMs = double(openTimer.nsecsElapsed()) / 1e6;
+    settle(500);
+
+    // One key in the first card's name field: the edit is stored and every card follows the list.
+    QLineEdit *name = sheet->cards().first()->nameField();
+    sheet->activateWindow();
+    name->setFocus();
+    std::vector<double> edits;
+    for (int i = 0; i < 20; ++i)
+        edits.push_back(untilPainted(counter, [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(name, &press);
+        }));
+    std::sort(edits.begin(), edits.end());
+
+    // Reconnect, then the event loop's longest stall while the links try and fail.
+    QElapsedTimer clickTimer;
+    clickTimer.start();
+    sheet->reconnectButton()->click();
+    const double clickMs = double(clickTimer.nsecsElapsed()) / 1e6;
+    QElapsedTimer stallTimer;
+    stallTimer.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = stallTimer.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(10);
+    settle(stallSeconds * 1000);
+    ::close(silent);
+
+    std::printf("%d %.1f %.1f %lld %.2f %.2f\n", deviceCount, openMs, clickMs,
+                static_cast<long long>(longest), edits[edits.size() / 2], edits.back());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        QApplication app(argc, argv);
+        applyApplicationLook();
+        return runOneCount(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+        return 1;
+    }
+    const int stallSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {20, 200};
+    std::printf("%8s %10s %13s %14s %15s\n", "devices", "open ms", "reconnect ms", "max stall ms",
+                "edit med/worst");
+    for (int deviceCount : counts) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--one"), QString::number(deviceCount), QString::number(stallSeconds)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::printf("%8d failed\n", deviceCount);
+            continue;
+        }
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (f.size() < 6) {
+            std::printf("%8d no figures\n", deviceCount);
+            continue;
+        }
+        const auto v = [&](int i) { return f[i].toDouble(); };
+        std::printf("%8d %10.1f %13.1f %14.0f %7.2f/%7.2f\n", deviceCount, v(1), v(2), v(3), v(4), v(5));
+        std::fflush(stdout);
+    }
+    return 0;
+}
