@@ -2,6 +2,7 @@
 // stored values outside the lists are shown, and Test on real links to a switcher and two routers.
 #include "DeviceCommandsFixture.h"
 #include "support/LoopbackAtemSwitcher.h"
+#include "support/TypeInto.h"
 
 #include <QLocale>
 
@@ -185,6 +186,34 @@ TEST_F(DeviceCommandParametersTest, PresetAndRawCommandShareOneTextWrittenOnEver
     EXPECT_EQ(command(0).rawCommand, QStringLiteral("SALVO \"3\""));
     choose(rowAt(0)->actionPicker(), QStringLiteral("Recall Preset"));
     EXPECT_EQ(lineAt(0)->commandField()->text(), QStringLiteral("SALVO \"3\""));
+}
+
+TEST_F(DeviceCommandParametersTest, APastedRawCommandIsStoredAndSentAsTheOneLineTheFieldShows)
+{
+    openCommands({commandFor(server.id, A::rawCommand)});
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        QString pasted;
+        QString line;
+    } table[] = {
+        {QStringLiteral("PLAY 1-10 AMB\nCLEAR 1"), QStringLiteral("PLAY 1-10 AMB CLEAR 1")},
+        {QStringLiteral("PLAY 1-10 AMB\r\nCLEAR 1\n"), QStringLiteral("PLAY 1-10 AMB  CLEAR 1 ")},
+        {QStringLiteral("PLAY 1-10\rAMB\u2028LOOP\u2029"), QStringLiteral("PLAY 1-10 AMB LOOP ")},
+        {QStringLiteral("CG 1-20 ADD 1 LT\t1"), QStringLiteral("CG 1-20 ADD 1 LT\t1")},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.line.toStdString());
+        QLineEdit *field = lineAt(0)->commandField();
+        pasteOver(field, row.pasted);
+        EXPECT_EQ(command(0).rawCommand, row.line);
+        EXPECT_EQ(field->text(), row.line);
+        EXPECT_EQ(field->cursorPosition(), row.line.size());
+        lineAt(0)->testButton()->click();
+        // One command arrives, as shown.
+        EXPECT_EQ(sentLines(), QStringList{row.line.trimmed()});
+    }
 }
 
 TEST_F(DeviceCommandParametersTest, TestRunsTheStoredCommandOnASwitcher)

@@ -2,12 +2,14 @@
 // and title per cue type, and the fetch of an Instart clip's length from the playout server.
 #include "views/editor/DurationSection.h"
 #include "EditorFixture.h"
+#include "views/editor/EditorControls.h"
 #include "views/style/NamedColor.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -67,8 +69,18 @@ TEST(DurationSectionArithmeticTest, FieldsAndBadgeOnWholeSeconds)
         {30, false, -10, -10},
         {0, true, max / 60 + 1, std::nullopt},
         {59, true, max / 60, std::nullopt},
-        {0, false, max, double(max)},
+        // Only whole seconds a double holds exactly are stored: beyond 2^53 the stored number would not be
+        // the typed one (these minutes made 2^63, which no field can show).
+        {0, false, max, std::nullopt},
         {60, false, max, std::nullopt},
+        {0, true, 153722867280912930, std::nullopt},
+        {0, true, 150119987579016, 9007199254740960.0},
+        {59, true, 150119987579016, std::nullopt},
+        {0, true, -150119987579016, -9007199254740960.0},
+        {0, false, maxExactSeconds, double(maxExactSeconds)},
+        {0, false, maxExactSeconds + 1, std::nullopt},
+        {0, false, -maxExactSeconds, -double(maxExactSeconds)},
+        {-60, false, -maxExactSeconds, std::nullopt},
         {std::numeric_limits<double>::quiet_NaN(), true, 1, std::nullopt},
         {std::numeric_limits<double>::infinity(), false, 1, std::nullopt},
     };
@@ -114,14 +126,69 @@ TEST_F(DurationSectionTest, TextThatIsNoNumberOrOverflowsIsRefusedAndTheFieldSho
     form->show();
     model->setHasUnsavedChanges(false);
     for (const QString &text : {QStringLiteral("abc"), QString(), QStringLiteral("99999999999999999999"),
-                                QString::number(std::numeric_limits<qint64>::max() / 60 + 1)}) {
+                                QString::number(std::numeric_limits<qint64>::max() / 60 + 1),
+                                QStringLiteral("153722867280912930")}) {
         type(section().minutesField(), text);
         EXPECT_EQ(showCue(cue.id).duration, 135) << text.toStdString();
         EXPECT_EQ(section().minutesField()->text(), QStringLiteral("2")) << text.toStdString();
     }
+    EXPECT_EQ(section().badge()->text(), QStringLiteral("02:15"));
+    EXPECT_FALSE(model->hasUnsavedChanges());
     type(section().secondsField(), QStringLiteral("-200"));
     EXPECT_EQ(showCue(cue.id).duration, -80);
     EXPECT_EQ(section().badge()->text(), QStringLiteral("-1:-20"));
+}
+
+TEST_F(DurationSectionTest, AFieldLeftAsItWasWritesNothing)
+{
+    Cue cue = makeCue(QStringLiteral("Clip"), CueType::instart);
+    cue.duration = 90.7;
+    openForm(cue);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    model->setHasUnsavedChanges(false);
+    QLineEdit *minutes = section().minutesField();
+    QLineEdit *seconds = section().secondsField();
+    // Tabbing through both fields, Return in each, and typing the number each already shows.
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } table[] = {
+        {"tab through",
+         [&] {
+             minutes->setFocus();
+             QTest::keyClick(minutes, Qt::Key_Tab);
+             EXPECT_FALSE(minutes->hasFocus());
+             seconds->setFocus();
+             QTest::keyClick(seconds, Qt::Key_Tab);
+             EXPECT_FALSE(seconds->hasFocus());
+         }},
+        {"return",
+         [&] {
+             minutes->setFocus();
+             QTest::keyClick(minutes, Qt::Key_Return);
+             seconds->setFocus();
+             QTest::keyClick(seconds, Qt::Key_Return);
+         }},
+        {"same numbers typed",
+         [&] {
+             type(minutes, QStringLiteral("1"));
+             type(seconds, QStringLiteral("30"));
+             seconds->clearFocus();
+         }},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_EQ(showCue(cue.id).duration, 90.7);
+        EXPECT_FALSE(model->hasUnsavedChanges());
+        EXPECT_EQ(minutes->text(), QStringLiteral("1"));
+        EXPECT_EQ(seconds->text(), QStringLiteral("30"));
+    }
+    // A changed number still applies, and drops the fraction.
+    type(seconds, QStringLiteral("31"));
+    EXPECT_EQ(showCue(cue.id).duration, 91);
 }
 
 TEST_F(DurationSectionTest, TitleBadgeAndFieldsFollowTheCueType)

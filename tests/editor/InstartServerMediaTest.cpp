@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QScopeGuard>
+#include <functional>
 
 namespace {
 
@@ -119,6 +120,47 @@ TEST_F(InstartServerMediaTest, ASilentServerStopsTheSpinnerAtTheTimeLimitAndKeep
     EXPECT_EQ(showCue(cue.id).duration, 42);
 }
 
+TEST_F(InstartServerMediaTest, ACheckHoldsOnlyForTheNameItWasMadeFor)
+{
+    const Cue cue = videoCue(QStringLiteral("AMB"), server.id, 3);
+    openSection(cue);
+    // Each way the name changes without typing, after "AMB" was found; the server has none of the new names.
+    const struct {
+        const char *name;
+        std::function<void()> rename;
+    } table[] = {
+        {"a dropped file",
+         [&] {
+             model->assignDroppedMedia({QUrl::fromLocalFile(makeFile(QStringLiteral("INTRO.mov"), "x"))},
+                                       cue.id);
+         }},
+        {"another writer of the cue",
+         [&] { form->cue().update([](Cue &edited) { edited.mediaName = QStringLiteral("OUTRO"); }); }},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        form->cue().update([](Cue &edited) { edited.mediaName = QStringLiteral("AMB"); });
+        child<QPushButton>("checkMediaButton")->click();
+        ASSERT_TRUE(waitForValidation(Validation::valid));
+        row.rename();
+        EXPECT_NE(showCue(cue.id).mediaName, QStringLiteral("AMB"));
+        EXPECT_EQ(validation(), Validation::unknown);
+        EXPECT_EQ(icon(), QStringLiteral("questionmark.circle"));
+    }
+
+    // A name changed while its check runs: the answer for the old name is not taken for the new one.
+    form->cue().update([](Cue &edited) { edited.mediaName = QStringLiteral("AMB"); });
+    child<QPushButton>("checkMediaButton")->click();
+    ASSERT_EQ(validation(), Validation::checking);
+    form->cue().update([](Cue &edited) { edited.mediaName = QStringLiteral("INTRO"); });
+    EXPECT_EQ(validation(), Validation::unknown);
+    QTest::qWait(200);
+    EXPECT_EQ(validation(), Validation::unknown);
+    EXPECT_EQ(icon(), QStringLiteral("questionmark.circle"));
+    child<QPushButton>("checkMediaButton")->click();
+    ASSERT_TRUE(waitForValidation(Validation::invalid));
+}
+
 TEST_F(InstartServerMediaTest, LoadMediaFillsThePickerAndOkAppliesThePickAsChecked)
 {
     const Cue cue = videoCue(QString(), server.id);
@@ -221,7 +263,7 @@ TEST_F(InstartServerMediaTest, SourceFileNamesAnUnnamedClipAndIsCopiedOnceToTheS
 
     // A second choice keeps the name, copies nothing and says nothing more.
     form->cue().update([](Cue &edited) { edited.mediaName = QStringLiteral("AMB"); });
-    form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::valid; });
+    form->setMediaValidation(Validation::valid, QStringLiteral("AMB"));
     answers.enqueue(source);
     child<QPushButton>("chooseSyncSourceButton")->click();
     EXPECT_EQ(showCue(cue.id).mediaName, QStringLiteral("AMB"));

@@ -4,6 +4,7 @@
 #include "views/editor/ScheduledStartSection.h"
 #include "EditorFixture.h"
 
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +170,56 @@ TEST_F(ScheduledStartSectionTest, TypedTimeIsStoredAtSecondZeroAndStartsOnlyWhen
     EXPECT_EQ(model->currentCueIndex(), 1);
     EXPECT_FALSE(showCue(cue.id).scheduledStartTime);
     EXPECT_FALSE(section().setButton()->isHidden());
+}
+
+TEST_F(ScheduledStartSectionTest, AFieldWhoseCueStartedDropsWhatItHeldAndTheCueStartsOnce)
+{
+    // The field has the focus when the cue comes due: with a time typed into it, or untouched.
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "focus only");
+        Cue cue = makeCue(QStringLiteral("A"), CueType::talk);
+        // The whole minute at most 80 s after the engine's clock (21:48 on the first round).
+        QDateTime due = clock.wallNow().addSecs(80);
+        due.setTime(QTime(due.time().hour(), due.time().minute()));
+        cue.scheduledStartTime = due;
+        const Cue next = makeCue(QStringLiteral("B"), CueType::talk);
+        model->setCues({});
+        openForm(cue);
+        model->setCues({showCue(cue.id), next});
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QDateTimeEdit *field = section().timeField();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        if (typed) {
+            // An hour later, not committed yet.
+            field->setCurrentSection(QDateTimeEdit::HourSection);
+            QTest::keyClick(field, Qt::Key_Up);
+            ASSERT_EQ(field->dateTime().toUTC(), due.addSecs(3600));
+        }
+
+        clock.advanceSeconds(90);
+        model->checkScheduledCues();
+        ASSERT_EQ(model->currentCueIndex(), 0);
+        model->setHasUnsavedChanges(false);
+        // The edit ends: the focus leaves the field (it has gone from view).
+        if (field->hasFocus())
+            QTest::keyClick(field, Qt::Key_Return);
+        form->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(showCue(cue.id).scheduledStartTime);
+        EXPECT_FALSE(model->hasUnsavedChanges());
+        EXPECT_FALSE(section().setButton()->isHidden());
+
+        // The show runs on; an hour later nothing pulls it back to the cue.
+        model->go();
+        ASSERT_EQ(model->currentCueIndex(), 1);
+        clock.advanceSeconds(3600);
+        model->checkScheduledCues();
+        EXPECT_EQ(model->currentCueIndex(), 1);
+        model->stop();
+    }
 }
 
 TEST_F(ScheduledStartSectionTest, TypingInTheFieldWritesNothingUntilItCommits)

@@ -130,6 +130,27 @@ TEST_F(TemplateDataEditorTest, AFieldStoresAnyTextAndRemovesItsKeyWhenEmptied)
     }
 }
 
+TEST_F(TemplateDataEditorTest, ALongValueIsTakenAndShownWhole)
+{
+    // Beyond a line edit's default bound of 32,767 characters.
+    QString script;
+    while (script.size() < 40'000)
+        script += QStringLiteral("Een lange tekst voor de lower third, ");
+    const MediaItem item = templateItem(QStringLiteral("GFX_A"), {{QStringLiteral("k"), script}});
+    const MediaItem lowerThird = templateItem(QStringLiteral("LT_ENKEL"));
+    openItems({item, lowerThird});
+    showActive(form.get());
+    // Stored whole (a show file), shown whole.
+    EXPECT_EQ(editor(item)->customFields()->valueField(QStringLiteral("k"))->text(), script);
+
+    const QString pasted = script + QStringLiteral("einde");
+    pasteOver(field(lowerThird, QStringLiteral("text")), pasted);
+    EXPECT_EQ(stored(lowerThird).templateData.value(QStringLiteral("text")), pasted);
+    EXPECT_EQ(field(lowerThird, QStringLiteral("text"))->text(), pasted);
+    pasteOver(editor(item)->customFields()->valueField(QStringLiteral("k")), pasted);
+    EXPECT_EQ(stored(item).templateData.value(QStringLiteral("k")), pasted);
+}
+
 TEST_F(TemplateDataEditorTest, CountdownLinesPresetsAndAutoStart)
 {
     const MediaItem item = templateItem(QStringLiteral("COUNTDOWN_TIMER"),

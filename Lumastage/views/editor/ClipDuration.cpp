@@ -13,8 +13,7 @@
 
 namespace {
 
-// The largest whole number of seconds a double holds exactly.
-constexpr double exactLimit = 9007199254740992.0;
+constexpr double exactLimit = double(maxExactSeconds);
 
 // Clears the form's loading mark, whichever clip it names: one mark is held for the whole form.
 void clearLoadingMark(const QPointer<CueDetailView> &form)

@@ -106,6 +106,14 @@ void CueDetailView::updateState(const std::function<void(State &)> &change)
     refresh();
 }
 
+void CueDetailView::setMediaValidation(MediaValidation validation, const QString &mediaName)
+{
+    updateState([&](State &state) {
+        state.mediaValidation = validation;
+        state.mediaValidationName = mediaName;
+    });
+}
+
 void CueDetailView::refresh()
 {
     if (m_refreshing) {
@@ -116,6 +124,9 @@ void CueDetailView::refresh()
     do {
         m_refreshAgain = false;
         const Cue cue = m_cue.read();
+        // A name written since the check (typed, dropped, picked, synced) has not been checked.
+        if (cue.mediaName != m_state.mediaValidationName)
+            m_state.mediaValidation = MediaValidation::unknown;
         for (EditorSection *section : std::as_const(m_sections)) {
             const bool shown = section->isShownFor(cue);
             if (shown)
@@ -177,7 +188,7 @@ void CueDetailView::onMediaBrowserSelect(const QString &name)
         return;
     }
     m_cue.update([&](Cue &cue) { cue.mediaName = name; });
-    updateState([](State &state) { state.mediaValidation = MediaValidation::valid; });
+    setMediaValidation(MediaValidation::valid, name);
     if (m_cue.read().cueType == CueType::instart)
         fetchDurationFromServer(name);
 }

@@ -29,6 +29,9 @@ public:
     // What the sections share while the form is open; never stored with the cue.
     struct State {
         MediaValidation mediaValidation = MediaValidation::unknown;
+        // The media name the check (or the pick that vouched for it) was made for: the check holds only
+        // while the cue's name is this one, whoever changes the name.
+        QString mediaValidationName;
         QString selectedMedia;
         bool isLoadingDuration = false;
         bool isFetchingAllPlaylistDurations = false;
@@ -65,6 +68,9 @@ public:
     bool edit(const std::function<void(Cue &)> &change);
 
     const State &state() const { return m_state; }
+    // The outcome of a check of the media name, or of a pick that vouches for it, for the name it was made
+    // for.
+    void setMediaValidation(MediaValidation validation, const QString &mediaName);
     // Changes the shared view state, then redraws the sections.
     void updateState(const std::function<void(State &)> &change);
 

@@ -72,5 +72,13 @@ bool DeviceCommandBinding::setOutputIndex(qint64 value) const
 
 bool DeviceCommandBinding::setRawCommand(const QString &text) const
 {
-    return setField(&DeviceCommand::rawCommand, text);
+    // A one-line field shows each line break (and any other control character but the tab) as a space;
+    // stored as that space, the command sent is the one line the operator sees, not several commands.
+    QString line = text;
+    for (QChar &c : line) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return setField(&DeviceCommand::rawCommand, line);
 }

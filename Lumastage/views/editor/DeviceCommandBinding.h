@@ -36,6 +36,7 @@ public:
     bool setAction(DeviceCommandAction action) const;
     bool setInputIndex(qint64 value) const;
     bool setOutputIndex(qint64 value) const;
+    // The text as one line: line breaks are stored as spaces, as the field shows them.
     bool setRawCommand(const QString &text) const;
 
 private:

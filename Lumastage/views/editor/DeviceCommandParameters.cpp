@@ -200,9 +200,14 @@ void DeviceCommandParameters::addCommandField(const QString &placeholder)
     m_commandField->setFont(appFont(EditorStyle::captionSize, QFont::Normal, FontDesign::monospaced));
     m_commandField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     EditorStyle::styleInputBox(m_commandField, 3, 6, 0.04, 0.10);
-    // Every keystroke is stored, so Test and GO send what is typed, as typed; Return adds nothing.
-    connect(m_commandField, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_command.setRawCommand(text); });
+    // Every keystroke is stored, so Test and GO send what is typed, as the field shows it; Return adds
+    // nothing.
+    connect(m_commandField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // A pasted line break comes back from the store as a space in the same place: the cursor stays.
+        const int cursor = m_commandField->cursorPosition();
+        m_command.setRawCommand(text);
+        m_commandField->setCursorPosition(cursor);
+    });
     m_line->addWidget(m_commandField, 1);
 }
 

@@ -59,6 +59,14 @@ QLineEdit *numberField(const QString &caption, QBoxLayout *into)
     return field;
 }
 
+// A duration of whole seconds as stored, or none beyond what a double holds exactly.
+std::optional<double> storable(qint64 seconds)
+{
+    if (seconds > maxExactSeconds || seconds < -maxExactSeconds)
+        return std::nullopt;
+    return double(seconds);
+}
+
 } // namespace
 
 DurationSection::DurationSection(CueDetailView *form, QWidget *parent) : EditorSection(form, parent)
@@ -143,7 +151,7 @@ std::optional<double> DurationSection::withMinutes(double duration, qint64 minut
     if (!whole || __builtin_mul_overflow(minutes, qint64(60), &scaled) ||
         __builtin_add_overflow(scaled, *whole % 60, &result))
         return std::nullopt;
-    return double(result);
+    return storable(result);
 }
 
 std::optional<double> DurationSection::withSeconds(double duration, qint64 seconds)
@@ -153,7 +161,7 @@ std::optional<double> DurationSection::withSeconds(double duration, qint64 secon
     // (whole / 60) * 60 never overflows: it is whole rounded toward zero.
     if (!whole || __builtin_add_overflow(*whole / 60 * 60, seconds, &result))
         return std::nullopt;
-    return double(result);
+    return storable(result);
 }
 
 QString DurationSection::formattedDuration(double duration)
@@ -184,29 +192,35 @@ QString DurationSection::title(CueType type)
 
 void DurationSection::commitMinutes()
 {
-    commit(m_minutes, &DurationSection::withMinutes);
+    commit(m_minutes, m_shownMinutes, &DurationSection::withMinutes);
 }
 
 void DurationSection::commitSeconds()
 {
-    commit(m_seconds, &DurationSection::withSeconds);
+    commit(m_seconds, m_shownSeconds, &DurationSection::withSeconds);
 }
 
-void DurationSection::commit(QLineEdit *field, std::optional<double> (*change)(double, qint64))
+void DurationSection::commit(QLineEdit *field, const ShownValue<std::optional<qint64>> &shown,
+                             std::optional<double> (*change)(double, qint64))
 {
     const std::optional<qint64> typed = IntegerField::parse(field->text());
     // Committed: from here on the field shows the stored value, whether the edit applied or not.
     field->setModified(false);
     const Cue cue = form()->cue().read();
-    const std::optional<double> duration = typed ? change(cue.duration, *typed) : std::nullopt;
+    // The number shown, left as it was, keeps the duration's fraction: 90.7 s stays 90.7 s.
+    const std::optional<double> duration =
+        typed && shown.changed(typed) ? change(cue.duration, *typed) : std::nullopt;
     if (duration && *duration != cue.duration &&
         form()->edit([&](Cue &edited) { edited.duration = *duration; }))
         return;
     refresh(form()->cue().read());
 }
 
-void DurationSection::showNumber(QLineEdit *field, std::optional<qint64> value)
+void DurationSection::showNumber(QLineEdit *field, ShownValue<std::optional<qint64>> &shown,
+                                 std::optional<qint64> value)
 {
+    if (!shown.show(value, field->hasFocus() && field->isModified()))
+        return;
     const QString text = value ? QLocale().toString(*value) : QString();
     if (IntegerField::parse(field->text()) == value && value)
         return;
@@ -229,10 +243,8 @@ void DurationSection::refresh(const Cue &cue)
 
     const std::optional<qint64> whole = wholeSeconds(cue.duration);
     // A field being typed in keeps the operator's text until it commits.
-    if (!m_minutes->hasFocus() || !m_minutes->isModified())
-        showNumber(m_minutes, whole ? std::optional<qint64>(*whole / 60) : std::nullopt);
-    if (!m_seconds->hasFocus() || !m_seconds->isModified())
-        showNumber(m_seconds, whole ? std::optional<qint64>(*whole % 60) : std::nullopt);
+    showNumber(m_minutes, m_shownMinutes, whole ? std::optional<qint64>(*whole / 60) : std::nullopt);
+    showNumber(m_seconds, m_shownSeconds, whole ? std::optional<qint64>(*whole % 60) : std::nullopt);
     const QString badgeText = formattedDuration(cue.duration);
     if (m_badge->text() != badgeText)
         m_badge->setText(badgeText);

@@ -2,6 +2,7 @@
 // length is not known yet a fetch from the playout server.
 #pragma once
 
+#include "EditorControls.h"
 #include "EditorSection.h"
 
 #include <optional>
@@ -22,7 +23,7 @@ public:
     // bits.
     static std::optional<qint64> wholeSeconds(double duration);
     // The duration with the minutes (or the seconds) replaced, in whole seconds: none when the stored
-    // duration or the result does not fit, and the edit is refused.
+    // duration does not fit or the result lies beyond maxExactSeconds, and the edit is refused.
     static std::optional<double> withMinutes(double duration, qint64 minutes);
     static std::optional<double> withSeconds(double duration, qint64 seconds);
     // The badge: "%02d:%02d" of the whole minutes and the remaining seconds ("00:00" for none, "--:--" for
@@ -42,11 +43,13 @@ public:
 private:
     void commitMinutes();
     void commitSeconds();
-    // Applies the field's number through change, or shows the stored value again when it does not parse
-    // or the result does not fit.
-    void commit(QLineEdit *field, std::optional<double> (*change)(double, qint64));
-    // Shows the number in a field unless the operator is typing in it and it still shows the same number.
-    void showNumber(QLineEdit *field, std::optional<qint64> value);
+    // Applies the field's number through change when the operator changed it, or shows the stored value
+    // again when it does not parse or the result does not fit.
+    void commit(QLineEdit *field, const ShownValue<std::optional<qint64>> &shown,
+                std::optional<double> (*change)(double, qint64));
+    // Shows the number in a field unless the operator is typing in it and the stored number is still the
+    // one shown before.
+    void showNumber(QLineEdit *field, ShownValue<std::optional<qint64>> &shown, std::optional<qint64> value);
 
     QLabel *m_title;
     QWidget *m_fetching;
@@ -54,6 +57,9 @@ private:
     QWidget *m_fieldsRow;
     QLineEdit *m_minutes;
     QLineEdit *m_seconds;
+    // The numbers the two fields last showed of the stored duration.
+    ShownValue<std::optional<qint64>> m_shownMinutes;
+    ShownValue<std::optional<qint64>> m_shownSeconds;
     QLabel *m_badge;
     QPushButton *m_fetch;
     // The badge's colour now, so its look is set only when the cue type changes.

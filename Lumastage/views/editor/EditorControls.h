@@ -165,8 +165,34 @@ private:
     QStringList m_names;
 };
 
+// What a field that applies its edit when editing ends (Return or leaving it) last showed of the stored
+// value. Its commit writes only a value the operator changed since then, so tabbing through a field writes
+// nothing; and once another writer changes the stored value (the engine clearing a start time it has just
+// run), the field shows that and drops what it held, so a later commit cannot write the old edit back.
+template <class T> class ShownValue {
+public:
+    // Whether the field is to show stored now: while the operator edits, only when stored differs from what
+    // was last shown. Records stored as shown when it returns true.
+    bool show(const T &stored, bool editing)
+    {
+        if (editing && m_shown == stored)
+            return false;
+        m_shown = stored;
+        return true;
+    }
+    // Whether the field's value at its commit is a change the operator made.
+    bool changed(const T &value) const { return !m_shown || *m_shown != value; }
+
+private:
+    std::optional<T> m_shown;
+};
+
 // Sets the text of a field only when it differs, so the cursor and the selection survive a redraw.
 void setTextIfDifferent(QLineEdit *field, const QString &text);
+
+// The largest whole number of seconds a duration (a double) holds exactly: a typed duration beyond it would
+// be stored as another number than the one typed, so the duration fields refuse it.
+constexpr qint64 maxExactSeconds = qint64(1) << 53;
 
 // Rounds a duration in seconds to whole seconds, halves away from zero.
 double roundedSeconds(double seconds);

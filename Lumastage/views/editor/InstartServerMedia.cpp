@@ -75,11 +75,10 @@ InstartServerMedia::InstartServerMedia(CueDetailView *form,
     m_browse->setObjectName(QStringLiteral("browseMediaButton"));
     nameLine->addWidget(m_browse);
 
-    // Only the operator's typing forgets the last check; "OK" and the browser write a name they vouch for.
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_form->cue().update([&](Cue &cue) { cue.mediaName = text; });
-        m_form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::unknown; });
-    });
+    // A typed name forgets the last check, as every other change of the name does; "OK" and the browser
+    // write a name they vouch for.
+    connect(m_nameField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_form->cue().update([&](Cue &cue) { cue.mediaName = text; }); });
     connect(m_check, &QPushButton::clicked, this, &InstartServerMedia::checkMediaOnServer);
     connect(m_browse, &QPushButton::clicked, this, [this] { m_form->openMediaBrowser(); });
 
@@ -205,23 +204,25 @@ void InstartServerMedia::checkMediaOnServer()
     CasparCGClient *hub = m_form->casparClient();
     if (cue.mediaName.isEmpty() || !cue.targetDeviceID || !hub)
         return;
-    m_form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::checking; });
+    const QString checked = cue.mediaName;
+    m_form->setMediaValidation(Validation::checking, checked);
     const QPointer<CueDetailView> form(m_form);
     // A link released with its request still open answers from the event loop, perhaps after the hub.
     const QPointer<CasparCGClient> context(hub);
-    hub->checkMediaExists(cue.mediaName, *cue.targetDeviceID, [form, context](bool found) {
+    hub->checkMediaExists(checked, *cue.targetDeviceID, [form, context, checked](bool found) {
         if (!context)
             return;
         // Always after the current turn, also when the hub answers inside the call from its cached list.
         QMetaObject::invokeMethod(
             context,
-            [form, found] {
+            [form, found, checked] {
                 if (!form)
                     return;
-                form->updateState([found](CueDetailView::State &state) {
-                    state.mediaValidation = found ? Validation::valid : Validation::invalid;
-                });
+                // An answer for a name the cue no longer has says nothing about the name it has now.
                 const Cue now = form->cue().read();
+                if (now.mediaName != checked)
+                    return;
+                form->setMediaValidation(found ? Validation::valid : Validation::invalid, checked);
                 if (found && now.cueType == CueType::instart)
                     form->fetchDurationFromServer(now.mediaName);
             },
@@ -235,7 +236,7 @@ void InstartServerMedia::applySelectedServerMedia()
     if (selected.isEmpty())
         return;
     m_form->cue().update([&](Cue &cue) { cue.mediaName = selected; });
-    m_form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::valid; });
+    m_form->setMediaValidation(Validation::valid, selected);
     if (m_form->cue().read().cueType == CueType::instart)
         m_form->fetchDurationFromServer(selected);
 }
@@ -257,7 +258,6 @@ void InstartServerMedia::chooseSyncSourceFile()
                                       QStringLiteral("Video"), EditorFileChooser::videoExtensions());
     if (!path || path->isEmpty())
         return;
-    bool named = false;
     m_form->cue().update([&](Cue &cue) {
         cue.localMediaPath = *path;
         if (cue.mediaName.isEmpty()) {
@@ -265,11 +265,8 @@ void InstartServerMedia::chooseSyncSourceFile()
             const QString fileName = QFileInfo(*path).fileName();
             const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
             cue.mediaName = (dot > 0 ? fileName.left(dot) : fileName).toUpper();
-            named = true;
         }
     });
-    if (named)
-        m_form->updateState([](CueDetailView::State &state) { state.mediaValidation = Validation::unknown; });
     if (m_detectDuration)
         m_detectDuration(*path);
 

@@ -149,12 +149,13 @@ QString ScheduledStartSection::formatTimeUntilStart(qint64 seconds)
 
 void ScheduledStartSection::commitTime()
 {
-    const Cue cue = form()->cue().read();
+    // The field is there only for a stored time: once that is gone (the engine started the cue, or "Wissen")
+    // what the field still holds is not the operator's time any more.
+    if (!form()->cue().read().scheduledStartTime)
+        return;
     // Minute resolution: the second is 0.
     const QDateTime picked = toMinute(m_time->dateTime());
-    if (!picked.isValid())
-        return;
-    if (cue.scheduledStartTime && toMinute(*cue.scheduledStartTime) == picked)
+    if (!picked.isValid() || !m_shownTime.changed(picked))
         return;
     const QDateTime start = picked.toUTC();
     form()->edit([&](Cue &edited) { edited.scheduledStartTime = start; });
@@ -184,6 +185,14 @@ void ScheduledStartSection::refreshRemaining(const std::optional<QDateTime> &sta
 void ScheduledStartSection::refresh(const Cue &cue)
 {
     const bool set = cue.scheduledStartTime.has_value();
+    // Before the field may hide (which ends its edit): a time changed by another writer replaces what the
+    // operator holds in it.
+    const std::optional<QDateTime> stored =
+        set ? std::optional<QDateTime>(toMinute(*cue.scheduledStartTime)) : std::nullopt;
+    if (m_shownTime.show(stored, m_time->hasFocus()) && stored && m_time->dateTime() != *stored) {
+        const QSignalBlocker blocker(m_time);
+        m_time->setDateTime(*stored);
+    }
     if (m_clear->isHidden() == set)
         m_clear->setVisible(set);
     if (m_set->isHidden() != set)
@@ -192,14 +201,6 @@ void ScheduledStartSection::refresh(const Cue &cue)
         m_time->setVisible(set);
     if (m_info->isHidden() == set)
         m_info->setVisible(set);
-    // The field keeps what the operator is typing until it commits.
-    if (set && !m_time->hasFocus()) {
-        const QDateTime shown = toMinute(*cue.scheduledStartTime);
-        if (m_time->dateTime() != shown) {
-            const QSignalBlocker blocker(m_time);
-            m_time->setDateTime(shown);
-        }
-    }
     refreshRemaining(cue.scheduledStartTime);
     if (set && !m_tick->isActive())
         m_tick->start();

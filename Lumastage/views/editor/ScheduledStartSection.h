@@ -2,6 +2,7 @@
 // time left until it or "Verstreken" beside it. Times are shown and typed in local time.
 #pragma once
 
+#include "EditorControls.h"
 #include "EditorSection.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ private:
     QPushButton *m_clear;
     QPushButton *m_set;
     QDateTimeEdit *m_time;
+    // The stored time (to the minute) the field last showed: none while the cue has no time.
+    ShownValue<std::optional<QDateTime>> m_shownTime;
     QWidget *m_remaining;
     QLabel *m_remainingText;
     QWidget *m_passed;

@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -153,6 +154,8 @@ QString TemplateFields::previewText(const MediaItem &item)
 void TemplateFields::styleField(QLineEdit *field, const QColor &tint, FontDesign design, double fillOpacity,
                                 double fontSize, QFont::Weight weight)
 {
+    // A line edit cuts its text at 32,767 characters unless told otherwise, without a word.
+    field->setMaxLength(std::numeric_limits<int>::max());
     QColor fill = tint;
     fill.setAlphaF(fillOpacity);
     field->setFont(appFont(fontSize, weight, design));

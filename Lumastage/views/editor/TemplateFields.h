@@ -57,7 +57,8 @@ void removeField(const CueBinding &cue, const QUuid &itemID, const QString &key)
 // What playing the template item sends, shown as text: the data as its JSON, not escaped for AMCP.
 QString previewText(const MediaItem &item);
 
-// A data field's look: caption-size text in the design, white, inset 6, on the tint at fillOpacity, radius 4.
+// A data field's look: caption-size text in the design, white, inset 6, on the tint at fillOpacity, radius 4;
+// and no length bound of the field's own, so a long value pasted or stored is taken and shown whole.
 void styleField(QLineEdit *field, const QColor &tint, FontDesign design, double fillOpacity = 0.05,
                 double fontSize = 10, QFont::Weight weight = QFont::Normal);
 
