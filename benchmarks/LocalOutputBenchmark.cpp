@@ -291,6 +291,7 @@ struct RunResult {
     double avStart = NAN;
     double avWhole = NAN;
     double stale = 0; // s of an earlier clip after GO
+    int frames = 0;   // distinct frames of the new clip seen
 };
 
 RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, double go, int clip)
@@ -324,6 +325,7 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
         return result;
 
     std::vector<std::pair<int, double>> frames(firstSeen.begin(), firstSeen.end());
+    result.frames = int(frames.size());
     double hold = 0;
     for (size_t i = 1; i + 1 < frames.size(); ++i)
         hold = std::max(hold, frames[i + 1].second - frames[i].second);
@@ -415,19 +417,22 @@ void printFigures(const char *name, const std::vector<RunResult> &runs)
         return QStringLiteral("%1 %2").arg(values[values.size() / 2] * 1000, 7, 'f', 0).arg(worst * 1000, 7, 'f', 0);
     };
     int notFrameZero = 0, missing = 0;
+    std::vector<int> frames;
     for (const RunResult &run : runs) {
+        frames.push_back(run.frames);
         if (std::isnan(run.first))
             ++missing;
         else if (run.firstFrame != 0)
             ++notFrameZero;
     }
-    std::printf("%-26s %s  %s  %s  %s  %s   %d/%d  %d\n", name,
+    std::sort(frames.begin(), frames.end());
+    std::printf("%-26s %s  %s  %s  %s  %s   %d/%d  %d  %d %d\n", name,
                 qPrintable(figures([](const RunResult &r) { return r.first; })),
                 qPrintable(figures([](const RunResult &r) { return r.hold; })),
                 qPrintable(figures([](const RunResult &r) { return r.avStart; })),
                 qPrintable(figures([](const RunResult &r) { return r.avWhole; })),
                 qPrintable(figures([](const RunResult &r) { return r.stale; })), notFrameZero, int(runs.size()),
-                missing);
+                missing, frames[frames.size() / 2], frames.front());
     std::fflush(stdout);
 }
 
@@ -484,8 +489,9 @@ int runBenchmark(int argc, char **argv)
     };
 
     std::printf("runs per case: %d; ms, p50 and worst (worst = largest magnitude)\n", runs);
-    std::printf("%-26s %-15s  %-15s  %-15s  %-15s  %-15s   %s  %s\n", "case", "first picture", "longest hold",
-                "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never");
+    std::printf("%-26s %-15s  %-15s  %-15s  %-15s  %-15s   %s  %s  %s\n", "case", "first picture", "longest hold",
+                "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never",
+                "frames seen (p50, fewest; of 100)");
     std::vector<double> grabIntervals;
     for (const Case &c : cases) {
         std::vector<RunResult> results;
@@ -511,6 +517,10 @@ int runBenchmark(int argc, char **argv)
             // parec lags behind a little.
             QThread::msleep(300);
             results.push_back(analyse(grabs, monitor, go, clip));
+            const RunResult &last = results.back();
+            std::fprintf(stderr, "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, %d frames\n",
+                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000, last.avStart * 1000,
+                         last.avWhole * 1000, last.stale * 1000, last.frames);
             for (size_t i = 1; i < grabs.size(); ++i)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }

@@ -13,8 +13,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
 #include <cstring>
@@ -173,12 +171,9 @@ void LocalMediaOutputWindow::stop()
         m_player->stop();
         m_player->setSource(QUrl());
     }
-    // The view would otherwise keep the last picture it was given, and show it again at the next play
-    // until that file's first picture arrives.
-    if (m_playerView) {
-        m_playerView->videoSink()->setVideoFrame(QVideoFrame());
+    // The view would otherwise keep showing the last picture it was given.
+    if (m_playerView)
         m_playerView->hide();
-    }
     m_isPlaying = false;
     m_currentMediaPath.reset();
 }

@@ -3,9 +3,11 @@
 #include "devices/LocalMediaOutputWindow.h"
 #include "model/JsonWriter.h"
 #include "support/StdoutCapture.h"
+#include "support/TestMediaFiles.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMediaDevices>
@@ -13,8 +15,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -415,9 +415,13 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
 {
     struct Case {
         const char *what;
-        bool freezeAtTheEnd;
+        std::function<void(const QUuid &)> afterTheEnd;
     };
-    const Case cases[] = {{"after it played to its end", false}, {"frozen after its end", true}};
+    const Case cases[] = {
+        {"after it played to its end", [](const QUuid &) {}},
+        {"frozen after its end", [&](const QUuid &id) { manager.freeze(id); }},
+        {"cleared after its end", [&](const QUuid &id) { manager.stop(id); }},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Device device = outputDevice();
@@ -427,8 +431,7 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
         ASSERT_EQ(centreShade(screen), Shade::blue);
         // An operator's next GO comes seconds later.
         QTest::qWait(2500);
-        if (c.freezeAtTheEnd)
-            manager.freeze(device.id);
+        c.afterTheEnd(device.id);
 
         // From its first (red) picture on through to its blue part, with its sound's clock running.
         manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
@@ -449,12 +452,23 @@ TEST_F(LocalMediaOutputManagerTest, AfterAClearTheNextFileShowsNothingOfTheEarli
     ASSERT_TRUE(waitForCentre(screen, Shade::blue));
 
     manager.stop(device.id);
-    EXPECT_FALSE(output->playerView()->videoSink()->videoFrame().isValid());
     ASSERT_TRUE(waitForCentre(screen, Shade::black));
 
-    // The earlier file's last picture was blue; the new one starts red.
-    manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+    // A file without a picture of its own leaves the screen black all through; one with a picture shows it
+    // from its first (red) frame. The earlier file's last picture was blue.
+    const QString sound = writeSilentWav(TestClips::folder() + QStringLiteral("/sound only.wav"), 3);
+    manager.play(device.id, sound, false, device.scalingMode, device);
     QList<Shade> seen;
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1500) {
+        seen.append(centreShade(screen));
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(seen.count(Shade::black), seen.size()) << "blue: " << seen.count(Shade::blue);
+
+    manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+    seen.clear();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             seen.append(centreShade(screen));
