@@ -40,6 +40,7 @@ void LocalMediaOutputManager::setupOutput(const Device &device)
     }
 
     auto *window = new LocalMediaOutputWindow(device.id, this);
+    window->setAudioOutputDevice(device.audioOutputDeviceID);
     window->createWindow(screens.at(device.screenIndex));
     const QUuid id = device.id;
     QObject::connect(

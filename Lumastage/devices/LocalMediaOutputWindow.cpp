@@ -4,14 +4,19 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QAudioSink>
+#include <QIODevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 #include <QWidget>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -35,6 +40,22 @@ void paintBlack(QWidget *widget)
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
+
+// An endless run of zero bytes, for a sound stream of silence.
+class SilenceSource : public QIODevice {
+public:
+    explicit SilenceSource(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        std::memset(data, 0, size_t(maxSize));
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
 
 } // namespace
 
@@ -81,6 +102,30 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     m_playerView = view;
     if (m_player)
         m_player->setVideoOutput(m_playerView);
+
+    if (!m_mediaDevices) {
+        m_mediaDevices = new QMediaDevices(this);
+        // A new default output, or the chosen one coming back, moves the sound there; the player keeps going.
+        QObject::connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this, [this] {
+            if (m_window)
+                routeAudio(false);
+        });
+        // Qt's PulseAudio backend takes a new default output in without that signal: it is looked at here.
+        m_outputWatch = new QTimer(this);
+        m_outputWatch->setInterval(500);
+        QObject::connect(m_outputWatch, &QTimer::timeout, this, [this] {
+            if (m_window)
+                routeAudio(false);
+        });
+    }
+    m_outputWatch->start();
+    routeAudio(false);
+}
+
+void LocalMediaOutputWindow::setAudioOutputDevice(const QString &audioOutputDeviceID)
+{
+    m_audioOutputDeviceID = audioOutputDeviceID;
+    routeAudio(false);
 }
 
 void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scaling,
@@ -109,8 +154,13 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     m_currentMediaPath = url.toLocalFile();
     if (m_playerView && m_player->videoOutput() != m_playerView)
         m_player->setVideoOutput(m_playerView);
+    m_audioOutputDeviceID = audioOutputDeviceID;
+    routeAudio(true);
+    // The player ignores the file it already has: after that file's end it would stay on its first picture
+    // without sound. Letting go of the file first makes every play a fresh start.
+    if (m_player->source() == url)
+        m_player->setSource(QUrl());
     m_player->setSource(url);
-    routeAudio(audioOutputDeviceID);
     m_player->play();
 }
 
@@ -136,6 +186,9 @@ void LocalMediaOutputWindow::close()
     m_player = nullptr;
     delete m_audioOutput;
     m_audioOutput = nullptr;
+    closeSilence();
+    if (m_outputWatch)
+        m_outputWatch->stop();
     if (m_window)
         m_window->close();
     m_playerView = nullptr;
@@ -181,33 +234,70 @@ void LocalMediaOutputWindow::ensurePlayer()
                      });
 }
 
-void LocalMediaOutputWindow::routeAudio(const QString &audioOutputDeviceID)
+QAudioDevice LocalMediaOutputWindow::chosenAudioOutput(bool report) const
 {
     const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    if (outputs.isEmpty())
+        return {};
+    if (!m_audioOutputDeviceID.isEmpty()) {
+        for (const QAudioDevice &output : outputs) {
+            if (QString::fromUtf8(output.id()) == m_audioOutputDeviceID)
+                return output;
+        }
+        if (report)
+            logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") + m_audioOutputDeviceID +
+                    QStringLiteral(" \u2014 standaard audio-uitgang gebruikt"));
+    }
+    return QMediaDevices::defaultAudioOutput();
+}
+
+void LocalMediaOutputWindow::routeAudio(bool report)
+{
+    const QAudioDevice chosen = chosenAudioOutput(report);
+    if (m_window && (!m_silence || m_silenceDeviceID != chosen.id())) {
+        closeSilence();
+        if (!chosen.isNull())
+            openSilence(chosen);
+    }
+    if (!m_player)
+        return;
     // Without any output device some backends crash on the first audio buffer: play the picture alone.
-    if (outputs.isEmpty()) {
+    if (chosen.isNull()) {
         m_player->setAudioOutput(nullptr);
         return;
     }
-    QAudioDevice chosen = QMediaDevices::defaultAudioOutput();
-    if (!audioOutputDeviceID.isEmpty()) {
-        bool found = false;
-        for (const QAudioDevice &output : outputs) {
-            if (QString::fromUtf8(output.id()) == audioOutputDeviceID) {
-                chosen = output;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") + audioOutputDeviceID +
-                    QStringLiteral(" \u2014 standaard audio-uitgang gebruikt"));
-    }
     if (!m_audioOutput)
         m_audioOutput = new QAudioOutput(this);
-    m_audioOutput->setDevice(chosen);
+    if (m_audioOutput->device() != chosen)
+        m_audioOutput->setDevice(chosen);
     if (m_player->audioOutput() != m_audioOutput)
         m_player->setAudioOutput(m_audioOutput);
+}
+
+void LocalMediaOutputWindow::openSilence(const QAudioDevice &device)
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        format = device.preferredFormat();
+    m_silence = new QAudioSink(device, format, this);
+    m_silenceDeviceID = device.id();
+    m_silenceSource = new SilenceSource(this);
+    m_silence->start(m_silenceSource);
+}
+
+void LocalMediaOutputWindow::closeSilence()
+{
+    if (m_silence) {
+        m_silence->stop();
+        delete m_silence;
+        m_silence = nullptr;
+    }
+    delete m_silenceSource;
+    m_silenceSource = nullptr;
+    m_silenceDeviceID.clear();
 }
 
 void LocalMediaOutputWindow::handleEnd(const QUrl &url, bool loop)

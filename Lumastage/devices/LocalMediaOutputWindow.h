@@ -3,6 +3,7 @@
 
 #include "model/Enums.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -11,9 +12,14 @@
 #include <memory>
 #include <optional>
 
+class QAudioDevice;
 class QAudioOutput;
+class QAudioSink;
+class QIODevice;
+class QMediaDevices;
 class QMediaPlayer;
 class QScreen;
+class QTimer;
 class QVideoWidget;
 class QWidget;
 
@@ -26,6 +32,9 @@ public:
     ~LocalMediaOutputWindow() override;
 
     virtual void createWindow(QScreen *screen);
+    // Opens the sound output that the files will play on (empty: the system's default output, followed when
+    // it changes) and keeps it open with silence while the window exists.
+    void setAudioOutputDevice(const QString &audioOutputDeviceID);
     // An empty audioOutputDeviceID plays on the system's default output.
     virtual void play(const QUrl &url, bool loop, ScalingMode scaling, const QString &audioOutputDeviceID);
     // Back to black: the player keeps no file.
@@ -40,6 +49,8 @@ public:
     QVideoWidget *playerView() const { return m_playerView; }
     QMediaPlayer *player() const { return m_player; }
     QAudioOutput *audioOutput() const { return m_audioOutput; }
+    // The output that the stream of silence holds open; empty without a window or any sound output.
+    const QByteArray &silenceDevice() const { return m_silenceDeviceID; }
     bool isPlaying() const { return m_isPlaying; }
     const std::optional<QString> &currentMediaPath() const { return m_currentMediaPath; }
     bool hasLoopObserver() const { return static_cast<bool>(m_loopObserver); }
@@ -51,7 +62,13 @@ signals:
 
 private:
     void ensurePlayer();
-    void routeAudio(const QString &audioOutputDeviceID);
+    // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
+    // when report is set). A null device when there is no output at all.
+    QAudioDevice chosenAudioOutput(bool report) const;
+    // Points the player and the silence at the chosen output.
+    void routeAudio(bool report);
+    void openSilence(const QAudioDevice &device);
+    void closeSilence();
     void handleEnd(const QUrl &url, bool loop);
     void handleFailure(const QString &reason);
 
@@ -62,6 +79,18 @@ private:
     // Children of this object, made at the first play and reused for every later file.
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audioOutput = nullptr;
+    // The output chosen for this window's sound; empty follows the system's default output.
+    QString m_audioOutputDeviceID;
+    // Tells when outputs come and go or the system's default output changes.
+    QMediaDevices *m_mediaDevices = nullptr;
+    QTimer *m_outputWatch = nullptr;
+    // A sound output that had no stream for a while takes long to take a new one (sound servers suspend idle
+    // outputs), and the player holds the picture back until its sound runs: a file started on it stutters
+    // and its sound comes late. A stream of silence on the output, from the window's creation to its close,
+    // keeps the output running, so every start is a start on a running output.
+    QAudioSink *m_silence = nullptr;
+    QIODevice *m_silenceSource = nullptr;
+    QByteArray m_silenceDeviceID;
     // Restarts a looping file at its end; present until the next play, stop, freeze or close.
     QMetaObject::Connection m_loopObserver;
     // Notes the end of a non-looping file; stays after the end so that only play, stop, freeze or close

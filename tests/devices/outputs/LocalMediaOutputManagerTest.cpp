@@ -3,9 +3,11 @@
 #include "devices/LocalMediaOutputWindow.h"
 #include "model/JsonWriter.h"
 #include "support/StdoutCapture.h"
+#include "support/TestMediaFiles.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMediaDevices>
@@ -58,6 +60,18 @@ QStringList sinksWithStreams()
     }
     return result;
 }
+
+void setDefaultSink(const QString &sinkName)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sinkName});
+    pactl.waitForFinished(10000);
+}
+
+// Gives the sound server its own default output back, whatever the test did to it.
+struct DefaultSinkRestorer {
+    ~DefaultSinkRestorer() { setDefaultSink(QStringLiteral("lumastage_null")); }
+};
 
 class LocalMediaOutputManagerTest : public ::testing::Test {
 protected:
@@ -395,4 +409,139 @@ TEST_F(LocalMediaOutputManagerTest, RemovingOutputsForgetsTheirWindowsAndStates)
     EXPECT_TRUE(manager.currentMedia().isEmpty());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
+TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QUuid &)> afterTheEnd;
+    };
+    const Case cases[] = {
+        {"after it played to its end", [](const QUuid &) {}},
+        {"frozen after its end", [&](const QUuid &id) { manager.freeze(id); }},
+        {"cleared after its end", [&](const QUuid &id) { manager.stop(id); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Device device = outputDevice();
+        LocalMediaOutputWindow *output = playRed(device, false);
+        ASSERT_NE(output, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
+        ASSERT_EQ(centreShade(screen), Shade::blue);
+        // An operator's next GO comes seconds later.
+        QTest::qWait(2500);
+        c.afterTheEnd(device.id);
+
+        // From its first (red) picture on through to its blue part, with its sound's clock running.
+        manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return output->player()->position() > 500; }, 20000));
+        EXPECT_TRUE(waitForCentre(screen, Shade::blue));
+        EXPECT_TRUE(output->isPlaying() || output->player()->mediaStatus() == QMediaPlayer::EndOfMedia);
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+TEST_F(LocalMediaOutputManagerTest, AfterAClearTheNextFileShowsNothingOfTheEarlierOne)
+{
+    const Device device = outputDevice();
+    LocalMediaOutputWindow *output = playRed(device, true);
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(waitForCentre(screen, Shade::blue));
+
+    manager.stop(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::black));
+
+    // A file without a picture of its own leaves the screen black all through; one with a picture shows it
+    // from its first (red) frame. The earlier file's last picture was blue.
+    const QString sound = writeSilentWav(TestClips::folder() + QStringLiteral("/sound only.wav"), 3);
+    manager.play(device.id, sound, false, device.scalingMode, device);
+    QList<Shade> seen;
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1500) {
+        seen.append(centreShade(screen));
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(seen.count(Shade::black), seen.size()) << "blue: " << seen.count(Shade::blue);
+
+    manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+    seen.clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            seen.append(centreShade(screen));
+            return seen.last() == Shade::red;
+        },
+        20000));
+    EXPECT_FALSE(seen.contains(Shade::blue));
+}
+
+// The output is held open from the window's creation to its removal, on the output chosen for the device.
+TEST_F(LocalMediaOutputManagerTest, TheWindowHoldsItsSoundOutputOpenWhileItExists)
+{
+    ASSERT_FALSE(QMediaDevices::defaultAudioOutput().id().isEmpty()) << "needs the test session's sound server";
+    struct Case {
+        QString audioOutputDeviceID;
+        QString sink;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("lumastage_null")},
+        {QStringLiteral("lumastage_null_second"), QStringLiteral("lumastage_null_second")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sink.toStdString());
+        const Device device = outputDevice(0, ScalingMode::aspectFit, c.audioOutputDeviceID);
+        manager.setupOutput(device);
+        ASSERT_NE(manager.output(device.id), nullptr);
+        EXPECT_EQ(manager.output(device.id)->silenceDevice(), c.sink.toUtf8());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams() == QStringList{c.sink}; }, 20000))
+            << sinksWithStreams().join(QLatin1Char(' ')).toStdString();
+
+        manager.removeOutput(device.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().isEmpty(); }, 20000))
+            << sinksWithStreams().join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenNoneIsChosen)
+{
+    ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArrayLiteral("lumastage_null"))
+        << "needs the test session's sound server";
+    struct Case {
+        QString audioOutputDeviceID;
+        QString sinkAfterTheChange;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("lumastage_null_second")},
+        {QStringLiteral("lumastage_null"), QStringLiteral("lumastage_null")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sinkAfterTheChange.toStdString());
+        const DefaultSinkRestorer restorer;
+        const Device device = outputDevice(0, ScalingMode::aspectFit, c.audioOutputDeviceID);
+        LocalMediaOutputWindow *output = playRed(device, true);
+        ASSERT_NE(output, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return sinksWithStreams().contains(QStringLiteral("lumastage_null")); }, 20000));
+
+        setDefaultSink(QStringLiteral("lumastage_null_second"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QMediaDevices::defaultAudioOutput().id() == QByteArrayLiteral("lumastage_null_second"); },
+            20000));
+        // The sound server itself may move the streams to its new default (PulseAudio does): what counts is
+        // the output that the window chooses for the file and for the silence.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return output->audioOutput()->device().id() == c.sinkAfterTheChange.toUtf8(); }, 5000))
+            << output->audioOutput()->device().id().toStdString();
+        QTest::qWait(1500);
+        EXPECT_EQ(output->audioOutput()->device().id(), c.sinkAfterTheChange.toUtf8());
+        EXPECT_EQ(output->silenceDevice(), c.sinkAfterTheChange.toUtf8());
+        EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_TRUE(waitForCentre(screen, Shade::blue));
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
 }

@@ -1,0 +1,542 @@
+// The start of a clip on a local output window, as a viewer sees and hears it: the first picture after GO,
+// frames held too long, the sound against the picture, and anything of an earlier clip on the screen.
+//
+// Two clips are made with ffmpeg (4 s, 25 fps, a 440 Hz-free stepped tone):
+// - the picture carries its frame number and a clip bit as ten bars over its top half (white = 1, blue = 0)
+//   above a green band, which a grab of the output screen reads back;
+// - the sound steps its pitch every 0.2 s (500 Hz + 100 Hz per step), so the pitch names the time.
+// A player child process (this program with --player) runs the real LocalMediaOutputManager on the second
+// X screen and takes commands on stdin; this process grabs that screen as fast as it can and records the
+// output sink's monitor with parec, all on CLOCK_MONOTONIC. Each case is run several times; per case it
+// reports p50 and worst of:
+// - first: GO to the first grab that shows the new clip (and which frame that was: 0 is the target);
+// - hold: the longest a frame of the new clip stayed after its first frame (the grab rate bounds it);
+// - av: the sound's clock minus the picture's over the first 0.6 s (positive: sound late), and over the
+//   whole clip;
+// - stale: time an earlier clip's picture was on the screen after GO before the new clip's first frame.
+// The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
+// sound servers do.
+// Usage: localoutput_benchmark [runs per case, default 8]
+// Needs the test services (run it with scripts/with-test-services.sh).
+#include "devices/LocalMediaOutputManager.h"
+#include "model/Device.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double framePeriod = 0.04;
+constexpr double toneStep = 0.2;
+constexpr int toneSteps = 20;
+constexpr int sampleRate = 48000;
+constexpr double clipSeconds = 4.0;
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+bool makeClip(const QString &path, int clipBit)
+{
+    // Bar i (of ten across the width) is bit i of the frame number, bar 9 the clip bit.
+    const QString bit =
+        QStringLiteral("if(lt(X*10/W,9),mod(floor(N/pow(2,floor(X*10/W))),2),%1)").arg(clipBit);
+    const QString top = QStringLiteral("lt(Y,H/2)");
+    const QString video =
+        QStringLiteral("color=c=black:s=320x180:r=25:d=%1,format=yuv444p,geq="
+                       "r='if(%2,255*%3,0)':g='if(%2,255*%3,255)':b='if(%2,255,0)',format=yuv420p")
+            .arg(clipSeconds)
+            .arg(top, bit);
+    const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(500+100*floor(t/%1))*t)':s=%2:d=%3")
+                              .arg(toneStep)
+                              .arg(sampleRate)
+                              .arg(clipSeconds);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  video, QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), audio,
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"),
+                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg: %s\n", ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+// ---- The player child: the real output manager, driven by lines on stdin.
+
+int runPlayer(int argc, char **argv)
+{
+    // The media backend that the program itself chooses.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QApplication app(argc, argv);
+    LocalMediaOutputManager manager;
+    Device device;
+    device.name = QStringLiteral("Benchmark");
+    device.deviceType = DeviceType::localOutput;
+    device.screenIndex = 0;
+    QTextStream out(stdout);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            app.quit();
+            return;
+        }
+        const QStringList words = QString::fromUtf8(buffer).trimmed().split(QLatin1Char(' '));
+        const QString command = words.value(0);
+        if (command == QLatin1String("setup")) {
+            manager.setupOutput(device);
+        } else if (command == QLatin1String("reconnect")) {
+            manager.removeOutput(device.id);
+            manager.setupOutput(device);
+        } else if (command == QLatin1String("play")) {
+            const double go = monotonicSeconds();
+            manager.play(device.id, words.value(1), false, ScalingMode::stretch, device);
+            out << "go " << QString::number(go, 'f', 6) << Qt::endl;
+            return;
+        } else if (command == QLatin1String("stop")) {
+            manager.stop(device.id);
+        } else if (command == QLatin1String("freeze")) {
+            manager.freeze(device.id);
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+            return;
+        }
+        out << "ok" << Qt::endl;
+    });
+    return app.exec();
+}
+
+// ---- The measuring side.
+
+struct Grab {
+    double time;
+    int clip;  // -1 no clip on screen
+    int frame; // frame number, when a clip is shown
+};
+
+// Reads the bars of a grab of the output screen.
+Grab readGrab(const QImage &image, double time)
+{
+    const auto average = [&](int x, int y) {
+        int r = 0, g = 0, b = 0, n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QRgb pixel = image.pixel(std::clamp(x + dx, 0, image.width() - 1),
+                                               std::clamp(y + dy, 0, image.height() - 1));
+                r += qRed(pixel);
+                g += qGreen(pixel);
+                b += qBlue(pixel);
+                ++n;
+            }
+        return std::array<int, 3>{r / n, g / n, b / n};
+    };
+    const auto band = average(image.width() / 2, image.height() * 3 / 4);
+    if (!(band[1] > 150 && band[0] < 100 && band[2] < 100))
+        return {time, -1, -1};
+    int value = 0;
+    for (int bar = 0; bar < 10; ++bar) {
+        const auto colour = average(image.width() * (2 * bar + 1) / 20, image.height() / 4);
+        const bool one = colour[0] > 150 && colour[1] > 150;
+        const bool zero = colour[2] > 150 && colour[0] < 100 && colour[1] < 100;
+        if (!one && !zero)
+            return {time, -1, -1};
+        if (one)
+            value |= 1 << bar;
+    }
+    return {time, value >> 9, value & 0x1ff};
+}
+
+// The sink's monitor, with each sample's time: parec delivers late, never early, so the earliest arrival
+// against the sample count is the best estimate of the recording's start.
+class MonitorRecorder {
+public:
+    explicit MonitorRecorder(const QString &sink)
+    {
+        const QByteArray command = "parec -d " + sink.toUtf8() +
+                                   ".monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=5";
+        m_pipe = popen(command.constData(), "r");
+        m_thread = std::thread([this] {
+            std::vector<int16_t> chunk(240);
+            while (!m_stop) {
+                const size_t got = std::fread(chunk.data(), sizeof(int16_t), chunk.size(), m_pipe);
+                if (got == 0)
+                    break;
+                const double now = monotonicSeconds();
+                std::lock_guard lock(m_mutex);
+                m_samples.insert(m_samples.end(), chunk.begin(), chunk.begin() + long(got));
+                m_origin = std::min(m_origin, now - double(m_samples.size()) / sampleRate);
+            }
+        });
+    }
+    ~MonitorRecorder()
+    {
+        m_stop = true;
+        if (m_pipe)
+            pclose(m_pipe);
+        m_thread.join();
+    }
+    // Samples from time start on, count of them.
+    std::vector<float> samples(double start, double seconds)
+    {
+        std::lock_guard lock(m_mutex);
+        const long first = std::max(0L, long((start - m_origin) * sampleRate));
+        const long last = std::min(long(m_samples.size()), first + long(seconds * sampleRate));
+        std::vector<float> result;
+        for (long i = first; i < last; ++i)
+            result.push_back(float(m_samples[size_t(i)]) / 32768.0f);
+        return result;
+    }
+
+private:
+    FILE *m_pipe = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<int16_t> m_samples;
+    double m_origin = 1e300;
+};
+
+double goertzel(const float *data, int count, double frequency)
+{
+    const double k = 2 * std::cos(2 * M_PI * frequency / sampleRate);
+    double s1 = 0, s2 = 0;
+    for (int i = 0; i < count; ++i) {
+        const double s0 = data[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+// The first time (from start) each tone step is heard; -1 when never.
+std::vector<double> toneStepStarts(const std::vector<float> &samples, double start)
+{
+    std::vector<double> firstSeen(toneSteps, -1);
+    const int window = sampleRate / 50; // 20 ms
+    const int hop = sampleRate / 400;   // 2.5 ms
+    int previous = -1;
+    for (int at = 0; at + window <= int(samples.size()); at += hop) {
+        double energy = 0;
+        for (int i = 0; i < window; ++i)
+            energy += samples[size_t(at + i)] * samples[size_t(at + i)];
+        if (energy / window < 0.01) {
+            previous = -1;
+            continue;
+        }
+        int best = 0;
+        double bestPower = -1;
+        for (int step = 0; step < toneSteps; ++step) {
+            const double power = goertzel(samples.data() + at, window, 500 + 100 * step);
+            if (power > bestPower) {
+                bestPower = power;
+                best = step;
+            }
+        }
+        // Two windows in a row agree: the middle of the first is where the step was found.
+        if (best == previous && firstSeen[size_t(best)] < 0)
+            firstSeen[size_t(best)] = start + double(at - hop + window / 2) / sampleRate;
+        previous = best;
+    }
+    return firstSeen;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct RunResult {
+    double first = NAN; // s from GO to the new clip's first grab
+    int firstFrame = -1;
+    double hold = NAN;  // s, longest hold of a frame after the first
+    double avStart = NAN;
+    double avWhole = NAN;
+    double stale = 0; // s of an earlier clip after GO
+    int frames = 0;   // distinct frames of the new clip seen
+};
+
+RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, double go, int clip)
+{
+    RunResult result;
+    std::map<int, double> firstSeen;
+    std::optional<Grab> lastOther;
+    bool newSeen = false;
+    for (const Grab &grab : grabs) {
+        if (grab.time < go || grab.time > go + clipSeconds + 1.5)
+            continue;
+        const bool isNew = grab.clip == clip && (newSeen || grab.frame < 25);
+        if (!newSeen && isNew) {
+            newSeen = true;
+            result.first = grab.time - go;
+            result.firstFrame = grab.frame;
+        }
+        if (!newSeen && grab.clip >= 0) {
+            if (lastOther)
+                result.stale += grab.time - lastOther->time;
+            lastOther = grab;
+        } else if (!newSeen) {
+            lastOther.reset();
+        }
+        if (newSeen && grab.clip == clip && !firstSeen.count(grab.frame))
+            firstSeen[grab.frame] = grab.time;
+    }
+    if (lastOther && newSeen)
+        result.stale += go + result.first - lastOther->time;
+    if (!newSeen)
+        return result;
+
+    std::vector<std::pair<int, double>> frames(firstSeen.begin(), firstSeen.end());
+    result.frames = int(frames.size());
+    double hold = 0;
+    for (size_t i = 1; i + 1 < frames.size(); ++i)
+        hold = std::max(hold, frames[i + 1].second - frames[i].second);
+    result.hold = hold;
+
+    std::vector<double> pictureStart, pictureWhole;
+    for (const auto &[frame, time] : frames) {
+        pictureWhole.push_back(time - frame * framePeriod);
+        if (frame < 15)
+            pictureStart.push_back(time - frame * framePeriod);
+    }
+    const std::vector<float> sound = monitor.samples(go - 0.5, clipSeconds + 2.0);
+    const std::vector<double> steps = toneStepStarts(sound, go - 0.5);
+    std::vector<double> soundStart, soundWhole;
+    for (int step = 1; step < toneSteps; ++step) {
+        if (steps[size_t(step)] < 0)
+            continue;
+        soundWhole.push_back(steps[size_t(step)] - step * toneStep);
+        if (step <= 3)
+            soundStart.push_back(steps[size_t(step)] - step * toneStep);
+    }
+    // The picture's clock: a frame is seen at the earliest at its time, so the smallest offsets count.
+    const auto pictureClock = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? NAN : median(std::vector<double>(values.begin(), values.begin() + long(std::max<size_t>(1, values.size() / 4))));
+    };
+    result.avStart = median(soundStart) - pictureClock(pictureStart);
+    result.avWhole = median(soundWhole) - pictureClock(pictureWhole);
+    return result;
+}
+
+class Player {
+public:
+    Player(const QString &program)
+    {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, {QStringLiteral("--player")});
+        m_process.waitForStarted();
+    }
+    ~Player()
+    {
+        m_process.write("quit\n");
+        m_process.waitForFinished(5000);
+    }
+    QString command(const QString &line)
+    {
+        m_process.write((line + QLatin1Char('\n')).toUtf8());
+        while (!m_process.canReadLine())
+            m_process.waitForReadyRead(20000);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Grabs the screen for the given time, running the event loop between grabs.
+void grabFor(QScreen *screen, double seconds, std::vector<Grab> &grabs)
+{
+    const double end = monotonicSeconds() + seconds;
+    while (monotonicSeconds() < end) {
+        const QImage image = screen->grabWindow(0).toImage();
+        grabs.push_back(readGrab(image, monotonicSeconds()));
+        QCoreApplication::processEvents();
+    }
+}
+
+struct Case {
+    const char *name;
+    // Brings the player to the state before GO; returns the clip that was on before (or -1).
+    std::function<void(Player &, const QStringList &clips, std::vector<Grab> &)> before;
+    bool sameFile = false;
+    bool freshPlayer = false;
+};
+
+void printFigures(const char *name, const std::vector<RunResult> &runs)
+{
+    const auto figures = [&](auto pick) {
+        std::vector<double> values;
+        for (const RunResult &run : runs) {
+            const double value = pick(run);
+            if (!std::isnan(value))
+                values.push_back(value);
+        }
+        if (values.empty())
+            return QStringLiteral("   n/a      n/a   ");
+        std::sort(values.begin(), values.end());
+        const double worst = std::abs(values.front()) > std::abs(values.back()) ? values.front() : values.back();
+        return QStringLiteral("%1 %2").arg(values[values.size() / 2] * 1000, 7, 'f', 0).arg(worst * 1000, 7, 'f', 0);
+    };
+    int notFrameZero = 0, missing = 0;
+    std::vector<int> frames;
+    for (const RunResult &run : runs) {
+        frames.push_back(run.frames);
+        if (std::isnan(run.first))
+            ++missing;
+        else if (run.firstFrame != 0)
+            ++notFrameZero;
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("%-26s %s  %s  %s  %s  %s   %d/%d  %d  %d %d\n", name,
+                qPrintable(figures([](const RunResult &r) { return r.first; })),
+                qPrintable(figures([](const RunResult &r) { return r.hold; })),
+                qPrintable(figures([](const RunResult &r) { return r.avStart; })),
+                qPrintable(figures([](const RunResult &r) { return r.avWhole; })),
+                qPrintable(figures([](const RunResult &r) { return r.stale; })), notFrameZero, int(runs.size()),
+                missing, frames[frames.size() / 2], frames.front());
+    std::fflush(stdout);
+}
+
+int runBenchmark(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2) {
+        std::fprintf(stderr, "needs an X display with two screens (scripts/with-test-services.sh)\n");
+        return 1;
+    }
+    QScreen *screen = screens.at(1);
+    QTemporaryDir folder;
+    const QStringList clips{folder.filePath(QStringLiteral("clip-a.mp4")),
+                            folder.filePath(QStringLiteral("clip-b.mp4"))};
+    if (!makeClip(clips[0], 0) || !makeClip(clips[1], 1))
+        return 1;
+
+    QProcess::execute(QStringLiteral("pactl"),
+                      {QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
+                       QStringLiteral("timeout=1")});
+    MonitorRecorder monitor(QStringLiteral("lumastage_null"));
+    const QString program = QCoreApplication::applicationFilePath();
+
+    const double settle = 1.5;
+    const std::vector<Case> cases = {
+        {"after a clear, idle output",
+         [&](Player &player, const QStringList &, std::vector<Grab> &grabs) {
+             grabFor(screen, settle, grabs);
+             player.command(QStringLiteral("stop"));
+             grabFor(screen, 2.5, grabs);
+         }},
+        {"after a freeze",
+         [&](Player &player, const QStringList &, std::vector<Grab> &grabs) {
+             grabFor(screen, settle, grabs);
+             player.command(QStringLiteral("freeze"));
+             grabFor(screen, 1.0, grabs);
+         }},
+        {"while a clip plays",
+         [&](Player &, const QStringList &, std::vector<Grab> &grabs) { grabFor(screen, settle, grabs); }},
+        {"same file after its end",
+         [&](Player &, const QStringList &, std::vector<Grab> &grabs) {
+             grabFor(screen, clipSeconds + 1.5, grabs);
+         },
+         true},
+        {"after a reconnect",
+         [&](Player &player, const QStringList &, std::vector<Grab> &grabs) {
+             grabFor(screen, settle, grabs);
+             player.command(QStringLiteral("reconnect"));
+             grabFor(screen, 2.5, grabs);
+         }},
+        {"program start", nullptr, false, true},
+    };
+
+    std::printf("runs per case: %d; ms, p50 and worst (worst = largest magnitude)\n", runs);
+    std::printf("%-26s %-15s  %-15s  %-15s  %-15s  %-15s   %s  %s  %s\n", "case", "first picture", "longest hold",
+                "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never",
+                "frames seen (p50, fewest; of 100)");
+    std::vector<double> grabIntervals;
+    for (const Case &c : cases) {
+        std::vector<RunResult> results;
+        std::unique_ptr<Player> player;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<Grab> grabs;
+            if (!player || c.freshPlayer) {
+                player.reset();
+                player = std::make_unique<Player>(program);
+                player->command(QStringLiteral("setup"));
+                grabFor(screen, 2.5, grabs);
+            }
+            const int earlier = run % 2;
+            const int clip = c.sameFile ? earlier : 1 - earlier;
+            if (c.before) {
+                player->command(QStringLiteral("play ") + clips[earlier]);
+                c.before(*player, clips, grabs);
+            }
+            const QString reply = player->command(QStringLiteral("play ") + clips[clip]);
+            const double go = reply.section(QLatin1Char(' '), 1).toDouble();
+            grabFor(screen, clipSeconds + 1.0, grabs);
+            player->command(QStringLiteral("stop"));
+            // parec lags behind a little.
+            QThread::msleep(300);
+            results.push_back(analyse(grabs, monitor, go, clip));
+            const RunResult &last = results.back();
+            std::fprintf(stderr, "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, %d frames\n",
+                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000, last.avStart * 1000,
+                         last.avWhole * 1000, last.stale * 1000, last.frames);
+            for (size_t i = 1; i < grabs.size(); ++i)
+                grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
+        }
+        printFigures(c.name, results);
+    }
+    std::printf("grab interval p50 %.1f ms\n", median(grabIntervals) * 1000);
+    QProcess::execute(QStringLiteral("pactl"),
+                      {QStringLiteral("unload-module"), QStringLiteral("module-suspend-on-idle")});
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--player") == 0)
+        return runPlayer(argc, argv);
+    return runBenchmark(argc, argv);
+}
