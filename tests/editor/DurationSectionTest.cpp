@@ -127,7 +127,7 @@ TEST_F(DurationSectionTest, TextThatIsNoNumberOrOverflowsIsRefusedAndTheFieldSho
     model->setHasUnsavedChanges(false);
     for (const QString &text : {QStringLiteral("abc"), QString(), QStringLiteral("99999999999999999999"),
                                 QString::number(std::numeric_limits<qint64>::max() / 60 + 1),
-                                QStringLiteral("153722867280912930")}) {
+                                QStringLiteral("153722867280912929")}) {
         type(section().minutesField(), text);
         EXPECT_EQ(showCue(cue.id).duration, 135) << text.toStdString();
         EXPECT_EQ(section().minutesField()->text(), QStringLiteral("2")) << text.toStdString();
