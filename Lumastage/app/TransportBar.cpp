@@ -7,6 +7,7 @@
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainLabel.h"
 #include "views/style/PlainText.h"
 #include "views/style/SymbolLabel.h"
 
@@ -44,7 +45,9 @@ QLabel *styledLabel(QLabel *label, const QFont &font, const QColor &color, doubl
     if (letterSpacing > 0)
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     label->setFont(spaced);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    // Through the palette: a style sheet without a selector also dresses the tooltip Qt shows for the label
+    // (the tip is a child of it), which made the next cue's name black on a see-through tip.
+    setTextColor(label, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -21,8 +21,7 @@ QString plainToolTip(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void setAlertText(QMessageBox *box, const QString &text, const QString &informativeText)

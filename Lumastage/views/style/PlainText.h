@@ -9,9 +9,9 @@
 
 class QMessageBox;
 
-// The tooltip that shows text literally, line breaks and runs of spaces kept. Qt has no plain-text tooltip,
-// so the text goes in escaped as the one paragraph of a rich-text tooltip; an empty text stays empty (no
-// tooltip).
+// The tooltip that shows text literally, on its own lines with its runs of spaces, as wide as a plain-text tip
+// of it. Qt has no plain-text tooltip, so the text goes in escaped as the one unwrapped paragraph of a
+// rich-text tooltip; an empty text stays empty (no tooltip).
 QString plainToolTip(const QString &text);
 
 // Sets an alert's message and informative text as plain text, links never live. Qt 6.4 keeps guessing the

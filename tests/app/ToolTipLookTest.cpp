@@ -1,0 +1,131 @@
+// Every tooltip of the main window and its settings sheet as the X display shows it: its text stands out from
+// its background on the dark look, whatever style sheet the widget under it carries.
+#include "ShellFixture.h"
+#include "app/ServerSettingsView.h"
+#include "engine/CueListViewModel.h"
+#include "support/RenderedText.h"
+#include "views/style/ApplicationLook.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+// Relative luminance of a colour as seen on an sRGB screen.
+double luminance(QRgb pixel)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast ratio between the picture's most common colour (the tip's background) and the pixel furthest
+// from it (the heart of a letter): 1 for a picture of one colour, 21 for black on white.
+double textContrast(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const double backgroundLuminance = luminance(background);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = luminance(it.key());
+        best = std::max(best, (std::max(l, backgroundLuminance) + 0.05) /
+                                  (std::min(l, backgroundLuminance) + 0.05));
+    }
+    return best;
+}
+
+} // namespace
+
+class ToolTipLookTest : public ShellFixture {};
+
+// Run by the test below in a child process on the X display (xcb), never on its own.
+TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheDisplay)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    applyApplicationLook();
+    ContentView &view = mainWindow();
+    Cue opening;
+    opening.title = QStringLiteral("Opening");
+    Cue welcome;
+    welcome.title = QStringLiteral("Welcome talk by the mayor of the city on the new harbour");
+    view.viewModel()->setCues({opening, welcome});
+    view.viewModel()->go();
+    view.resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int checked = 0;
+    const auto checkTooltipsOf = [&checked](QWidget *root) {
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || widget->toolTip().isEmpty())
+                continue;
+            SCOPED_TRACE((widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName() +
+                          QStringLiteral(": ") + renderedText(widget->toolTip()))
+                             .toStdString());
+            QLabel *tip = shownToolTip(widget);
+            ASSERT_NE(tip, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+            // What the X server shows, once it has drawn what the program sent.
+            QTest::qWait(100);
+            const QImage shot =
+                tip->screen()->grabWindow(0, tip->x(), tip->y(), tip->width(), tip->height()).toImage();
+            EXPECT_GE(textContrast(shot), 4.5) << tip->width() << "x" << tip->height();
+            // With LUMASTAGE_SCREENSHOT_DIR set, each tip as the display showed it, for a person to look at.
+            if (const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                QDir().mkpath(folder);
+                shot.save(QDir(folder).filePath(QStringLiteral("tooltip-%1.png").arg(checked)));
+            }
+            QToolTip::hideText();
+            QTest::qWait(20);
+            ++checked;
+        }
+    };
+    checkTooltipsOf(&view);
+    // The settings sheet over it.
+    AppActions::shared().serverSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.serverSettingsView() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.serverSettingsView()));
+    checkTooltipsOf(view.serverSettingsView());
+    // Standard error: the fixture's output stays free for the test runner.
+    std::cerr << "checked=" << checked << std::endl;
+    EXPECT_GE(checked, 10);
+}
+
+TEST(ToolTipLookScreenTest, EveryTooltipOfTheMainWindowAndItsSettingsIsLegibleOnTheXDisplay)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    ASSERT_FALSE(display.isEmpty()) << "DISPLAY is not set: run under scripts/with-test-services.sh";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral(
+             "--gtest_filter=ToolTipLookTest.DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheDisplay"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(100000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
