@@ -1,6 +1,7 @@
 #include "ApplicationLook.h"
 
 #include "DarkPalette.h"
+#include "FormWheelRule.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -12,4 +13,5 @@ void applyApplicationLook()
     // Fusion etches disabled text with the light colour, which reads brighter than enabled text on dark.
     dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     QApplication::setPalette(dark);
+    FormWheelRule::install();
 }
