@@ -1,11 +1,11 @@
 #include "ReplaceCuePickerView.h"
 
 #include "ShellStyle.h"
-#include "views/style/SymbolLabel.h"
 #include "engine/CueListViewModel.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -211,10 +211,16 @@ ReplaceCuePickerView::ReplaceCuePickerView(CueListViewModel *model, const QUuid 
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_replace, &QPushButton::clicked, this, &ReplaceCuePickerView::replace);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        m_selected = item->data(cueIDRole).toUuid();
+    // Clicks and keys move the list's selection; the choice follows it, by cue id, and is what Return and
+    // Replace exchange.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> picked = m_list->selectedItems();
+        if (picked.isEmpty())
+            m_selected.reset();
+        else
+            m_selected = picked.first()->data(cueIDRole).toUuid();
         m_failure->clear();
-        refresh();
+        m_replace->setEnabled(positionOf(m_target) && m_selected);
     });
     connect(m_model, &CueListViewModel::cuesChanged, this, &ReplaceCuePickerView::refresh);
     connect(m_model, &CueListViewModel::currentCueIndexChanged, this, &ReplaceCuePickerView::refresh);
@@ -261,7 +267,8 @@ void ReplaceCuePickerView::refresh()
         item->setData(durationRole, formatTime(cue.duration));
         item->setData(mediaRole, cue.mediaName);
         if (m_selected && *m_selected == cue.id) {
-            item->setSelected(true);
+            // Current as well as ticked, so that the arrow keys go on from the choice.
+            m_list->setCurrentItem(item);
             choiceOnOffer = true;
         }
     }
@@ -284,7 +291,7 @@ void ReplaceCuePickerView::selectCandidate(qsizetype index)
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
         if (item->data(numberRole).toLongLong() == index + 1) {
-            emit m_list->itemClicked(item);
+            m_list->setCurrentItem(item);
             return;
         }
     }

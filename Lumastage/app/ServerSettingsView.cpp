@@ -5,6 +5,7 @@
 #include "SmbPasswordStore.h"
 #include "devices/ATEMDiscovery.h"
 #include "remote/StreamDeckSettingsView.h"
+#include "views/style/FormWheelRule.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -87,6 +88,7 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     : QDialog(parent), m_services(services), m_appLanguage(AppLanguage::shared())
 {
     setObjectName(QStringLiteral("serverSettingsView"));
+    FormWheelRule::install();
     setWindowModality(Qt::WindowModal);
     setFixedSize(600, 650);
     setAutoFillBackground(true);

@@ -1,34 +1,10 @@
 #include "SettingsStyle.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
-
-namespace {
-
-// A wheel turned over a picker the operator is not working in scrolls the sheet: it must not change the
-// picker's entry (which stores at once and, for the type, applies its defaults).
-class WheelPassThrough : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *picker = qobject_cast<QComboBox *>(watched);
-        if (event->type() != QEvent::Wheel || !picker || picker->hasFocus())
-            return false;
-        if (QWidget *parent = picker->parentWidget())
-            QApplication::sendEvent(parent, event);
-        return true;
-    }
-};
-
-} // namespace
 
 QLabel *SettingsStyle::label(const QString &text, const QFont &font, const QColor &colour)
 {
@@ -90,5 +66,4 @@ void SettingsStyle::picker(QComboBox *picker, const QFont &font)
     picker->setFont(font);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setFocusPolicy(Qt::StrongFocus);
-    picker->installEventFilter(new WheelPassThrough(picker));
 }

@@ -316,6 +316,34 @@ void TransportBar::installShortcuts()
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopShortcut->setContext(Qt::ApplicationShortcut);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Escape); });
+    qApp->installEventFilter(this);
+}
+
+bool TransportBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || m_handingReturn || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *field = static_cast<QWidget *>(watched);
+    const bool isReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // A completer's list takes its Return itself; fields of other windows (the editor, a dialog) keep theirs.
+    if (!isReturn || field != QApplication::focusWidget() || field->window() != window() ||
+        !isSingleLineInput(field) || QApplication::activePopupWidget())
+        return QWidget::eventFilter(watched, event);
+    // The field has its say first (it ends the edit and keeps it), then the focus goes back to the list.
+    m_handingReturn = true;
+    QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(field, &press);
+    m_handingReturn = false;
+    if (QApplication::focusWidget() == field)
+        field->clearFocus();
+    // A Return that opened another window (a dialog) leaves the focus there.
+    const QWidget *now = QApplication::focusWidget();
+    if (!now || now->window() == window())
+        emit textFieldLeft(window());
+    event->accept();
+    return true;
 }
 
 void TransportBar::handBack(QWidget *target, int key)
@@ -352,6 +380,14 @@ void TransportBar::triggerShortcut(int key)
                 emit textFieldLeft(field->window());
             }
         }
+        return;
+    }
+    // A modal dialog of the program (window-modal ones included, such as the media browser over the editor)
+    // keeps the keys typed in it, and the show neither starts nor stops; a key typed elsewhere meanwhile does
+    // nothing.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (QApplication::activeWindow() == modal)
+            handBack(focus && focus->window() == modal ? focus : modal, key);
         return;
     }
     if (key == Qt::Key_Space)

@@ -14,7 +14,9 @@ class SymbolLabel;
 // Built once and updated in place from the engine's figures; it keeps no show state of its own. GO and STOP
 // are shortcuts on Space and Escape in every window of the program, except while a text input has the focus:
 // then the key goes to the input, so typing a space in a field never starts a cue, and Escape leaves a
-// one-line field without stopping the show.
+// one-line field without stopping the show. Return in a one-line field of the bar's own window keeps the edit
+// and leaves the field too, so the next Space is GO again. While a modal dialog of the program is open (also
+// one modal to another window only), the keys are the dialog's and GO and STOP do nothing.
 class TransportBar : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +39,13 @@ public:
     QString unsentText() const;
 
 signals:
-    // Escape took the focus out of a one-line field of that window; the window may give it to its list.
+    // Escape or Return took the focus out of a one-line field of that window; the window may give it to its
+    // list.
     void textFieldLeft(QWidget *window);
+
+protected:
+    // Return in a one-line field of this window, for the application.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildStandbyRow(QWidget *column);
@@ -81,6 +88,8 @@ private:
     QLabel *m_nextTitleLabel = nullptr;
     QShortcut *m_goShortcut = nullptr;
     QShortcut *m_stopShortcut = nullptr;
+    // Set while the field has the Return handed to it, so the application filter lets that one through.
+    bool m_handingReturn = false;
 
     // Runs only in the Warning state; the digits dim on odd half seconds of the wall clock.
     QTimer *m_blinkTimer = nullptr;

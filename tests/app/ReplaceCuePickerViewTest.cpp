@@ -5,6 +5,7 @@
 #include "views/cuelist/ShowOverviewView.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -162,4 +163,55 @@ TEST_F(ReplaceCuePickerViewTest, RowMenuOffersTheReplacementOnEveryCueButTheOneO
     action->trigger();
     ASSERT_TRUE(window->replacePicker());
     EXPECT_EQ(window->replacePicker()->targetTitleText(), QStringLiteral("D"));
+}
+
+TEST_F(ReplaceCuePickerViewTest, ClicksAndKeysMoveTheOneTickThatReturnExchanges)
+{
+    // Candidates for position 3 ("C") are A, B, D and E; a step names a row to click or an arrow key.
+    struct Step {
+        const char *click = nullptr;
+        Qt::Key key = Qt::Key_unknown;
+    };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+        const char *ticked;
+        const char *show;
+    };
+    CueListViewModel &model = fiveCueShow();
+    const QList<Cue> original = model.cues();
+    for (const Case &c : {
+             Case{"click D, down", {{"D"}, {nullptr, Qt::Key_Down}}, "E", "A,B,E,D,E"},
+             Case{"click D, up", {{"D"}, {nullptr, Qt::Key_Up}}, "B", "A,B,B,D,E"},
+             Case{"click D, up, up", {{"D"}, {nullptr, Qt::Key_Up}, {nullptr, Qt::Key_Up}}, "A", "A,B,A,D,E"},
+             Case{"click A, click E, up", {{"A"}, {"E"}, {nullptr, Qt::Key_Up}}, "D", "A,B,D,D,E"},
+             Case{"down, click B", {{nullptr, Qt::Key_Down}, {"B"}}, "B", "A,B,B,D,E"},
+         }) {
+        SCOPED_TRACE(c.name);
+        model.setCues(original);
+        ReplaceCuePickerView *picker = openFor(2);
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        auto *list = picker->findChild<QListWidget *>(QStringLiteral("candidates"));
+        ASSERT_TRUE(list);
+        list->setFocus(Qt::OtherFocusReason);
+        for (const Step &step : c.steps) {
+            if (step.click) {
+                const QList<QListWidgetItem *> found =
+                    list->findItems(QString::fromLatin1(step.click), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                list->scrollToItem(found.first());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(found.first()).center());
+            } else {
+                QTest::keyClick(list, step.key);
+            }
+        }
+        const QList<QListWidgetItem *> ticked = list->selectedItems();
+        ASSERT_EQ(ticked.size(), 1);
+        EXPECT_EQ(ticked.first()->text(), QString::fromLatin1(c.ticked));
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(titles(), QString::fromLatin1(c.show)) << "Return exchanges the cue shown ticked";
+        EXPECT_FALSE(window->showingReplacePicker());
+    }
 }

@@ -15,6 +15,7 @@
 #include "support/LoopbackPrompter.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/TimerScaleGuard.h"
+#include "support/WheelTurn.h"
 #include "sync/SmbShare.h"
 #include "views/style/ToggleSwitch.h"
 
@@ -28,9 +29,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,6 +333,61 @@ TEST_F(ServerSettingsViewTest, EachTypeShowsItsOwnRows)
     EXPECT_EQ(sheet->doneButton()->text(), QStringLiteral("Done"));
     EXPECT_EQ(card->interfacePicker()->itemText(0), QStringLiteral("Automatic (all interfaces)"));
     EXPECT_TRUE(settings.reopen()->value(QStringLiteral("hasChosenLanguage")).toBool());
+}
+
+// Scrolling the sheet with the wheel over any picker of a card, focused (as after a pick) or not, scrolls the
+// sheet and never changes or stores a device.
+TEST_F(ServerSettingsViewTest, TheWheelOverACardScrollsTheSheetAndChangesNoDevice)
+{
+    const QList<Device> devices{loopbackDevice(QStringLiteral("Playout"), DeviceType::casparCG, 5250),
+                                loopbackDevice(QStringLiteral("Scherm"), DeviceType::localOutput, 0),
+                                loopbackDevice(QStringLiteral("Mixer"), DeviceType::atem, 9910),
+                                loopbackDevice(QStringLiteral("Prompter"), DeviceType::autoscript, 10540)};
+    ServerSettingsView *sheet = openSheet(devices);
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const QList<Device> stored = storedDevices(settings);
+    ASSERT_EQ(stored.size(), devices.size());
+
+    int turned = 0;
+    for (const Device &device : devices) {
+        DeviceCardView *card = sheet->card(device.id);
+        ASSERT_NE(card, nullptr);
+        const QList<QWidget *> controls = shownValueControls(card);
+        for (const QPointer<QWidget> control : QList<QPointer<QWidget>>(controls.begin(), controls.end())) {
+            for (const bool focused : {false, true}) {
+                // A row is rebuilt only when the device changed under it.
+                ASSERT_TRUE(control) << "the wheel rebuilt the card";
+                SCOPED_TRACE(QStringLiteral("%1: %2 %3, %4")
+                                 .arg(device.name, QString::fromLatin1(control->metaObject()->className()),
+                                      control->objectName(), focused ? "focused" : "unfocused")
+                                 .toStdString());
+                scroll->ensureWidgetVisible(control);
+                if (focused)
+                    control->setFocus(Qt::MouseFocusReason);
+                else
+                    scroll->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::processEvents();
+                const int scrolled = bar->value();
+                turnWheel(control.data(), scrolled < bar->maximum() ? -120 : 120);
+                EXPECT_NE(bar->value(), scrolled) << "the sheet scrolled";
+                if (!focused)
+                    EXPECT_FALSE(control->hasFocus()) << "the wheel gave the control the focus";
+                scroll->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(storedDevices(settings), stored) << "the wheel changed a stored device";
+                EXPECT_EQ(hub()->devices(), stored);
+                ++turned;
+            }
+        }
+    }
+    // The type and interface pickers of four cards, and the screen, scaling and audio of the local output.
+    EXPECT_GE(turned, 2 * 8);
 }
 
 // The password lives in the keychain, read once per presentation; a password written into the share address

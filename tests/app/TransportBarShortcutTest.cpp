@@ -1,18 +1,25 @@
 // GO and STOP from the keyboard in the program's real windows: Space and Escape work from every window, a
-// one-line field keeps its keys and Escape leaves it; and every window opens within the screen.
+// one-line field keeps its keys and Escape or Return leaves it, a modal dialog keeps its keys; and every
+// window opens within the screen.
 #include "ShellFixture.h"
 #include "app/HelpWindowController.h"
 #include "engine/CueListViewModel.h"
 #include "remote/TimerWindowView.h"
+#include "views/cuelist/MediaBrowserView.h"
 #include "views/cuelist/OverviewHeader.h"
+#include "views/cuelist/OverviewListView.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/editor/CueDetailView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -129,6 +136,131 @@ TEST_F(TransportBarShortcutTest, EscapeLeavesAOneLineFieldWithoutStoppingTheShow
         // GO works again without a click on the list.
         QTest::keyClick(window.get(), Qt::Key_Space);
         EXPECT_EQ(liveTitle(), c.live ? QStringLiteral("Interview") : QStringLiteral("Opening"));
+    }
+}
+
+TEST_F(TransportBarShortcutTest, ReturnKeepsTheEditAndLeavesTheFieldForTheList)
+{
+    openWindows();
+    ASSERT_TRUE(activate(window.get()));
+    model->createGroup({0, 1}, QStringLiteral("Blok"));
+    auto *overview = window->findChild<ShowOverviewView *>();
+    ASSERT_NE(overview, nullptr);
+    auto *list = overview->scrollArea();
+
+    // Each field: how it is opened, what is typed, and where the edit is kept.
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        QString typed;
+        std::function<QString()> stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"show name", [&]() -> QWidget * { return showNameField(); }, QStringLiteral("Gala"),
+         [&] { return model->showName(); }, QStringLiteral("Gala")},
+        {"callsheet version", [&]() -> QWidget * { return overview->header()->versionField(); },
+         QStringLiteral("7"), [&] { return QString::number(model->callsheetVersion()); },
+         QStringLiteral("7")},
+        {"group name",
+         [&]() -> QWidget * {
+             overview->list()->startRename(model->cues().first().id);
+             return overview->list()->renameEditor();
+         },
+         QStringLiteral("Pauze"), [&] { return model->cues().first().groupName; }, QStringLiteral("Pauze")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->stop();
+        QWidget *field = c.open();
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(c.stored(), c.expected) << "Return keeps the edit";
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_TRUE(list->hasFocus()) << "the focus is back on the running order";
+
+        // The next Space is GO, and no space lands in the field.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                        Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening"));
+        EXPECT_EQ(c.stored(), c.expected);
+    }
+}
+
+TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsSpaceAndEscape)
+{
+    openWindows();
+    ASSERT_TRUE(activate(window.get()));
+    window->editCueAction(model->cues().first());
+    CueDetailView *form = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = top->findChild<CueDetailView *>(); found && top->isVisible())
+            form = found;
+    }
+    ASSERT_NE(form, nullptr);
+    QWidget *editor = form->window();
+    ASSERT_TRUE(activate(editor));
+
+    // Each dialog is opened over the editor alone, with the focus on a control that is not a text field.
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> open;
+    };
+    const Case cases[] = {
+        {"media browser",
+         [&]() -> QDialog * {
+             form->openMediaBrowser();
+             return form->mediaBrowser();
+         }},
+        {"message box",
+         [&]() -> QDialog * {
+             auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export"),
+                                         QStringLiteral("Niet gelukt"), QMessageBox::Ok, editor);
+             box->setAttribute(Qt::WA_DeleteOnClose);
+             box->setWindowModality(Qt::WindowModal);
+             box->show();
+             return box;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->stop();
+        model->go();
+        ASSERT_EQ(liveTitle(), QStringLiteral("Opening"));
+        const QPointer<QDialog> dialog = c.open();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(activate(dialog));
+        ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
+        // The first control of the dialog that takes the focus and is no text field (those kept their keys
+        // already): the browser's grid of clips, the box's button.
+        QWidget *focus = nullptr;
+        for (QWidget *child : dialog->findChildren<QWidget *>()) {
+            if (!focus && child->window() == dialog && child->isVisible() &&
+                (child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLineEdit *>(child))
+                focus = child;
+        }
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }, 5000));
+
+        QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space in the dialog is no GO";
+        if (dialog && dialog->isVisible()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Escape in the dialog is no STOP";
+            EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Escape closes the dialog";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // With the dialog closed, the editor runs the show again.
+        ASSERT_TRUE(activate(editor));
+        form->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(form, Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Interview"));
     }
 }
 

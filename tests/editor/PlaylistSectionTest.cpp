@@ -390,7 +390,7 @@ TEST_F(PlaylistSectionTest, RowFieldsAndButtonsEditTheirOwnClip)
     EXPECT_TRUE(section().cardIDs().isEmpty());
 }
 
-TEST_F(PlaylistSectionTest, TurningTheWheelOverAnUnfocusedPickerScrollsTheFormAndPicksNothing)
+TEST_F(PlaylistSectionTest, TurningTheWheelOverAPickerFocusedOrNotPicksNothing)
 {
     openPlaylist(server.id, {serverClip(QStringLiteral("A"), QStringLiteral("AMB"), server.id)});
     const QUuid clipID = clips().first().id;
@@ -404,13 +404,14 @@ TEST_F(PlaylistSectionTest, TurningTheWheelOverAnUnfocusedPickerScrollsTheFormAn
     turn();
     EXPECT_TRUE(picks.isEmpty());
     EXPECT_EQ(clip(clipID).targetDeviceID, server.id);
-    // Once the operator has focused it, the wheel picks.
+    // Nor once the operator has focused it (as after a pick): values change by click and keys only.
     form->show();
     QApplication::setActiveWindow(form.get());
     picker->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
     turn();
-    EXPECT_EQ(picks.size(), 1);
+    EXPECT_TRUE(picks.isEmpty());
+    EXPECT_EQ(clip(clipID).targetDeviceID, server.id);
 }
 
 TEST_F(PlaylistSectionTest, MediaFieldTakesTheFormOfTheClipsDevice)

@@ -18,6 +18,7 @@
 #include "engine/CueListViewModel.h"
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/MediaBrowserView.h"
+#include "views/style/FormWheelRule.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -30,6 +31,7 @@ CueDetailView::CueDetailView(const CueBinding &cue, CasparCGClient *hub, FileDro
       m_onVerifyCue(std::move(onVerifyCue)), m_mediaSyncManager(mediaSyncManager)
 {
     setObjectName(QStringLiteral("cueDetailView"));
+    FormWheelRule::install();
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setMinimumSize(500, 400);

@@ -7,7 +7,6 @@
 #include "devices/CasparCGClient.h"
 #include "views/style/NamedColor.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +23,6 @@ DeviceCommandRow::DeviceCommandRow(const DeviceCommandBinding &command, CasparCG
     QHBoxLayout *first = EditorStyle::row(m_lines, 8);
     m_devicePicker = new DevicePicker(QStringLiteral("– Device –"));
     m_devicePicker->setFixedWidth(160);
-    m_devicePicker->installEventFilter(this);
     first->addWidget(m_devicePicker);
     m_actionPicker = new TaggedPicker;
     m_actionPicker->setFixedWidth(180);
@@ -40,16 +38,6 @@ DeviceCommandRow::DeviceCommandRow(const DeviceCommandBinding &command, CasparCG
             [this](qint64 tag) { m_command.setAction(DeviceCommandAction(tag)); });
     connect(m_deleteButton, &QPushButton::clicked, this,
             [this] { emit deleteRequested(m_command.commandID()); });
-}
-
-bool DeviceCommandRow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_devicePicker && event->type() == QEvent::Wheel) {
-        // Ignored and filtered: the picker does not see it, its parents do.
-        event->ignore();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void DeviceCommandRow::onDevicePicked(const std::optional<QUuid> &deviceID)

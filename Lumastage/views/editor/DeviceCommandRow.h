@@ -33,10 +33,6 @@ signals:
     // The operator asked to delete the command.
     void deleteRequested(const QUuid &commandID);
 
-protected:
-    // Lets a wheel over the device picker scroll the form, as over the other pickers of the row.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void onDevicePicked(const std::optional<QUuid> &deviceID);
 

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -239,20 +238,6 @@ QPushButton *EditorButtons::styledButton(const QString &text, const QString &sym
                       parent);
 }
 
-namespace {
-
-// A pop-up inside the scrolling form reads the wheel only once it has focus; otherwise the wheel goes on to
-// the form, as a turn of the wheel over a pop-up would else change the cue.
-bool passWheelOn(QComboBox *picker, QWheelEvent *event)
-{
-    if (picker->hasFocus())
-        return false;
-    event->ignore();
-    return true;
-}
-
-} // namespace
-
 DevicePicker::DevicePicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {
@@ -336,12 +321,6 @@ std::optional<qint64> IntegerField::parse(const QString &text)
     return ok ? std::optional<qint64>(plain) : std::nullopt;
 }
 
-void DevicePicker::wheelEvent(QWheelEvent *event)
-{
-    if (!passWheelOn(this, event))
-        QComboBox::wheelEvent(event);
-}
-
 ServerListPicker::ServerListPicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_placeholder(placeholder)
 {
@@ -365,12 +344,6 @@ void ServerListPicker::refresh(const QStringList &names, const QString &current)
     const int index = listed + 1;
     if (currentIndex() != index)
         setCurrentIndex(index);
-}
-
-void ServerListPicker::wheelEvent(QWheelEvent *event)
-{
-    if (!passWheelOn(this, event))
-        QComboBox::wheelEvent(event);
 }
 
 void setTextIfDifferent(QLineEdit *field, const QString &text)

@@ -109,10 +109,6 @@ signals:
     // The operator chose an item: the device id, or none for the placeholder.
     void picked(const std::optional<QUuid> &deviceID);
 
-protected:
-    // The wheel scrolls the form unless the picker has focus, so scrolling past it picks nothing.
-    void wheelEvent(QWheelEvent *event) override;
-
 private:
     QString m_placeholder;
     // What the items show now, as (id, name), so a redraw that changes nothing leaves the pop-up alone.
@@ -155,10 +151,6 @@ public:
 signals:
     // The operator's pick: the name, or empty for the placeholder.
     void picked(const QString &name);
-
-protected:
-    // As the device picker: the wheel picks only once the picker has focus.
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QString m_placeholder;

@@ -1,7 +1,6 @@
 #include "TaggedPicker.h"
 
 #include <QSignalBlocker>
-#include <QWheelEvent>
 
 TaggedPicker::TaggedPicker(QWidget *parent) : QComboBox(parent)
 {
@@ -39,9 +38,4 @@ std::optional<qint64> TaggedPicker::shownTag() const
     if (index < 0 || index >= m_options.size())
         return std::nullopt;
     return m_options.at(index).tag;
-}
-
-void TaggedPicker::wheelEvent(QWheelEvent *event)
-{
-    event->ignore();
 }

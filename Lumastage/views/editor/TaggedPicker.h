@@ -28,11 +28,6 @@ public:
 signals:
     void picked(qint64 tag);
 
-protected:
-    // A wheel turned over the closed pop-up scrolls the form instead of changing the value behind the
-    // operator's back.
-    void wheelEvent(QWheelEvent *event) override;
-
 private:
     QList<Option> m_options;
 };

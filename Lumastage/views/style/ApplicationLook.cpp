@@ -1,6 +1,7 @@
 #include "ApplicationLook.h"
 
 #include "DarkPalette.h"
+#include "FormWheelRule.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -15,4 +16,5 @@ void applyApplicationLook()
     QApplication::setPalette(dark);
     // Tooltips are windows of their own and take their palette from here, not from the widget they describe.
     QToolTip::setPalette(dark);
+    FormWheelRule::install();
 }
