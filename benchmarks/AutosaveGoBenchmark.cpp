@@ -1,8 +1,9 @@
 // GO to the PLAY line at a loopback playout server while the show is autosaved every second, against the
 // same GOs without autosave, on shows of 1,000 and 10,000 cues, in one run.
 //
-// The server end is the plain blocking socket of go_benchmark. GOs are paced (one every few milliseconds, the
-// event loop turning in between) so that they fall before, during and after the autosave's writes; every cue
+// The server end is the plain blocking socket of go_benchmark. GOs are pressed on a schedule (one every few
+// milliseconds, the event loop turning in between) so that they fall before, during and after the autosave's
+// writes, and each is timed from its press: a GO that waits for the event loop is counted late. Every cue
 // is an Instart with "Last Frame (Freeze)" and a script and notes, so each GO sends one line and the show
 // file has a real size. At the last cue the show is stopped and started again (not timed).
 #include "BenchmarkShow.h"
@@ -38,17 +39,17 @@ QList<Cue> showOf(int count, const QUuid &deviceID)
     return cues;
 }
 
-// Turns the event loop for the pause between two GOs.
-void pause(int ms)
+// Turns the event loop until the moment of the next press (or later, when the loop was held up).
+void turnUntil(Clock::time_point press)
 {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end)
+    while (Clock::now() < press)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 struct Figures {
     std::vector<double> micros;
     int autosaves = 0;
+    double longestHandOverMicros = 0;
 };
 
 } // namespace
@@ -78,7 +79,13 @@ int main(int argc, char **argv)
     QObject::connect(&documents, &ShowDocuments::autosaved, [&] { ++autosaves; });
     QTimer everySecond;
     everySecond.setInterval(1000);
-    QObject::connect(&everySecond, &QTimer::timeout, &documents, &ShowDocuments::autosave);
+    // The GUI thread's own share of each autosave: taking the copy and handing it over.
+    std::vector<double> handOverMicros;
+    QObject::connect(&everySecond, &QTimer::timeout, &documents, [&] {
+        const Clock::time_point start = Clock::now();
+        documents.autosave();
+        handOverMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    });
 
     int peerFd = -1;
     const Device server = linkBenchServer(*model.casparClient(), listenFd, port, peerFd);
@@ -104,8 +111,10 @@ int main(int argc, char **argv)
             Figures figures;
             figures.micros.reserve(size_t(runs));
             autosaves = 0;
+            handOverMicros.clear();
             if (autosaving)
                 everySecond.start();
+            Clock::time_point press = Clock::now();
             for (int run = 0; run < warmUpRuns + runs; ++run) {
                 if (model.currentCueIndex() && *model.currentCueIndex() + 1 >= size) {
                     model.stop();
@@ -115,7 +124,9 @@ int main(int argc, char **argv)
                         return 1;
                     QCoreApplication::processEvents();
                 }
-                const Clock::time_point start = Clock::now();
+                press = std::max(press + std::chrono::milliseconds(pauseMs), Clock::now());
+                turnUntil(press);
+                const Clock::time_point start = press;
                 model.go();
                 const bool arrived = readLine(peerFd, buffer);
                 const Clock::time_point end = Clock::now();
@@ -125,11 +136,12 @@ int main(int argc, char **argv)
                     figures.micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
                 if (::write(peerFd, playReply, sizeof playReply - 1) < 0)
                     return 1;
-                pause(pauseMs);
             }
             everySecond.stop();
             documents.waitForAutosave();
             figures.autosaves = autosaves;
+            for (const double micros : handOverMicros)
+                figures.longestHandOverMicros = std::max(figures.longestHandOverMicros, micros);
             std::sort(figures.micros.begin(), figures.micros.end());
             results.back().push_back(std::move(figures));
         }
@@ -146,9 +158,11 @@ int main(int argc, char **argv)
         const Figures &with = results[i][1];
         for (const Figures *figures : {&without, &with}) {
             std::printf(
-                "%6d cues, autosave %s: p50 %.1f us  p99 %.1f us  max %.1f us  (%d autosaves written)\n",
+                "%6d cues, autosave %s: p50 %.1f us  p99 %.1f us  max %.1f us  (%d autosaves written, "
+                "longest hand-over on the GUI thread %.1f us)\n",
                 sizes[i], figures == &without ? "off" : "1 s", percentile(figures->micros, 0.50),
-                percentile(figures->micros, 0.99), figures->micros.back(), figures->autosaves);
+                percentile(figures->micros, 0.99), figures->micros.back(), figures->autosaves,
+                figures->longestHandOverMicros);
         }
         std::printf("%6d cues: p99 with autosave / without = %.2f\n", sizes[i],
                     percentile(with.micros, 0.99) / percentile(without.micros, 0.99));

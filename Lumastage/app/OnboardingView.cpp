@@ -1,11 +1,11 @@
 #include "OnboardingView.h"
 
 #include "ShellStyle.h"
-#include "views/style/SymbolLabel.h"
 #include "model/AppLanguage.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/SymbolIcons.h"
+#include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +20,9 @@
 #include <QVariantAnimation>
 
 namespace {
+
+constexpr int tourWidth = 560;
+constexpr int tourHeight = 480;
 
 struct StepLook {
     const char *icon;
@@ -191,7 +194,7 @@ OnboardingView::OnboardingView(AppLanguage &appLanguage, QSettings *settings, QW
 {
     setObjectName(QStringLiteral("onboarding"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(560, 480);
+    setFixedSize(tourWidth, tourHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor::fromRgbF(0.08f, 0.09f, 0.13f));
@@ -356,7 +359,18 @@ void OnboardingView::retranslate()
             page.tip->setText(m_appLanguage.localized(stepKey(step, "tip")));
     }
     m_back->setText(m_appLanguage.localized(QStringLiteral("ob.back")));
+    fitTallestPage();
     showStep(m_currentStep, false);
+}
+
+void OnboardingView::fitTallestPage()
+{
+    layout()->activate();
+    const int chrome = height() - m_pageArea->height();
+    int tallest = 0;
+    for (const QScrollArea *page : m_strip->findChildren<QScrollArea *>(Qt::FindDirectChildrenOnly))
+        tallest = std::max(tallest, page->widget()->heightForWidth(tourWidth));
+    setFixedSize(tourWidth, std::max(tourHeight, chrome + tallest));
 }
 
 void OnboardingView::showStep(int step, bool animated)

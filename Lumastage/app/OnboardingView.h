@@ -49,6 +49,9 @@ private:
     };
 
     void retranslate();
+    // Every page shows whole without scrolling: the tour grows below its usual height when the longest page
+    // of the current language needs it.
+    void fitTallestPage();
     void showStep(int step, bool animated);
     void layoutPages();
 

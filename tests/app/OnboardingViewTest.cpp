@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 class OnboardingViewTest : public ShellFixture {
@@ -125,4 +127,47 @@ TEST_F(OnboardingViewTest, HelpPageIsFixedTextTheSameInBothLanguages)
     // No key of another platform is left on the page.
     for (const QString &text : dutch)
         EXPECT_FALSE(text.contains(QChar(0x2318)) || text.contains(QChar(0x2325))) << text.toStdString();
+}
+
+TEST_F(OnboardingViewTest, EveryTextOfEveryStepShowsWholeInBothLanguages)
+{
+    OnboardingView *tour = openedByTheStartScreen();
+    ASSERT_TRUE(tour);
+    EXPECT_EQ(tour->width(), 560);
+    EXPECT_GE(tour->height(), 480);
+    for (const AppLang language : {AppLang::nl, AppLang::en}) {
+        AppLanguage::shared().setCurrent(language);
+        QCoreApplication::processEvents();
+        // The pages stand left to right in step order.
+        QList<QScrollArea *> pages = tour->findChildren<QScrollArea *>();
+        ASSERT_EQ(pages.size(), OnboardingView::stepCount);
+        std::sort(pages.begin(), pages.end(), [](QScrollArea *a, QScrollArea *b) { return a->x() < b->x(); });
+        for (int step = 0; step < OnboardingView::stepCount; ++step) {
+            QScrollArea *page = pages.at(step);
+            QWidget *content = page->widget();
+            // Nothing to scroll to: the page as it opens shows every text whole.
+            EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "step " << step + 1;
+            const QRect visible = page->viewport()->rect();
+            const QString tip =
+                AppLanguage::shared().localized(QStringLiteral("ob.step%1.tip").arg(step + 1));
+            int labels = 0;
+            bool tipShown = false;
+            for (const QLabel *label : content->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                ++labels;
+                tipShown = tipShown || label->text() == tip;
+                SCOPED_TRACE(QStringLiteral("step %1, %2: %3")
+                                 .arg(step + 1)
+                                 .arg(language == AppLang::nl ? "nl" : "en", label->text().left(40))
+                                 .toStdString());
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "text cut off at the bottom";
+                const QRect shown(label->mapTo(page->viewport(), QPoint(0, 0)), label->size());
+                EXPECT_TRUE(visible.contains(shown)) << "the label reaches outside the page's window";
+            }
+            EXPECT_GE(labels, 2);
+            EXPECT_EQ(tipShown, !tip.startsWith(QStringLiteral("ob.")) && !tip.isEmpty());
+        }
+    }
 }

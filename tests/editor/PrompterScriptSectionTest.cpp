@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRawFont>
 
 namespace {
 
@@ -131,4 +132,38 @@ TEST_F(PrompterScriptSectionTest, TextIsKeptAsStored)
     scriptEditor()->setFocus();
     QTest::keyClicks(scriptEditor(), QStringLiteral("!"));
     EXPECT_EQ(showCue(cueID).prompterScript, script + QStringLiteral("!"));
+}
+
+TEST_F(PrompterScriptSectionTest, AnEmojiInAnOpenedScriptIsDrawnInColour)
+{
+    // U+1F36E, custard: yellow and brown, where the field's own text is white on teal.
+    const QString custard = QString::fromUcs4(U"\U0001F36E");
+    const auto warmPixels = [this] {
+        scriptEditor()->viewport()->repaint();
+        const QImage image = scriptEditor()->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() > pixel.blue() + 60 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+
+    // As a show opened from its file brings it: the script is in the cue when the form opens.
+    open(QStringLiteral("Welkom ") + custard);
+    EXPECT_EQ(scriptEditor()->toPlainText(), QStringLiteral("Welkom ") + custard);
+    const QStringList families = scriptEditor()->font().families();
+    const bool listed = std::any_of(families.begin(), families.end(), [](const QString &family) {
+        QFont font(family);
+        font.setPixelSize(20);
+        const QRawFont raw = QRawFont::fromFont(font);
+        return raw.familyName() == family && raw.supportsCharacter(0x1F36E);
+    });
+    EXPECT_TRUE(listed) << "no font of the field's own list has the emoji: "
+                        << families.join(QStringLiteral(", ")).toStdString();
+    const int withEmoji = warmPixels();
+    CueBinding(model.get(), cueID).update([](Cue &cue) { cue.prompterScript = QStringLiteral("Welkom "); });
+    EXPECT_GT(withEmoji, warmPixels() + 20) << "the emoji is not drawn in colour";
 }
