@@ -13,7 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -84,8 +84,9 @@ TEST_F(ContentViewRundownTest, TheMenusImportOffersTheServersShowsAndImportsTheP
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.cmsPicker() != nullptr; }, 10000));
     picker = view.cmsPicker();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-    QListWidget *list = picker->list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QListView *list = picker->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
     picker->importButton()->click();
     EXPECT_FALSE(view.showingCMSPicker()) << "the pick closes the picker";
     EXPECT_TRUE(view.isDraaiboekSyncing());

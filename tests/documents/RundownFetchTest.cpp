@@ -1,7 +1,9 @@
 #include "RundownApplyFixture.h"
 #include "documents/RundownServer.h"
+#include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +47,7 @@ protected:
                               done = true;
                               result = rundown;
                           });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return result;
     }
 
@@ -138,6 +140,34 @@ TEST_F(RundownFetchTest, FailedFetchChangesNothing)
         EXPECT_FALSE(fetch());
         expectStillRunningUnchanged();
     }
+}
+
+TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
+{
+    // Large enough that converting it on the GUI thread would stop the window for a long moment.
+    const int cueCount = 30000;
+    QJsonArray rows;
+    for (int i = 0; i < cueCount; ++i)
+        rows.append(QJsonObject{{"type", "Spreektijd"},
+                                {"title", QStringLiteral("Cue %1").arg(i)},
+                                {"durationMin", "2"},
+                                {"speakers", QJsonArray{QJsonObject{{"name", "Anna"}, {"func", "CEO"}}}},
+                                {"prompter", "Goedenavond en welkom."},
+                                {"notes", "Licht op de tafel."}});
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"showName", "Groot"}, {"rows", rows}}).toJson(QJsonDocument::Compact);
+    QElapsedTimer convert;
+    convert.start();
+    ASSERT_TRUE(convertRundownJSON(body, RundownSource::server).has_value());
+    const qint64 convertMs = convert.elapsed();
+
+    server.setReply(Reply::withStatus(200, "OK", body));
+    const EventLoopGaps gaps;
+    const std::optional<ConvertedRundown> result = download();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->cues.size(), cueCount);
+    EXPECT_LT(gaps.longestMs(), convertMs / 2)
+        << "the conversion alone takes " << convertMs << " ms: it held up the GUI thread";
 }
 
 TEST_F(RundownFetchTest, PushSendsTheShowAsItIsAndChangesNothing)
