@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <limits>
 
 using Reply = LoopbackHttpServer::Reply;
 
@@ -156,17 +157,21 @@ TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
                                 {"notes", "Licht op de tafel."}});
     const QByteArray body =
         QJsonDocument(QJsonObject{{"showName", "Groot"}, {"rows", rows}}).toJson(QJsonDocument::Compact);
-    QElapsedTimer convert;
-    convert.start();
-    ASSERT_TRUE(convertRundownJSON(body, RundownSource::server).has_value());
-    const qint64 convertMs = convert.elapsed();
+    // The faster of two runs: the first one also pays for warming up.
+    qint64 convertMs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer convert;
+        convert.start();
+        ASSERT_TRUE(convertRundownJSON(body, RundownSource::server).has_value());
+        convertMs = std::min(convertMs, convert.elapsed());
+    }
 
     server.setReply(Reply::withStatus(200, "OK", body));
     const EventLoopGaps gaps;
     const std::optional<ConvertedRundown> result = download();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->cues.size(), cueCount);
-    EXPECT_LT(gaps.longestMs(), convertMs / 2)
+    EXPECT_LT(gaps.longestMs(), convertMs / 3)
         << "the conversion alone takes " << convertMs << " ms: it held up the GUI thread";
 }
 
