@@ -1,19 +1,19 @@
 #include "CMSShowPickerView.h"
 
+#include "CMSShowListModel.h"
 #include "SettingsStyle.h"
 #include "ShellStyle.h"
 #include "views/cuelist/PanelText.h"
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
-#include "views/style/PlainText.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -23,8 +23,6 @@
 using namespace SettingsStyle;
 
 namespace {
-
-enum Role { idRole = Qt::UserRole, detailRole, selectedRole };
 
 const QColor sheetBackground = QColor::fromRgbF(0.07f, 0.07f, 0.12f);
 const QColor secondary = namedColor(NamedColor::white, 0.55);
@@ -41,7 +39,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool selected = index.data(selectedRole).toBool();
+        const bool selected = index.data(CMSShowListModel::selectedRole).toBool();
         const QColor orange = namedColor(NamedColor::orange);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -68,9 +66,10 @@ public:
         painter->setFont(appFont(captionSize));
         painter->setPen(secondary);
         const QRect detailRect(textLeft, nameRect.bottom() + 1 + 3, textRight - textLeft, detailHeight());
-        painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data(detailRole).toString(), Qt::ElideRight,
-                                                            detailRect.width()));
+        painter->drawText(
+            detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(index.data(CMSShowListModel::detailRole).toString(),
+                                              Qt::ElideRight, detailRect.width()));
         if (selected)
             SymbolIcons::paint(
                 *painter, QStringLiteral("checkmark.circle.fill"),
@@ -85,20 +84,11 @@ private:
     static int detailHeight() { return QFontMetrics(appFont(captionSize)).height(); }
 };
 
-QString detailText(const CMSShowEntry &entry)
-{
-    // The count, then the date: "12 cues   · 1 dec. 14:05" with the row's spacing of 6 between them.
-    QString text = QString::number(entry.cueCount) + QStringLiteral(" cues");
-    if (entry.updatedAt)
-        text += QStringLiteral("  \u00B7 ") + formatCMSUpdatedAt(*entry.updatedAt);
-    return text;
-}
-
 } // namespace
 
 CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onSelect,
                                      std::function<void()> onCancel, QWidget *parent)
-    : QDialog(parent), m_shows(std::move(shows)), m_onSelect(std::move(onSelect)),
+    : QDialog(parent), m_shows(new CMSShowListModel(std::move(shows), this)), m_onSelect(std::move(onSelect)),
       m_onCancel(std::move(onCancel))
 {
     setObjectName(QStringLiteral("cmsShowPicker"));
@@ -135,7 +125,7 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
     column->addLayout(header);
     column->addWidget(horizontalDivider(nullptr));
 
-    if (m_shows.isEmpty()) {
+    if (m_shows->shows().isEmpty()) {
         m_emptyState = new QWidget;
         auto *empty = new QVBoxLayout(m_emptyState);
         empty->setContentsMargins(40, 40, 40, 40);
@@ -152,7 +142,7 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
         empty->addStretch();
         column->addWidget(m_emptyState, 1);
     } else {
-        m_list = new QListWidget;
+        m_list = new QListView;
         m_list->setObjectName(QStringLiteral("cmsShows"));
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -165,15 +155,10 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
         listPalette.setColor(QPalette::Base, Qt::transparent);
         m_list->setPalette(listPalette);
         m_list->viewport()->setAutoFillBackground(false);
-        for (const CMSShowEntry &entry : std::as_const(m_shows)) {
-            auto *item = new QListWidgetItem(entry.showName, m_list);
-            item->setData(idRole, entry.id);
-            item->setData(detailRole, ::detailText(entry));
-            item->setData(selectedRole, false);
-            item->setToolTip(plainToolTip(entry.showName));
-        }
-        connect(m_list, &QListWidget::clicked, this,
-                [this](const QModelIndex &index) { select(index.row()); });
+        // Every row has the delegate's one height: the view never asks each of a long list for its size.
+        m_list->setUniformItemSizes(true);
+        m_list->setModel(m_shows);
+        connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { select(index.row()); });
         // 16 around the rows and 6 between them, with the spacing's 3 on each side of a row.
         auto *body = new QWidget;
         auto *bodyLayout = new QVBoxLayout(body);
@@ -200,7 +185,8 @@ CMSShowPickerView::CMSShowPickerView(QList<CMSShowEntry> shows, SelectAction onS
 
 QString CMSShowPickerView::detailText(int row) const
 {
-    return row >= 0 && row < m_shows.size() ? ::detailText(m_shows.at(row)) : QString();
+    return row >= 0 && row < m_shows->shows().size() ? CMSShowListModel::detailText(m_shows->shows().at(row))
+                                                     : QString();
 }
 
 void CMSShowPickerView::reject()
@@ -213,12 +199,11 @@ void CMSShowPickerView::reject()
 
 void CMSShowPickerView::select(int row)
 {
-    if (row < 0 || row >= m_shows.size())
+    if (row < 0 || row >= m_shows->shows().size())
         return;
     // A tap on the chosen row keeps it; nothing deselects.
-    m_selectedID = m_shows.at(row).id;
-    for (int i = 0; i < m_list->count(); ++i)
-        m_list->item(i)->setData(selectedRole, i == row);
+    m_selectedID = m_shows->shows().at(row).id;
+    m_shows->setSelectedRow(row);
     refreshImportButton();
 }
 

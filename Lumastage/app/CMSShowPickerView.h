@@ -10,7 +10,8 @@
 #include <functional>
 #include <optional>
 
-class QListWidget;
+class CMSShowListModel;
+class QListView;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
@@ -31,7 +32,7 @@ public:
     bool isLoading() const { return m_isLoading; }
 
     // For the views' own tests and screenshots.
-    QListWidget *list() const { return m_list; }
+    QListView *list() const { return m_list; }
     QWidget *emptyState() const { return m_emptyState; }
     QPushButton *importButton() const { return m_importButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
@@ -49,12 +50,12 @@ private:
     void setLoading(bool loading);
     void refreshImportButton();
 
-    QList<CMSShowEntry> m_shows;
+    CMSShowListModel *m_shows = nullptr;
     SelectAction m_onSelect;
     std::function<void()> m_onCancel;
     std::optional<QString> m_selectedID;
     bool m_isLoading = false;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;
     QPushButton *m_importButton = nullptr;
     QPushButton *m_cancelButton = nullptr;

@@ -2,6 +2,8 @@
 
 #include "documents/RundownServer.h"
 #include "engine/CueListViewModel.h"
+#include "model/OffGuiThread.h"
+#include "model/TextFiles.h"
 #include "model/TimerScale.h"
 
 #include <QNetworkAccessManager>
@@ -30,7 +32,7 @@ bool RundownServerExchange::hasServerURL()
 
 void RundownServerExchange::importDraaiboekFromServer()
 {
-    if (!hasServerURL())
+    if (!hasServerURL() || m_isLoadingShowList || m_isDraaiboekSyncing)
         return;
     loadCMSShowList();
 }
@@ -48,20 +50,29 @@ void RundownServerExchange::loadCMSShowList()
     // the import waiting for ever.
     QNetworkRequest request(*url);
     request.setTransferTimeout(showListTimeoutMs());
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const bool ok = reply->error() == QNetworkReply::NoError &&
-                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        const std::optional<QList<CMSShowEntry>> shows =
-            ok ? parseCMSShowList(reply->readAll()) : std::nullopt;
-        if (!shows) {
-            importDirectly();
-            return;
-        }
-        m_cmsShowList = *shows;
-        emit cmsPickerRequested();
-    });
+    m_isLoadingShowList = true;
+    readRundownReply(
+        m_network->get(request), documentMaxBytes, this, [this](const BoundedReply::Result &result) {
+            if (!result.isOk()) {
+                showListArrived(std::nullopt);
+                return;
+            }
+            // A list of hundreds of thousands of shows takes seconds to read.
+            runOffGuiThread(
+                this, [body = result.body] { return parseCMSShowList(body); },
+                [this](const std::optional<QList<CMSShowEntry>> &shows) { showListArrived(shows); });
+        });
+}
+
+void RundownServerExchange::showListArrived(const std::optional<QList<CMSShowEntry>> &shows)
+{
+    m_isLoadingShowList = false;
+    if (!shows) {
+        importDirectly();
+        return;
+    }
+    m_cmsShowList = *shows;
+    emit cmsPickerRequested();
 }
 
 void RundownServerExchange::importDirectly()
@@ -88,6 +99,8 @@ void RundownServerExchange::importDirectly()
 
 void RundownServerExchange::cmsPickerSelectAction(const QString &showID)
 {
+    if (m_isDraaiboekSyncing)
+        return;
     setDraaiboekSyncing(true);
     QMetaObject::invokeMethod(
         this, [this, showID] { importCMSShow(showID); }, Qt::QueuedConnection);
@@ -119,7 +132,7 @@ void RundownServerExchange::importCMSShow(const QString &showID)
 
 void RundownServerExchange::pushDraaiboekToServer()
 {
-    if (!hasServerURL() || !m_viewModel)
+    if (!hasServerURL() || !m_viewModel || m_isDraaiboekSyncing)
         return;
     setDraaiboekSyncing(true);
     const QPointer<RundownServerExchange> self(this);

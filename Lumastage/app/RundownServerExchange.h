@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class CueListViewModel;
 class QNetworkAccessManager;
@@ -31,9 +32,12 @@ public:
     explicit RundownServerExchange(Sources sources, QObject *parent = nullptr);
 
     bool isDraaiboekSyncing() const { return m_isDraaiboekSyncing; }
+    // True while the show list is asked for and read; no spinner shows for it.
+    bool isLoadingShowList() const { return m_isLoadingShowList; }
     const QList<CMSShowEntry> &cmsShowList() const { return m_cmsShowList; }
 
-    // The menu's and the cloud panel's actions.
+    // The menu's and the cloud panel's actions. One exchange of a kind runs at a time: an import asked for
+    // while a list or an import is under way, or a push while one runs, waits for that one's outcome.
     void importDraaiboekFromServer();
     void pushDraaiboekToServer();
     // The picker's selection: the window closes the picker before calling it. Returns at once.
@@ -50,6 +54,8 @@ private:
     // The guard both operations start with; false (and the alert raised) without an address.
     bool hasServerURL();
     void loadCMSShowList();
+    // The parsed list, or none when it is unusable (then the rundown is imported directly).
+    void showListArrived(const std::optional<QList<CMSShowEntry>> &shows);
     void importDirectly();
     void importCMSShow(const QString &showID);
     void setDraaiboekSyncing(bool syncing);
@@ -58,5 +64,6 @@ private:
     QPointer<CueListViewModel> m_viewModel;
     QNetworkAccessManager *m_network = nullptr;
     bool m_isDraaiboekSyncing = false;
+    bool m_isLoadingShowList = false;
     QList<CMSShowEntry> m_cmsShowList;
 };

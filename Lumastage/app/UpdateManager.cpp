@@ -1,5 +1,6 @@
 #include "UpdateManager.h"
 
+#include "model/BoundedReply.h"
 #include "model/Log.h"
 #include "model/TimerScale.h"
 #include "views/style/PlainText.h"
@@ -18,6 +19,8 @@ namespace {
 const QString feedKey = QStringLiteral("updateFeedURL");
 constexpr int backgroundDelayMs = 3000;
 constexpr int feedTimeoutMs = 15000;
+// From the request to the feed's last byte, however slowly it comes.
+constexpr int feedDeadlineMs = 30000;
 // A feed is a few lines of JSON; anything larger is not one.
 constexpr qint64 maxFeedBytes = 64 * 1024;
 
@@ -59,8 +62,8 @@ UpdateManager::UpdateManager(QSettings *settings, const QString &currentVersion,
 
 UpdateManager::~UpdateManager()
 {
-    if (m_reply)
-        m_reply->abort();
+    // Deleted rather than aborted: an abort would still report the check to a manager half gone.
+    delete m_reply.data();
 }
 
 QUrl UpdateManager::feedURL() const
@@ -88,17 +91,12 @@ void UpdateManager::checkForUpdates(Trigger trigger)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Lumastage/") + m_currentVersion);
     m_reply = m_network->get(request);
     setCanCheckForUpdates(false);
-    connect(m_reply, &QNetworkReply::downloadProgress, m_reply, [reply = m_reply](qint64 received, qint64) {
-        if (received > maxFeedBytes)
-            reply->abort();
-    });
-    connect(m_reply, &QNetworkReply::finished, this,
-            [this, reply = m_reply, trigger] { finish(reply, trigger); });
+    BoundedReply::read(m_reply, {maxFeedBytes, feedDeadlineMs}, this,
+                       [this, trigger](const BoundedReply::Result &result) { finish(result, trigger); });
 }
 
-void UpdateManager::finish(QNetworkReply *reply, Trigger trigger)
+void UpdateManager::finish(const BoundedReply::Result &result, Trigger trigger)
 {
-    reply->deleteLater();
     m_reply = nullptr;
     setCanCheckForUpdates(!feedURL().isEmpty());
 
@@ -108,9 +106,11 @@ void UpdateManager::finish(QNetworkReply *reply, Trigger trigger)
         if (trigger == Trigger::user)
             m_seams.tell(Outcome::failed, QStringLiteral("Controleren op updates mislukt: ") + reason);
     };
-    if (reply->error() != QNetworkReply::NoError)
-        return fail(reply->errorString());
-    const QJsonObject feed = QJsonDocument::fromJson(reply->read(maxFeedBytes)).object();
+    if (!result.isOk())
+        return fail(result.errorText.isEmpty()
+                        ? QStringLiteral("HTTP ") + QString::number(result.httpStatus.value_or(0))
+                        : result.errorText);
+    const QJsonObject feed = QJsonDocument::fromJson(result.body).object();
     const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
     const QUrl page(feed.value(QStringLiteral("url")).toString().trimmed());
     if (QVersionNumber::fromString(version).isNull() || !isWebPage(page))

@@ -1,6 +1,8 @@
 // Checks a small JSON feed for a newer version of the program and offers its download page in the browser.
 #pragma once
 
+#include "model/BoundedReply.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,7 +49,7 @@ signals:
 
 private:
     void setCanCheckForUpdates(bool canCheck);
-    void finish(QNetworkReply *reply, Trigger trigger);
+    void finish(const BoundedReply::Result &result, Trigger trigger);
 
     QSettings *m_settings = nullptr;
     QString m_currentVersion;

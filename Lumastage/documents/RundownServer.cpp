@@ -3,8 +3,12 @@
 #include "DraaiboekImport.h"
 #include "DraaiboekRow.h"
 #include "engine/CueListViewModel.h"
+#include "model/BoundedReply.h"
 #include "model/KeychainHelper.h"
+#include "model/Log.h"
+#include "model/OffGuiThread.h"
 #include "model/PushSecretRequest.h"
+#include "model/TextFiles.h"
 #include "model/TimerScale.h"
 
 #include <QNetworkAccessManager>
@@ -19,12 +23,6 @@ QNetworkRequest rundownRequest(const QUrl &url, const QString &secret)
     QNetworkRequest request = pushSecretRequest(url, secret);
     request.setTransferTimeout(scaledMs(rundownRequestTimeoutMs));
     return request;
-}
-
-bool answeredOk(QNetworkReply *reply)
-{
-    return reply->error() == QNetworkReply::NoError &&
-           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
 // Failures found before any request still complete later, as every answer does.
@@ -44,6 +42,20 @@ void loadCloudPushSecret(QObject *context, std::function<void(const QString &sec
                               [then = std::move(then)](const KeychainHelper::Result &result) {
                                   then(result.value.value_or(QString()));
                               });
+}
+
+void readRundownReply(QNetworkReply *reply, qint64 maxBytes, QObject *context,
+                      BoundedReply::Finished finished)
+{
+    const QString path = reply->url().path();
+    BoundedReply::read(reply, {maxBytes, rundownRequestDeadlineMs}, context,
+                       [path, finished = std::move(finished)](const BoundedReply::Result &result) {
+                           if (result.outcome == BoundedReply::Outcome::tooLarge ||
+                               result.outcome == BoundedReply::Outcome::timedOut)
+                               logLine(QStringLiteral("Rundown server: ") + path + QStringLiteral(": ") +
+                                       result.errorText);
+                           finished(result);
+                       });
 }
 
 std::optional<QUrl> normalizedRundownBase(const QString &baseURL, const QString &path)
@@ -75,25 +87,27 @@ void downloadRundownDocument(QNetworkAccessManager &network, const QString &base
         finishLater(&network, std::move(finished), std::optional<QByteArray>());
         return;
     }
-    QNetworkReply *reply = network.get(rundownRequest(*url, secret));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished = std::move(finished)] {
-        reply->deleteLater();
-        if (!answeredOk(reply)) {
-            finished(std::nullopt);
-            return;
-        }
-        finished(reply->readAll());
-    });
+    readRundownReply(network.get(rundownRequest(*url, secret)), documentMaxBytes, &network,
+                     [finished = std::move(finished)](const BoundedReply::Result &result) {
+                         finished(result.isOk() ? std::optional<QByteArray>(result.body) : std::nullopt);
+                     });
 }
 
 void downloadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
                        const std::optional<QString> &showID, RundownFinished finished)
 {
-    downloadRundownDocument(network, baseURL, secret, showID,
-                            [finished = std::move(finished)](const std::optional<QByteArray> &body) {
-                                finished(body ? convertRundownJSON(*body, RundownSource::server)
-                                              : std::nullopt);
-                            });
+    QObject *context = &network;
+    downloadRundownDocument(
+        network, baseURL, secret, showID,
+        [context, finished = std::move(finished)](const std::optional<QByteArray> &body) {
+            if (!body) {
+                finished(std::nullopt);
+                return;
+            }
+            runOffGuiThread(
+                context, [body = *body] { return convertRundownJSON(body, RundownSource::server); },
+                finished);
+        });
 }
 
 void applyDownloadedDraaiboek(CueListViewModel &model, const ConvertedRundown &rundown)
@@ -132,11 +146,9 @@ void uploadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, con
     }
     QNetworkRequest request = rundownRequest(*url, secret);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = network.post(request, draaiboekDocumentJson(showName, cues));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished = std::move(finished)] {
-        reply->deleteLater();
-        finished(answeredOk(reply));
-    });
+    readRundownReply(
+        network.post(request, draaiboekDocumentJson(showName, cues)), rundownUploadAnswerMaxBytes, &network,
+        [finished = std::move(finished)](const BoundedReply::Result &result) { finished(result.isOk()); });
 }
 
 void pushDraaiboekToServer(CueListViewModel &model, QNetworkAccessManager &network, const QString &baseURL,

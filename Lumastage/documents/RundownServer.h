@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ConvertedRundown.h"
+#include "model/BoundedReply.h"
 #include "model/Cue.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 class CueListViewModel;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The keychain item that holds the secret of the web host (the cloud push and the rundown server share it).
 inline constexpr const char *cloudSecretService = "nl.brevant.lumastage.cloud";
@@ -25,6 +27,11 @@ void loadCloudPushSecret(QObject *context, std::function<void(const QString &sec
 
 // The longest one exchange may stay silent before it fails (before timer scaling).
 inline constexpr int rundownRequestTimeoutMs = 60000;
+// The longest one exchange may take from its start to the last byte of the answer (before timer scaling),
+// however steadily the server drips it.
+inline constexpr int rundownRequestDeadlineMs = 120000;
+// The answer to an upload is never read; a server's short reply fits many times over.
+inline constexpr qint64 rundownUploadAnswerMaxBytes = 64 * 1024;
 
 // The base address trimmed of white space and of one trailing slash, followed by `path`; none when nothing
 // is left of the base or the result is no valid address.
@@ -34,17 +41,24 @@ std::optional<QUrl> normalizedRundownBase(const QString &baseURL, const QString 
 // ("/draaiboek.php?api=1") without an id or with an empty one.
 QString rundownDownloadPath(const std::optional<QString> &showID);
 
+// Reads the answer of one exchange with the rundown server within maxBytes and the deadline; a failure of
+// those bounds is named in the log, since the operator's alert only says that the exchange failed.
+void readRundownReply(QNetworkReply *reply, qint64 maxBytes, QObject *context,
+                      BoundedReply::Finished finished);
+
 // Every completion runs exactly once, on the GUI thread, after the call has returned.
 using RundownBodyFinished = std::function<void(const std::optional<QByteArray> &body)>;
 using RundownResultFinished = std::function<void(bool ok)>;
 using RundownFinished = std::function<void(const std::optional<ConvertedRundown> &rundown)>;
 
-// GETs the rundown document; the body only of an answer with status 200.
+// GETs the rundown document; the body only of an answer with status 200 that came whole within the size
+// bound and the deadline.
 void downloadRundownDocument(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
                              const std::optional<QString> &showID, RundownBodyFinished finished);
 
 // GETs the rundown and converts it by the server's rules (an unnamed show is "Imported Show", a row's local
-// file is read from "localMediaPath" first); none on any failure or when the document yields no cue.
+// file is read from "localMediaPath" first); none on any failure or when the document yields no cue. The
+// conversion runs off the GUI thread.
 void downloadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, const QString &secret,
                        const std::optional<QString> &showID, RundownFinished finished);
 

@@ -1,5 +1,6 @@
 #include "CloudPush.h"
 
+#include "model/BoundedReply.h"
 #include "model/KeychainHelper.h"
 #include "model/Log.h"
 #include "model/PushSecretRequest.h"
@@ -174,31 +175,22 @@ void CloudPush::send(const QUrl &url, const QByteArray &document)
     request.setTransferTimeout(scaledMs(pushTimeoutMs));
     QNetworkReply *reply = m_network->post(request, document);
     m_inFlight = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onPushFinished(reply); });
+    BoundedReply::read(reply, {pushAnswerMaxBytes, pushDeadlineMs}, this,
+                       [this](const BoundedReply::Result &result) { onPushFinished(result); });
 }
 
-QString CloudPush::transportErrorText(const QNetworkReply *reply)
+void CloudPush::onPushFinished(const BoundedReply::Result &result)
 {
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        return QStringLiteral("The request timed out.");
-    return reply->errorString();
-}
-
-void CloudPush::onPushFinished(QNetworkReply *reply)
-{
-    reply->deleteLater();
-    if (m_inFlight == reply)
-        m_inFlight = nullptr;
-    const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusCode.isValid()) {
-        const int code = statusCode.toInt();
+    m_inFlight = nullptr;
+    if (result.isTransportFailure()) {
+        setStatus(QStringLiteral("Push fout: ") + result.errorText);
+    } else if (result.httpStatus) {
+        const int code = *result.httpStatus;
         if (code == 200)
             setStatus(QStringLiteral("Laatste push: ") +
                       QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         else
             setStatus(QStringLiteral("Server fout: HTTP ") + QString::number(code));
-    } else if (reply->error() != QNetworkReply::NoError) {
-        setStatus(QStringLiteral("Push fout: ") + transportErrorText(reply));
     }
     if (m_pushDue) {
         m_pushDue = false;

@@ -1,6 +1,8 @@
 // Sends the show's status document to the show's web host once a second, and keeps the cloud settings.
 #pragma once
 
+#include "model/BoundedReply.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
@@ -21,7 +23,12 @@ public:
     using StatusProvider = std::function<QByteArray()>;
 
     static constexpr int pushIntervalMs = 1000;
+    // The longest silence of one push, and the longest the whole push may take however steadily the host
+    // drips its answer.
     static constexpr int pushTimeoutMs = 5000;
+    static constexpr int pushDeadlineMs = 15000;
+    // The host's answer is never read; a short reply fits many times over.
+    static constexpr qint64 pushAnswerMaxBytes = 64 * 1024;
     // The secret is kept in the keychain under this service and account, never in the settings file.
     static inline const QString keychainService = QStringLiteral("nl.brevant.lumastage.cloud");
     static inline const QString keychainAccount = QStringLiteral("cloudPushSecret");
@@ -52,9 +59,6 @@ public:
     static QString baseAddress(const QString &cloudPushURL);
     // The address as a URL a request can go to, or an invalid URL.
     static QUrl requestUrl(const QString &address);
-    // What went wrong with a request that got no HTTP reply. The transfer time-out aborts the request,
-    // which Qt reports as a cancellation; nothing else cancels these requests.
-    static QString transportErrorText(const QNetworkReply *reply);
 
     void startCloudPush();
     void stopCloudPush();
@@ -80,7 +84,7 @@ private:
     void setEnabled(bool enabled);
     void setStatus(const QString &status);
     void send(const QUrl &url, const QByteArray &document);
-    void onPushFinished(QNetworkReply *reply);
+    void onPushFinished(const BoundedReply::Result &result);
     // then runs once the old value has moved (or there was none); not when it could not move.
     void migrateSecretFromSettings(std::function<void()> then);
     void storeSecret();

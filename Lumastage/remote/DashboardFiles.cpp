@@ -1,6 +1,7 @@
 #include "DashboardFiles.h"
 
 #include "CloudPush.h"
+#include "model/BoundedReply.h"
 #include "model/Log.h"
 #include "model/PushSecretRequest.h"
 #include "model/TextFiles.h"
@@ -140,24 +141,23 @@ void DashboardFiles::uploadFile(const QString &content, const QString &fileName,
     QNetworkRequest request = pushSecretRequest(url, m_cloudPush->cloudPushSecret());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
     request.setTransferTimeout(scaledMs(transferTimeoutMs));
-    QNetworkReply *reply = m_network->post(request, multipartBody(boundary, fileName, content));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, fileName, completion] {
-        reply->deleteLater();
-        const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        bool accepted = false;
-        if (!statusCode.isValid() && reply->error() != QNetworkReply::NoError) {
-            setUploadStatus(fileName + QStringLiteral(" upload mislukt: ") +
-                            CloudPush::transportErrorText(reply));
-        } else if (statusCode.toInt() == 200) {
-            setUploadStatus(fileName + QStringLiteral(" geüpload ✓"));
-            accepted = true;
-        } else {
-            setUploadStatus(fileName + QStringLiteral(" upload fout: HTTP ") +
-                            QString::number(statusCode.toInt()));
-        }
-        if (completion)
-            completion(accepted);
-    });
+    BoundedReply::read(m_network->post(request, multipartBody(boundary, fileName, content)),
+                       {uploadAnswerMaxBytes, transferDeadlineMs}, this,
+                       [this, fileName, completion](const BoundedReply::Result &result) {
+                           bool accepted = false;
+                           if (result.isTransportFailure()) {
+                               setUploadStatus(fileName + QStringLiteral(" upload mislukt: ") +
+                                               result.errorText);
+                           } else if (result.httpStatus == 200) {
+                               setUploadStatus(fileName + QStringLiteral(" geüpload ✓"));
+                               accepted = true;
+                           } else {
+                               setUploadStatus(fileName + QStringLiteral(" upload fout: HTTP ") +
+                                               QString::number(result.httpStatus.value_or(0)));
+                           }
+                           if (completion)
+                               completion(accepted);
+                       });
 }
 
 void DashboardFiles::downloadDashboard()
@@ -182,26 +182,28 @@ void DashboardFiles::downloadDashboard()
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(scaledMs(transferTimeoutMs));
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, folder] {
-        reply->deleteLater();
-        const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusCode.isValid() && reply->error() != QNetworkReply::NoError) {
-            setUploadStatus(QStringLiteral("Download mislukt: ") + CloudPush::transportErrorText(reply));
-            return;
-        }
-        if (statusCode.toInt() != 200) {
-            setUploadStatus(QStringLiteral("Download fout: HTTP ") + QString::number(statusCode.toInt()));
-            return;
-        }
-        // Written whole or not at all, so a failed download never leaves half a page in place of the old one.
-        QString errorText;
-        if (!writeFileAtomically(folder + QLatin1Char('/') + indexFileName, reply->readAll(), &errorText)) {
-            setUploadStatus(QStringLiteral("Opslaan mislukt: ") + errorText);
-            return;
-        }
-        setUploadStatus(QStringLiteral("index.html gedownload"));
-    });
+    BoundedReply::read(
+        m_network->get(request), {documentMaxBytes, transferDeadlineMs}, this,
+        [this, folder](const BoundedReply::Result &result) {
+            // A page cut off after its status line is not written either.
+            if (result.outcome != BoundedReply::Outcome::answered) {
+                setUploadStatus(QStringLiteral("Download mislukt: ") + result.errorText);
+                return;
+            }
+            if (!result.isOk()) {
+                setUploadStatus(QStringLiteral("Download fout: HTTP ") +
+                                QString::number(result.httpStatus.value_or(0)));
+                return;
+            }
+            // Written whole or not at all, so a failed download never leaves half a page in place of the old
+            // one.
+            QString errorText;
+            if (!writeFileAtomically(folder + QLatin1Char('/') + indexFileName, result.body, &errorText)) {
+                setUploadStatus(QStringLiteral("Opslaan mislukt: ") + errorText);
+                return;
+            }
+            setUploadStatus(QStringLiteral("index.html gedownload"));
+        });
 }
 
 QString DashboardFiles::chooseFolderWithDialog(const QString &title, const QString &message,

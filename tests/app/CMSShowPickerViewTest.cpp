@@ -1,10 +1,12 @@
 // The rundown server's show picker: its empty state, selection by tapping, and the import's loading state,
 // also when the main window closes the picker while the import goes on.
 #include "app/CMSShowPickerView.h"
+#include "app/CMSShowListModel.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,9 +21,10 @@ QList<CMSShowEntry> twoShows()
 
 void tapRow(CMSShowPickerView &picker, int row)
 {
-    QListWidget *list = picker.list();
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QListView *list = picker.list();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 } // namespace
@@ -57,8 +60,9 @@ TEST(CMSShowPickerViewTest, ATapSelectsARowForGoodAndImportWaitsForTheSelection)
         nullptr);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    ASSERT_EQ(picker.list()->count(), 2);
-    EXPECT_EQ(picker.list()->item(1)->text(), QStringLiteral("Quiz <b>avond</b>")) << "names are text";
+    ASSERT_EQ(picker.list()->model()->rowCount(), 2);
+    EXPECT_EQ(picker.list()->model()->index(1, 0).data().toString(), QStringLiteral("Quiz <b>avond</b>"))
+        << "names are text";
     EXPECT_EQ(picker.detailText(0), QStringLiteral("2 cues  \u00B7 13 dec. 10:40"));
     EXPECT_EQ(picker.detailText(1), QStringLiteral("0 cues")) << "no date, no dot";
 
@@ -101,4 +105,31 @@ TEST(CMSShowPickerViewTest, AnImportThatOutlivesThePickerFinishesSafely)
     ASSERT_TRUE(finish);
     picker.reset();
     finish();
+}
+
+TEST(CMSShowPickerViewTest, AListOfHundredsOfThousandsOfShowsIsOneModelBehindTheView)
+{
+    QList<CMSShowEntry> shows;
+    for (int i = 0; i < 300000; ++i)
+        shows.append({QString::number(i), QStringLiteral("Show %1").arg(i), i, std::nullopt});
+    CMSShowPickerView picker(
+        shows, [](const QString &, std::function<void()> finished) { finished(); }, nullptr);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QListView *list = picker.list();
+    ASSERT_EQ(list->model()->rowCount(), 300000);
+    EXPECT_TRUE(list->uniformItemSizes()) << "no row is measured one by one";
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QModelIndex last = list->indexAt(list->viewport()->rect().bottomLeft() + QPoint(20, -10));
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(last.row(), 299999) << "the last entry is reached by scrolling";
+    tapRow(picker, 299999);
+    EXPECT_EQ(picker.selectedID(), QStringLiteral("299999"));
+    EXPECT_TRUE(list->model()->index(299999, 0).data(CMSShowListModel::selectedRole).toBool());
+    EXPECT_EQ(picker.detailText(299999), QStringLiteral("299999 cues"));
+    tapRow(picker, 0);
+    EXPECT_FALSE(list->model()->index(299999, 0).data(CMSShowListModel::selectedRole).toBool())
+        << "one row is chosen";
 }

@@ -17,7 +17,7 @@
 #include "views/style/SymbolIcons.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -105,8 +105,9 @@ TEST_F(CloudSyncScreenshotTest, ShowPicker)
         [](const QString &, std::function<void()>) {}, nullptr);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    QListWidget *list = picker.list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QListView *list = picker.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
     shoot(&picker, QStringLiteral("picker-selected"));
     picker.importButton()->click();
     shoot(&picker, QStringLiteral("picker-loading"));

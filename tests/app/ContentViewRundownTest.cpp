@@ -14,7 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -85,8 +85,9 @@ TEST_F(ContentViewRundownTest, TheMenusImportOffersTheServersShowsAndImportsTheP
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.cmsPicker() != nullptr; }, 10000));
     picker = view.cmsPicker();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-    QListWidget *list = picker->list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QListView *list = picker->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
     picker->importButton()->click();
     EXPECT_FALSE(view.showingCMSPicker()) << "the pick closes the picker";
     EXPECT_TRUE(view.isDraaiboekSyncing());
@@ -123,8 +124,8 @@ TEST_F(ContentViewRundownTest, AShowNameWithMarkupReadsLiterallyInThePickerAndTh
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.cmsPicker() != nullptr; }, 10000));
         CMSShowPickerView *picker = view.cmsPicker();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-        QListWidget *list = picker->list();
-        const QPoint row = list->visualItemRect(list->item(0)).center();
+        QListView *list = picker->list();
+        const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
         QLabel *tip = shownToolTip(list->viewport(), row);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(renderedText(tip), name);

@@ -3,16 +3,20 @@
 #include "app/RundownServerExchange.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
+#include "model/TextFiles.h"
+#include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -245,4 +249,119 @@ TEST_F(RundownServerExchangeTest, APickedShowArmsItsStartOnlyWhenItLiesAhead)
     EXPECT_TRUE(model->isScheduleActive());
     ASSERT_TRUE(model->scheduledStartTime());
     EXPECT_EQ(model->scheduledStartTime()->toSecsSinceEpoch(), ahead.toSecsSinceEpoch());
+}
+
+TEST_F(RundownServerExchangeTest, OneListRequestRunsAtATime)
+{
+    // The list is never answered: it is given up after the (scaled) minute of silence.
+    const TimerScaleGuard scale(0.02);
+    server.setResponder([](const LoopbackHttpServer::Request &request) {
+        if (request.target.startsWith("/cms.php"))
+            return Reply::none();
+        return Reply::withStatus(200, "OK", rundown(QStringLiteral("Direct"), 3));
+    });
+    exchange->importDraaiboekFromServer();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_TRUE(exchange->isLoadingShowList());
+    exchange->importDraaiboekFromServer();
+    exchange->importDraaiboekFromServer();
+    QTest::qWait(300);
+    EXPECT_EQ(targets(), (QList<QByteArray>{"GET /cms.php?api=1"})) << "the presses wait for the first list";
+
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_FALSE(exchange->isLoadingShowList());
+    EXPECT_EQ(targets(), (QList<QByteArray>{"GET /cms.php?api=1", "GET /draaiboek.php?api=1"}));
+
+    // While the import it fell through to runs, a press waits for that too; afterwards a new list is asked.
+    server.setResponder([](const LoopbackHttpServer::Request &request) {
+        if (request.target.startsWith("/cms.php"))
+            return Reply::withStatus(200, "OK", R"({"shows":[{"id":"a"}]})");
+        return Reply::dripping(rundown(QStringLiteral("Direct"), 3) + QByteArray(10000, ' '), 20);
+    });
+    exchange->cmsPickerSelectAction(QStringLiteral("a"));
+    ASSERT_TRUE(exchange->isDraaiboekSyncing());
+    exchange->importDraaiboekFromServer();
+    exchange->pushDraaiboekToServer();
+    ASSERT_TRUE(waitForAlert(2));
+    EXPECT_EQ(server.requests().size(), 3) << "no list and no push while the import runs";
+    exchange->importDraaiboekFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 10000));
+}
+
+TEST_F(RundownServerExchangeTest, AListOrShowBeyondItsSizeOrDeadlineEndsWithTheAlertAndNoSpinner)
+{
+    // The minute of silence runs in 1.2 s and the deadline in 2.4 s; the drip is never silent for long.
+    const TimerScaleGuard scale(0.02);
+    const qint64 socketSlackBytes = 16 * 1024 * 1024;
+    const qint64 cap = 3 * documentMaxBytes;
+    struct Case {
+        const char *name;
+        Reply reply;
+    };
+    const QList<Case> cases{
+        {"sends without end", Reply::endless(cap)},
+        {"drips", Reply::dripping(QByteArray(R"({"shows":[{"id":"a"}]})") + QByteArray(10000, ' '), 20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The list falls through to the direct import.
+        alerts.clear();
+        server.closeConnections();
+        server.setResponder([&](const LoopbackHttpServer::Request &request) {
+            if (request.target.startsWith("/cms.php"))
+                return c.reply;
+            return Reply::withStatus(200, "OK", rundown(QStringLiteral("Direct"), 3));
+        });
+        qint64 sentBefore = server.bodyBytesSent();
+        exchange->importDraaiboekFromServer();
+        ASSERT_TRUE(waitForAlert());
+        EXPECT_EQ(pickers, 0);
+        EXPECT_EQ(alerts.at(0).message, QStringLiteral("Draaiboek geïmporteerd. 3 cues aangemaakt."));
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, documentMaxBytes + socketSlackBytes);
+
+        // A picked show fails with its alert, and the spinner stops.
+        alerts.clear();
+        server.closeConnections();
+        server.setReply(c.reply);
+        sentBefore = server.bodyBytesSent();
+        exchange->cmsPickerSelectAction(QStringLiteral("a"));
+        EXPECT_TRUE(exchange->isDraaiboekSyncing());
+        ASSERT_TRUE(waitForAlert());
+        EXPECT_EQ(alerts.at(0).message, QStringLiteral("Kan show niet ophalen van de server."));
+        EXPECT_FALSE(alerts.at(0).success);
+        EXPECT_FALSE(exchange->isDraaiboekSyncing());
+        EXPECT_EQ(model->showName(), QStringLiteral("Direct"));
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, documentMaxBytes + socketSlackBytes);
+    }
+}
+
+TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
+{
+    // Long enough that parsing it on the GUI thread would stop the window for a long moment.
+    const int showCount = 100000;
+    QJsonArray shows;
+    for (int i = 0; i < showCount; ++i)
+        shows.append(QJsonObject{{"id", QString::number(i)},
+                                 {"showName", QStringLiteral("Show %1").arg(i)},
+                                 {"cueCount", 12},
+                                 {"updatedAt", "2026-12-13T09:40:12Z"}});
+    const QByteArray body = QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact);
+    // The faster of two runs: the first one also pays for warming up.
+    qint64 parseMs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer parse;
+        parse.start();
+        ASSERT_EQ(parseCMSShowList(body).value_or(QList<CMSShowEntry>()).size(), showCount);
+        parseMs = std::min(parseMs, parse.elapsed());
+    }
+
+    server.setReply(Reply::withStatus(200, "OK", body));
+    const EventLoopGaps gaps;
+    exchange->importDraaiboekFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));
+    ASSERT_EQ(exchange->cmsShowList().size(), showCount);
+    EXPECT_EQ(exchange->cmsShowList().last().id, QString::number(showCount - 1));
+    EXPECT_LT(gaps.longestMs(), parseMs / 3)
+        << "parsing alone takes " << parseMs << " ms: it held up the GUI thread";
 }

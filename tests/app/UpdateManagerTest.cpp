@@ -1,6 +1,7 @@
 #include "app/UpdateManager.h"
 #include "ModalAnswerer.h"
 #include "support/RenderedText.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -169,6 +170,41 @@ TEST_F(UpdateManagerTest, TheOfferShowsTheFeedsNotesLiterally)
         ASSERT_EQ(answers.renderedTexts().size(), 1);
         EXPECT_EQ(answers.renderedTexts().first(), QStringLiteral("Lumastage 2.0|") + notes);
         EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+TEST_F(UpdateManagerTest, AFeedBeyondItsSizeOrDeadlineFailsAndSaysWhy)
+{
+    // 15 s of silence run in 150 ms and the deadline in 300 ms; the drip is never silent that long.
+    const TimerScaleGuard fast(0.01);
+    using Reply = LoopbackHttpServer::Reply;
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"sends without end", Reply::endless(16 * 1024 * 1024),
+         QStringLiteral("The reply is larger than 64 KB.")},
+        {"drips a feed",
+         Reply::dripping(R"({"version": "9.0", "url": "https://example.org/"})" + QByteArray(2000, ' '), 20),
+         QStringLiteral("The request timed out.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        LoopbackHttpServer feed;
+        feed.setReply(c.reply);
+        settings.settings()->setValue(QStringLiteral("updateFeedURL"),
+                                      feed.baseUrl() + QStringLiteral("/feed"));
+        UpdateManager manager(settings.settings(), QStringLiteral("1.0"), recordingSeams());
+        QSignalSpy finished(&manager, &UpdateManager::checkFinished);
+        manager.checkForUpdates(UpdateManager::Trigger::user);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000));
+        EXPECT_EQ(finished.first().first().value<UpdateManager::Outcome>(), UpdateManager::Outcome::failed);
+        EXPECT_EQ(told, QStringList{QStringLiteral("Controleren op updates mislukt: ") + c.reason});
+        EXPECT_TRUE(manager.canCheckForUpdates()) << "a new check may start";
+        EXPECT_TRUE(offered.isEmpty());
     }
 }
 

@@ -1,12 +1,15 @@
 #include "RundownApplyFixture.h"
 #include "documents/RundownServer.h"
+#include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <limits>
 
 using Reply = LoopbackHttpServer::Reply;
 
@@ -45,7 +48,7 @@ protected:
                               done = true;
                               result = rundown;
                           });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return result;
     }
 
@@ -138,6 +141,38 @@ TEST_F(RundownFetchTest, FailedFetchChangesNothing)
         EXPECT_FALSE(fetch());
         expectStillRunningUnchanged();
     }
+}
+
+TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
+{
+    // Large enough that converting it on the GUI thread would stop the window for a long moment.
+    const int cueCount = 30000;
+    QJsonArray rows;
+    for (int i = 0; i < cueCount; ++i)
+        rows.append(QJsonObject{{"type", "Spreektijd"},
+                                {"title", QStringLiteral("Cue %1").arg(i)},
+                                {"durationMin", "2"},
+                                {"speakers", QJsonArray{QJsonObject{{"name", "Anna"}, {"func", "CEO"}}}},
+                                {"prompter", "Goedenavond en welkom."},
+                                {"notes", "Licht op de tafel."}});
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"showName", "Groot"}, {"rows", rows}}).toJson(QJsonDocument::Compact);
+    // The faster of two runs: the first one also pays for warming up.
+    qint64 convertMs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer convert;
+        convert.start();
+        ASSERT_TRUE(convertRundownJSON(body, RundownSource::server).has_value());
+        convertMs = std::min(convertMs, convert.elapsed());
+    }
+
+    server.setReply(Reply::withStatus(200, "OK", body));
+    const EventLoopGaps gaps;
+    const std::optional<ConvertedRundown> result = download();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->cues.size(), cueCount);
+    EXPECT_LT(gaps.longestMs(), convertMs / 3)
+        << "the conversion alone takes " << convertMs << " ms: it held up the GUI thread";
 }
 
 TEST_F(RundownFetchTest, PushSendsTheShowAsItIsAndChangesNothing)

@@ -1,6 +1,7 @@
 #include "documents/RundownServer.h"
 #include "DraaiboekTestSupport.h"
 #include "model/KeychainHelper.h"
+#include "model/TextFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TimerScaleGuard.h"
 
@@ -176,6 +177,37 @@ TEST_F(RundownServerTest, UploadSucceedsOnlyOnStatus200)
         server.setReply(reply);
         EXPECT_EQ(upload(server.baseUrl(), QString(), QStringLiteral("Gala"), {}), ok) << reply.status;
         EXPECT_FALSE(server.requests().last().hasHeader("X-Push-Secret"));
+    }
+}
+
+TEST_F(RundownServerTest, AnAnswerBeyondItsSizeOrDeadlineEndsTheExchange)
+{
+    // A show may be as large as a show file; an upload's answer is never read. A client that keeps reading
+    // takes all the server sends, which stops only at the cap.
+    const qint64 socketSlackBytes = 16 * 1024 * 1024;
+    const qint64 cap = 3 * documentMaxBytes;
+    struct Case {
+        const char *name;
+        Reply reply;
+    };
+    const QList<Case> cases = {
+        {"announces more than a show file",
+         Reply::endless(cap, {{"Content-Length", QByteArray::number(cap)}})},
+        {"sends without end", Reply::endless(cap)},
+        {"drips, never silent for long", Reply::dripping(rundownBody + QByteArray(10000, ' '), 20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply(c.reply);
+        qint64 sentBefore = server.bodyBytesSent();
+        EXPECT_FALSE(download(server.baseUrl(), QStringLiteral("s")).has_value());
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, documentMaxBytes + socketSlackBytes);
+        server.closeConnections();
+
+        sentBefore = server.bodyBytesSent();
+        EXPECT_FALSE(upload(server.baseUrl(), QStringLiteral("s"), QStringLiteral("Gala"), sampleShow()));
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, rundownUploadAnswerMaxBytes + socketSlackBytes);
+        server.closeConnections();
     }
 }
 

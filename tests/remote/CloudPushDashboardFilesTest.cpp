@@ -1,5 +1,6 @@
 #include "FakeWebHost.h"
 #include "model/KeychainHelper.h"
+#include "model/TextFiles.h"
 #include "remote/CloudPush.h"
 #include "remote/DashboardFiles.h"
 #include "support/LoopbackHttpServer.h"
@@ -284,6 +285,47 @@ TEST_F(DashboardFilesTest, DownloadsOnlyTheIndexPageIntoTheChosenFolder)
     files.downloadDashboard();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return files.uploadStatus().startsWith(QStringLiteral("Opslaan mislukt: ")); }));
+}
+
+TEST_F(DashboardFilesTest, AnAnswerBeyondItsSizeOrDeadlineFailsAndWritesNothing)
+{
+    // 15 s of silence run in 1.5 s and the minute's deadline in 6 s: long enough for 64 MB on a loaded
+    // machine. The drip is never silent that long, and stays below the upload answer's bound.
+    const TimerScaleGuard slower(0.1);
+    using Reply = LoopbackHttpServer::Reply;
+    LoopbackHttpServer hostile;
+    cloud.setCloudPushURL(hostile.baseUrl() + QStringLiteral("/show/update.php"));
+    QTemporaryDir target;
+    files.setFolderChooser([&](const QString &, const QString &, const QString &) { return target.path(); });
+    writeDashboardFile(QStringLiteral("index.html"), indexContent.toUtf8());
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString downloadStatus;
+        QString uploadStatus;
+    };
+    const QList<Case> cases{
+        {"sends without end", Reply::endless(3 * documentMaxBytes),
+         QStringLiteral("Download mislukt: The reply is larger than 64 MB."),
+         QStringLiteral("index.html upload mislukt: The reply is larger than 64 KB.")},
+        {"drips", Reply::dripping(indexContent.toUtf8() + QByteArray(1000, ' '), 20),
+         QStringLiteral("Download mislukt: The request timed out."),
+         QStringLiteral("index.html upload mislukt: The request timed out.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile.closeConnections();
+        hostile.setReply(c.reply);
+        files.downloadDashboard();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.downloadStatus; }, 20000))
+            << files.uploadStatus().toStdString();
+        EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("index.html"))));
+
+        hostile.closeConnections();
+        files.uploadDashboardFiles();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.uploadStatus; }, 20000))
+            << files.uploadStatus().toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "remote/CloudPush.h"
 #include "FakeWebHost.h"
 #include "model/KeychainHelper.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
@@ -180,6 +181,36 @@ TEST_F(CloudPushTest, ReportsEachKindOfFailureInTheStatus)
         auto push = makePush(QStringLiteral("http://exa mple.com"));
         push->startCloudPush();
         EXPECT_EQ(push->cloudPushStatus(), QStringLiteral("Ongeldige URL"));
+    }
+}
+
+TEST_F(CloudPushTest, AnAnswerBeyondItsSizeOrDeadlineIsAFailedPush)
+{
+    // Five seconds of silence run in 500 ms and the whole push's fifteen in 1.5 s; the drip is never silent
+    // that long, and stays below the answer's bound.
+    TimerScaleGuard slower(0.1);
+    using Reply = LoopbackHttpServer::Reply;
+    LoopbackHttpServer hostile;
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString status;
+    };
+    const QList<Case> cases{
+        {"sends without end", Reply::endless(64 * 1024 * 1024),
+         QStringLiteral("Push fout: The reply is larger than 64 KB.")},
+        {"drips", Reply::dripping(QByteArray(1000, ' '), 20),
+         QStringLiteral("Push fout: The request timed out.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile.closeConnections();
+        hostile.setReply(c.reply);
+        auto push = makePush(hostile.baseUrl() + QStringLiteral("/update.php"));
+        push->pushStatus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return push->cloudPushStatus() == c.status; }, 10000))
+            << push->cloudPushStatus().toStdString();
+        EXPECT_FALSE(push->isPushInFlight()) << "the next push may go out";
     }
 }
 

@@ -1,6 +1,8 @@
 #include "LoopbackHttpServer.h"
 
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -43,6 +45,22 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::none()
 {
     Reply reply;
     reply.answer = false;
+    return reply;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::dripping(const QByteArray &body, int intervalMs)
+{
+    Reply reply = withStatus(200, "OK", body);
+    reply.delivery = Delivery::drip;
+    reply.dripIntervalMs = intervalMs;
+    return reply;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::endless(qint64 capBytes, const Headers &headers)
+{
+    Reply reply = withStatus(200, "OK", {}, headers);
+    reply.delivery = Delivery::endless;
+    reply.endlessCapBytes = capBytes;
     return reply;
 }
 
@@ -177,10 +195,62 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request)
         hasLength = hasLength || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
         bytes += header.first + ": " + header.second + "\r\n";
     }
-    if (!hasLength)
+    if (!hasLength && reply.delivery != Delivery::endless)
         bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    bytes += "Connection: close\r\n\r\n" + reply.body;
-    socket->write(bytes);
-    socket->flush();
-    socket->disconnectFromHost();
+    bytes += "Connection: close\r\n\r\n";
+    switch (reply.delivery) {
+    case Delivery::whole:
+        socket->write(bytes + reply.body);
+        m_bodyBytesSent += reply.body.size();
+        socket->flush();
+        socket->disconnectFromHost();
+        break;
+    case Delivery::drip:
+        socket->write(bytes);
+        dripBody(socket, reply.body, reply.dripIntervalMs);
+        break;
+    case Delivery::endless:
+        socket->write(bytes);
+        sendEndlessBody(socket, reply.endlessCapBytes);
+        break;
+    }
+}
+
+void LoopbackHttpServer::dripBody(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    // Owned by the socket: a client that goes away ends the drip.
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, sent] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid(*sent, 1));
+        ++*sent;
+        ++m_bodyBytesSent;
+    });
+    timer->start(intervalMs);
+}
+
+void LoopbackHttpServer::sendEndlessBody(QTcpSocket *socket, qint64 capBytes)
+{
+    // Kept a little ahead of the client, so the body goes as fast as the client takes it and no faster.
+    constexpr qint64 chunkBytes = 256 * 1024;
+    const QByteArray chunk(chunkBytes, ' ');
+    auto sent = std::make_shared<qint64>(0);
+    const auto topUp = [this, socket, chunk, sent, capBytes] {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        while (socket->bytesToWrite() < 4 * chunkBytes && *sent < capBytes) {
+            socket->write(chunk);
+            *sent += chunk.size();
+            m_bodyBytesSent += chunk.size();
+        }
+        if (*sent >= capBytes && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

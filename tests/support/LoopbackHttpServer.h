@@ -32,19 +32,37 @@ public:
         bool hasHeader(const QByteArray &name) const;
     };
 
+    // How the body goes out.
+    enum class Delivery {
+        // At once.
+        whole,
+        // One byte every dripIntervalMs: the connection is never silent, yet the reply takes for ever.
+        drip,
+        // Blanks without a length until the client goes away (or endlessCapBytes have gone out, so that a
+        // client that takes it all still ends).
+        endless,
+    };
+
     // What to send back. A reply with `answer` false sends nothing and keeps the connection open, as a
-    // server that hangs. "Content-Length" is added unless the headers carry one; the connection is closed
-    // after the reply.
+    // server that hangs. "Content-Length" is added unless the headers carry one (an endless body has none of
+    // its own); the connection is closed after the reply.
     struct Reply {
         int status = 200;
         QByteArray reason = "OK";
         Headers headers;
         QByteArray body;
         bool answer = true;
+        Delivery delivery = Delivery::whole;
+        int dripIntervalMs = 0;
+        qint64 endlessCapBytes = 0;
 
         static Reply withStatus(int status, const QByteArray &reason, const QByteArray &body = {},
                                 const Headers &headers = {});
         static Reply none();
+        // Status 200 with body, one byte every intervalMs.
+        static Reply dripping(const QByteArray &body, int intervalMs);
+        // Status 200 with a body that does not end; headers may announce a length of their own.
+        static Reply endless(qint64 capBytes, const Headers &headers = {});
     };
     using Responder = std::function<Reply(const Request &request)>;
 
@@ -62,6 +80,8 @@ public:
 
     const QList<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connectionCount; }
+    // Body bytes handed to the sockets, over all replies.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
     // Spins the event loop until that many requests have arrived or the time runs out.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     void closeConnections();
@@ -72,10 +92,13 @@ private:
     // One complete request at the front of the buffer is taken off it; false while it is incomplete.
     bool takeRequest(QByteArray &buffer, Request &request) const;
     void answer(QTcpSocket *socket, const Request &request);
+    void dripBody(QTcpSocket *socket, const QByteArray &body, int intervalMs);
+    void sendEndlessBody(QTcpSocket *socket, qint64 capBytes);
 
     QTcpServer m_server;
     Responder m_responder;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
     int m_connectionCount = 0;
+    qint64 m_bodyBytesSent = 0;
 };

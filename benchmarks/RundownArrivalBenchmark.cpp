@@ -1,0 +1,284 @@
+// How long the window stands still while the rundown server's answers arrive: a list of 300,000 shows, and
+// then a picked show of 100,000 cues, on the real main window on an X display.
+//
+// A loopback server on a thread of its own (so that sending never counts against the window) answers the
+// show list and every show. A 5 ms timer on the GUI thread measures the longest stretch in which the event
+// loop ran nothing:
+// - list: from the import action until the picker is painted with its rows;
+// - show: from "Importeer" on the first row until the show is in the model, the overview is painted and the
+//   alert is up.
+// Each is reported as the longest stall and the whole time to the result.
+// Usage: rundown_arrival_benchmark [shows, default 300000] [cues, default 100000]
+// Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "BenchmarkShow.h"
+#include "app/AppActions.h"
+#include "app/CMSShowPickerView.h"
+#include "app/ContentView.h"
+#include "app/WelcomeView.h"
+#include "documents/DraaiboekRow.h"
+#include "engine/CueListViewModel.h"
+#include "engine/SystemEngineClock.h"
+#include "remote/HidapiTransport.h"
+#include "views/cuelist/ShowOverviewView.h"
+#include "views/style/ApplicationLook.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Answers each connection with the list or the show, by the request line, then closes it.
+class RundownServerThread {
+public:
+    RundownServerThread(QByteArray list, QByteArray show) : m_list(std::move(list)), m_show(std::move(show))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            std::perror("listen");
+            std::exit(1);
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RundownServerThread()
+    {
+        m_stopping = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            QByteArray request;
+            char buffer[4096];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t got = ::read(client, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                request.append(buffer, got);
+            }
+            const QByteArray &body = request.startsWith("GET /cms.php?api=1 ") ? m_list : m_show;
+            const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            for (qsizetype sent = 0; sent < reply.size();) {
+                const ssize_t wrote = ::write(client, reply.constData() + sent, size_t(reply.size() - sent));
+                if (wrote <= 0)
+                    break;
+                sent += wrote;
+            }
+            ::close(client);
+        }
+    }
+
+    QByteArray m_list;
+    QByteArray m_show;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// The longest stretch without a tick of a 5 ms timer on the GUI thread.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(5);
+    }
+    void reset()
+    {
+        m_longestMs = 0;
+        m_sinceTick.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6); }
+
+private:
+    void tick()
+    {
+        m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+        m_sinceTick.start();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop until done() holds; the whole time in ms, or -1 after ten minutes.
+double runUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 600000)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QMessageBox *visibleAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    applyApplicationLook();
+    const int showCount = argc > 1 ? std::atoi(argv[1]) : 300000;
+    const int cueCount = argc > 2 ? std::atoi(argv[2]) : 100000;
+
+    QJsonArray shows;
+    for (int i = 0; i < showCount; ++i)
+        shows.append(QJsonObject{{"id", QString::number(i)},
+                                 {"showName", QStringLiteral("Show %1").arg(i + 1)},
+                                 {"cueCount", 40 + i % 200},
+                                 {"updatedAt", "2026-12-13T09:40:12Z"}});
+    const ShowFile bigShow = benchmarkShow(cueCount);
+    RundownServerThread server(QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact),
+                               draaiboekDocumentJson(bigShow.showName, bigShow.cues));
+
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.setValue(QStringLiteral("onboardingV1Seen"), true);
+    settings.setValue(QStringLiteral("cloudPushURL"), server.baseUrl());
+    const QString file = dir.filePath(QStringLiteral("show.brevantor"));
+    {
+        QFile out(file);
+        const QByteArray bytes = benchmarkShow(10).toJson(true);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+    }
+    SystemEngineClock clock;
+    ContentView::Services services;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.hidTransport = std::make_shared<HidapiTransport>();
+    ContentView window(std::move(services));
+    window.resize(1280, 800);
+    window.show();
+    settle(500);
+    window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+    settle(1000);
+    auto *overview = window.findChild<ShowOverviewView *>();
+    if (!overview || !AppActions::shared().importDraaiboekFromServer) {
+        std::fprintf(stderr, "the show did not open\n");
+        return 1;
+    }
+
+    StallMeter stalls;
+    PaintCounter pickerPaints;
+    stalls.reset();
+    AppActions::shared().importDraaiboekFromServer();
+    QWidget *watchedList = nullptr;
+    const double listMs = runUntil([&] {
+        CMSShowPickerView *picker = window.cmsPicker();
+        if (!picker || !picker->list())
+            return false;
+        if (watchedList != picker->list()->viewport()) {
+            watchedList = picker->list()->viewport();
+            watchedList->installEventFilter(&pickerPaints);
+            // It may have been painted before the filter was in.
+            watchedList->update();
+        }
+        return pickerPaints.paints > 0;
+    });
+    const double listStallMs = stalls.longestMs();
+    CMSShowPickerView *picker = window.cmsPicker();
+    if (listMs < 0 || picker->list()->model()->rowCount() != showCount) {
+        std::fprintf(stderr, "the picker did not show the list\n");
+        return 1;
+    }
+    settle(500);
+
+    PaintCounter overviewPaints;
+    overview->scrollArea()->viewport()->installEventFilter(&overviewPaints);
+    emit picker->list()->clicked(picker->list()->model()->index(0, 0));
+    stalls.reset();
+    picker->importButton()->click();
+    const double showMs = runUntil([&] {
+        return window.viewModel()->cues().size() == cueCount && overviewPaints.paints > 0 && visibleAlert();
+    });
+    const double showStallMs = stalls.longestMs();
+    if (showMs < 0) {
+        std::fprintf(stderr, "the show did not arrive\n");
+        return 1;
+    }
+    std::printf("%-28s %14s %14s\n", "", "longest stall", "to result");
+    std::printf("%-28s %11.1f ms %11.1f ms\n",
+                QStringLiteral("list of %1 shows").arg(showCount).toUtf8().constData(), listStallMs, listMs);
+    std::printf("%-28s %11.1f ms %11.1f ms\n",
+                QStringLiteral("show of %1 cues").arg(cueCount).toUtf8().constData(), showStallMs, showMs);
+    return 0;
+}
