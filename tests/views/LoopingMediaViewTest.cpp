@@ -187,6 +187,42 @@ TEST_F(LoopingMediaViewTest, ARowStaysStoppedWhenThePlayWasNotSent)
     }
 }
 
+// The other side of the same rule: a STOP that did not go out leaves the loop on air, so its row keeps
+// showing it running, and the log says what was not sent.
+TEST_F(LoopingMediaViewTest, ARowKeepsRunningWhenTheStopWasNotSent)
+{
+    const Device offline =
+        loopbackDevice(QStringLiteral("Offline"), DeviceType::casparCG, unusedLoopbackPort());
+    hub().setDevices({server, localOutput, offline});
+    hub().connect(offline);
+    struct Case {
+        QString name;
+        QUuid device;
+        QString log;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("local output has no AMCP link"), localOutput.id,
+         QStringLiteral("Not sent (no connection for device Screen): STOP 1-50")},
+        {QStringLiteral("server link down"), offline.id, QStringLiteral("Stop layer error: Not connected")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        model->setLoopItems({entry(QStringLiteral("Loop"), QStringLiteral("AMB"), c.device, 50, true)});
+        QTest::mouseClick(view->rows().at(0)->startStopButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(c.log); }, 15000));
+        QApplication::processEvents();
+        EXPECT_EQ(runningFlags(), QList<bool>({true}));
+        EXPECT_EQ(view->rows().at(0)->startStopButton()->toolTip(), QStringLiteral("Stop loop"));
+    }
+    // Stop All follows the same rule, row by row.
+    model->setLoopItems({entry(QStringLiteral("Los"), QStringLiteral("AMB"), offline.id, 50, true),
+                         entry(QStringLiteral("Aan"), QStringLiteral("TONE"), server.id, 51, true)});
+    playbackLines();
+    QTest::mouseClick(view->stopAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags() == QList<bool>({true, false}); }, 15000));
+    EXPECT_EQ(playbackLines(), QStringList({QStringLiteral("STOP 1-51")}));
+}
+
 TEST_F(LoopingMediaViewTest, TypingKeepsWritingToItsOwnEntryWhileOthersComeAndGo)
 {
     model->setLoopItems({entry(QStringLiteral("A"), QString(), server.id, 50),
