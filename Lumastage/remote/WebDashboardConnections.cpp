@@ -275,61 +275,33 @@ void WebDashboardConnections::acceptPending(std::vector<Ready> &ready)
             emit listenerFailed(m_listenerGeneration, systemError(error));
             return;
         }
-        // Over a bound the connection is closed without a word.
-        if (!admit()) {
+        const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+        // One client that opens connections and sends nothing holds at most its own share: the others still
+        // get in. Over a bound the connection is closed without a word.
+        if (!admit(address)) {
             ::close(fd);
             continue;
         }
         Connection &connection = m_connections[fd];
         connection = Connection{};
         connection.fd = fd;
-        const quint64 serial = connection.serial = ++m_nextSerial;
-        connection.address = QHostAddress(reinterpret_cast<const sockaddr *>(&peer));
+        connection.serial = ++m_nextSerial;
+        connection.address = address;
         // Its request has usually arrived with it.
         readFrom(connection, ready);
-        // One client that opens connections and sends nothing holds at most its own share: the others still
-        // get in.
-        const auto it = m_connections.find(fd);
-        if (it != m_connections.end() && it->second.serial == serial && it->second.stage == Stage::reading &&
-            it->second.headEnd < 0)
-            holdIncomplete(it->second);
     }
 }
 
-bool WebDashboardConnections::admit()
+bool WebDashboardConnections::admit(const QHostAddress &address)
 {
     if (m_openConnections >= maxOpenConnections)
         return false;
+    int &fromAddress = m_connectionsPerAddress[address];
+    if (fromAddress >= maxConnectionsPerAddress)
+        return false;
+    ++fromAddress;
     ++m_openConnections;
     return true;
-}
-
-void WebDashboardConnections::holdIncomplete(Connection &connection)
-{
-    // The oldest has had the longest time to send its request; closed without a word.
-    if (m_incompletePerAddress.value(connection.address) >= maxConnectionsPerAddress) {
-        Connection *oldest = nullptr;
-        for (auto &entry : m_connections) {
-            Connection &other = entry.second;
-            if (other.incomplete && other.address == connection.address &&
-                (!oldest || other.serial < oldest->serial))
-                oldest = &other;
-        }
-        if (oldest)
-            release(*oldest);
-    }
-    ++m_incompletePerAddress[connection.address];
-    connection.incomplete = true;
-}
-
-void WebDashboardConnections::settle(Connection &connection)
-{
-    if (!connection.incomplete)
-        return;
-    connection.incomplete = false;
-    const auto count = m_incompletePerAddress.find(connection.address);
-    if (count != m_incompletePerAddress.end() && --*count <= 0)
-        m_incompletePerAddress.erase(count);
 }
 
 void WebDashboardConnections::readFrom(Connection &connection, std::vector<Ready> &ready)
@@ -386,7 +358,6 @@ void WebDashboardConnections::readFrom(Connection &connection, std::vector<Ready
         connection.controlPath = WebDashboardServer::isControlPath(pathOf(connection.target));
     }
     if (connection.headEnd >= 0) {
-        settle(connection);
         ready.push_back({connection.fd, connection.serial, connection.controlPath});
         return;
     }
@@ -492,7 +463,6 @@ void WebDashboardConnections::serveReady(std::vector<Ready> &ready)
 void WebDashboardConnections::serve(Connection &connection)
 {
     stopTimer(connection);
-    settle(connection);
     if (connection.headEnd >= 0)
         connection.bytes.truncate(connection.headEnd);
     if (connection.bytes.isEmpty() || !isValidUtf8(connection.bytes)) {
@@ -638,7 +608,6 @@ void WebDashboardConnections::sendAnswers()
 void WebDashboardConnections::sendReply(Connection &connection, const QByteArray &reply)
 {
     stopTimer(connection);
-    settle(connection);
     if (reply.isEmpty()) {
         release(connection);
         return;
@@ -684,8 +653,10 @@ void WebDashboardConnections::sendRest(Connection &connection)
 void WebDashboardConnections::release(Connection &connection)
 {
     stopTimer(connection);
-    settle(connection);
     --m_openConnections;
+    const auto count = m_connectionsPerAddress.find(connection.address);
+    if (count != m_connectionsPerAddress.end() && --*count <= 0)
+        m_connectionsPerAddress.erase(count);
     if (connection.stage == Stage::awaitingControl)
         m_awaitingControl.remove(connection.controlId);
     // Closing takes it out of the epoll set too.

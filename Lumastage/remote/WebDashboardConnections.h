@@ -57,10 +57,7 @@ public:
     // A reply the client does not take within this time is dropped with its connection.
     static constexpr int replyTimeoutMs = 10000;
     static constexpr int maxOpenConnections = 128;
-    // Connections of one address that hold a slot without a complete request, so that one client that opens
-    // connections and sends nothing never locks out another: one more closes the oldest of them. A connection
-    // whose request is complete is served, bounded only by the total, so a controller that polls over many
-    // connections never loses a GO; nor is a new connection whose request is still on its way turned away.
+    // So that the connections of one address never lock out another.
     static constexpr int maxConnectionsPerAddress = 16;
     // After this many wrong PINs from one address, the next PIN from it is looked at only after a delay that
     // doubles with every further wrong one.
@@ -115,8 +112,6 @@ private:
         qsizetype headEnd = -1;
         QString target;
         bool controlPath = false;
-        // Counted among its address's connections without a complete request.
-        bool incomplete = false;
         // The last read found the kernel's buffer empty: closing after the reply cannot turn into a reset
         // over unread bytes.
         bool inputDrained = false;
@@ -142,12 +137,7 @@ private:
     void onEvents();
     void sendAnswers();
     void acceptPending(std::vector<Ready> &ready);
-    bool admit();
-    // Counts a connection whose first read left its request incomplete against its address; when the
-    // address already has its share, its oldest such connection is closed.
-    void holdIncomplete(Connection &connection);
-    // Takes a connection out of its address's count once its request is complete, answered or gone.
-    void settle(Connection &connection);
+    bool admit(const QHostAddress &address);
     void readFrom(Connection &connection, std::vector<Ready> &ready);
     // Reads and drops what the client sent beyond its request.
     void discardInput(Connection &connection);
@@ -187,7 +177,7 @@ private:
     int m_answerWakeup = -1;
     quint64 m_nextControlId = 0;
     int m_openConnections = 0;
-    QHash<QHostAddress, int> m_incompletePerAddress;
+    QHash<QHostAddress, int> m_connectionsPerAddress;
     QHash<QHostAddress, PinFailures> m_pinFailures;
 
     // Written by the GUI thread, read here per request.

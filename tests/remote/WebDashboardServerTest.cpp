@@ -116,48 +116,6 @@ TEST_F(WebDashboardServerTest, OpenConnectionsAreBoundedPerAddressAndInAll)
         [&] { return get(QStringLiteral("/api/status")).statusLine() == "HTTP/1.1 200 OK"; }));
 }
 
-// A button controller polls the status and sends GO from one machine: however many of its connections are
-// open, a GO whose request comes complete is served. Only connections that hold a slot without a complete
-// request are bounded per address, the oldest closed when one more comes.
-TEST_F(WebDashboardServerTest, AnAddressFullOfIdleConnectionsStillHasItsGoServed)
-{
-    // Silent clients are let go only after the full request-line limit, so they are all still open at once.
-    TimerScaleGuard unscaled{1.0};
-    setCues(3);
-    const QHostAddress from(QStringLiteral("127.0.0.8"));
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    const auto openIdle = [&] {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->bind(from);
-        idle.back()->connectToHost(QHostAddress::LocalHost, web->listeningPort());
-    };
-    const auto connectedIdle = [&] {
-        return std::count_if(idle.begin(), idle.end(),
-                             [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
-    };
-    for (int i = 0; i < WebDashboardConnections::maxConnectionsPerAddress; ++i)
-        openIdle();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return connectedIdle() == WebDashboardConnections::maxConnectionsPerAddress; }, 10000));
-
-    for (int go = 0; go < 2; ++go)
-        EXPECT_EQ(control(QStringLiteral("/api/go"), from).statusLine(), "HTTP/1.1 200 OK") << go;
-    EXPECT_EQ(model->currentCueIndex(), 1);
-    EXPECT_EQ(get(QStringLiteral("/api/status"), {}, from).statusLine(), "HTTP/1.1 200 OK");
-
-    // One idle connection more: the address keeps its share of idle ones and no more.
-    openIdle();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::count_if(idle.begin(), idle.end(), [](const auto &s) {
-                       return s->state() == QAbstractSocket::UnconnectedState;
-                   }) >= qsizetype(idle.size()) - WebDashboardConnections::maxConnectionsPerAddress;
-        },
-        10000));
-    QTest::qWait(100);
-    EXPECT_EQ(connectedIdle(), WebDashboardConnections::maxConnectionsPerAddress);
-}
-
 namespace {
 
 // A client with a small receive window (set before connecting, so the kernel does not grow it), which has
@@ -243,12 +201,8 @@ TEST_F(WebDashboardServerTest, AReplyLargerThanTheClientTakesAtOnce)
             std::make_unique<SlowReader>(from, web->listeningPort(), request(QStringLiteral("/api/help"))));
         ASSERT_TRUE(stalled.back()->connected());
     }
-    // They completed their requests: the address's other requests are still served, its GO among them.
-    SlowReader polling(from, web->listeningPort(), request(QStringLiteral("/api/status")));
-    ASSERT_TRUE(polling.connected());
-    EXPECT_EQ(HttpReply({polling.readToEnd(), true}).statusLine(), "HTTP/1.1 200 OK");
-    EXPECT_EQ(control(QStringLiteral("/api/go"), from).statusLine(), "HTTP/1.1 200 OK");
-    EXPECT_EQ(model->currentCueIndex(), 0);
+    SlowReader turnedAway(from, web->listeningPort(), request(QStringLiteral("/api/status")));
+    EXPECT_TRUE(turnedAway.readToEnd().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return get(QStringLiteral("/api/status"), {}, from).statusLine() == "HTTP/1.1 200 OK"; },
         20000));
