@@ -1,6 +1,7 @@
 // The HTTP server under load: /api/status of a 200-cue show against Debian's nginx serving the same body from
 // a file (one connection per request on both), and GO by an HTTP request on a new connection to the PLAY
-// bytes arriving at a loopback playout server, idle and while the status load runs; and a wrong-PIN flood
+// bytes arriving at a loopback playout server, idle, while the status load runs and from the load's own
+// address (500 GOs, the refused ones counted); and a wrong-PIN flood
 // from one address while a button controller on another sends GO every 100 ms.
 //
 // Needs wrk and nginx from Debian (apt-get install wrk nginx-light); run on demand:
@@ -173,11 +174,23 @@ WrkFigures runWrk(const QString &url, int seconds)
     return figures;
 }
 
-// GO over HTTP on a new connection each time from the controller's address, timed from the request's write to
-// the PLAY line at the peer; spacingMs apart when given.
+// Reads the reply to its end and says whether it was a 200.
+bool readOk(int fd)
+{
+    std::string reply;
+    char chunk[4096];
+    for (ssize_t count = 0; (count = ::read(fd, chunk, sizeof chunk)) > 0;)
+        reply.append(chunk, size_t(count));
+    return reply.rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// GO over HTTP on a new connection each time from the controller's address (or from), timed from the
+// request's write to the PLAY line at the peer; spacingMs apart when given. With refused given, a GO that
+// brings no PLAY or no 200 is counted there and the samples go on.
 std::function<void()> diagnose;
 std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cueCount, int spacingMs = 0,
-                              const std::atomic<bool> *stop = nullptr)
+                              const std::atomic<bool> *stop = nullptr, in_addr_t from = controllerAddress,
+                              int *refused = nullptr)
 {
     std::vector<double> micros;
     static const char playReply[] = "202 PLAY OK\r\n";
@@ -202,6 +215,31 @@ std::vector<double> goSamples(quint16 httpPort, int peerFd, int samples, int cue
             onAir = -1;
         }
         const Clock::time_point start = Clock::now();
+        if (refused) {
+            // The reply is read after the PLAY has been timed, so that a refused GO is seen.
+            const int fd = socketFrom(from);
+            const sockaddr_in address = loopbackPort(httpPort);
+            static const char request[] =
+                "GET /api/go HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Remote-PIN: 7093\r\n\r\n";
+            const bool sent =
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                ::write(fd, request, sizeof request - 1) == qint64(sizeof request - 1);
+            const bool arrived = sent && readLine(peerFd, 2000);
+            const Clock::time_point end = Clock::now();
+            if (arrived) {
+                ++onAir;
+                (void)!::write(peerFd, playReply, sizeof playReply - 1);
+            }
+            const bool ok = sent && readOk(fd);
+            ::close(fd);
+            if (!arrived || !ok) {
+                ++*refused;
+                continue;
+            }
+            if (run >= warmUp)
+                micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            continue;
+        }
         if (!httpRequest(httpPort, "/api/go", false, controllerAddress)) {
             std::fprintf(stderr, "GO samples ended early: the GO request could not be sent (%s)\n",
                          std::strerror(errno));
@@ -415,14 +453,22 @@ int main(int argc, char **argv)
     nginx.terminate();
     nginx.waitForFinished(3000);
 
-    // GO timings: the worker thread is the client and the playout server; this thread serves.
-    const auto timeGo = [&](bool underLoad) {
+    // GO timings: the worker thread is the client and the playout server; this thread serves. sameAddress:
+    // the GOs come from the address the load comes from, as from a button controller that also polls the
+    // status.
+    const auto timeGo = [&](bool underLoad, bool sameAddress = false) {
         std::vector<double> micros;
         std::atomic<bool> done = false;
         QProcess *load = nullptr;
         WrkFigures loadFigures;
+        int refused = 0;
         std::thread worker([&] {
-            micros = goSamples(httpPort, peerFd, samples, cueCount);
+            // The load is running by the time the GOs start.
+            if (sameAddress)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            micros = sameAddress ? goSamples(httpPort, peerFd, 500, cueCount, 0, nullptr,
+                                             htonl(INADDR_LOOPBACK), &refused)
+                                 : goSamples(httpPort, peerFd, samples, cueCount);
             done = true;
         });
         if (underLoad) {
@@ -444,14 +490,18 @@ int main(int argc, char **argv)
                 "GO over HTTP (new connection) -> PLAY bytes at the playout peer, %1%2: p50 %3 us, "
                 "p99 %4 us, max %5 us")
                 .arg(micros.size())
-                .arg(underLoad ? QStringLiteral(" GOs while wrk loads /api/status")
-                               : QStringLiteral(" GOs, idle"))
+                .arg(sameAddress ? QStringLiteral(" GOs from the address wrk loads /api/status from")
+                     : underLoad ? QStringLiteral(" GOs while wrk loads /api/status")
+                                 : QStringLiteral(" GOs, idle"))
                 .arg(percentile(micros, 0.5), 0, 'f', 0)
                 .arg(percentile(micros, 0.99), 0, 'f', 0)
                 .arg(micros.empty() ? 0 : *std::max_element(micros.begin(), micros.end()), 0, 'f', 0));
+        if (sameAddress)
+            say(QStringLiteral("  refused (no PLAY or no 200): %1").arg(refused));
     };
     timeGo(false);
     timeGo(true);
+    timeGo(true, true);
 
     // A flood of wrong PINs from one address while a button controller on another sends GO every 100 ms.
     {

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 LaunchOptions printAndExit(int exitCode, const QString &output)
 {
@@ -14,6 +16,62 @@ LaunchOptions printAndExit(int exitCode, const QString &output)
     return options;
 }
 } // namespace
+
+QStringList LaunchOptions::withoutToolkitOptions(const QStringList &arguments)
+{
+    // What the toolkit, its widgets and its X11 platform take off the line when the application starts; it
+    // reads "--x" as "-x". Kept in step with the toolkit: an option missing here would be refused as a
+    // mistake before the toolkit could take it.
+    static const QStringList withValue = {
+        QStringLiteral("-platform"),
+        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-geometry"),
+        QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-title"),
+        QStringLiteral("-qwindowicon"),
+        QStringLiteral("-icon"),
+        QStringLiteral("-session"),
+        QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),
+        QStringLiteral("-display"),
+        QStringLiteral("-name"),
+        QStringLiteral("-visual"),
+    };
+    static const QStringList alone = {
+        QStringLiteral("-reverse"), QStringLiteral("-testability"), QStringLiteral("-widgetcount"),
+        QStringLiteral("-qdevel"),  QStringLiteral("-qdebug"),      QStringLiteral("-sync"),
+        QStringLiteral("-nograb"),  QStringLiteral("-dograb"),
+    };
+    static const QStringList joined = {QStringLiteral("-style="), QStringLiteral("-stylesheet="),
+                                       QStringLiteral("-qmljsdebugger=")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString word = arguments.at(i);
+        if (i == 0) {
+            kept.append(word);
+            continue;
+        }
+        // After "--" every word is a file name, for the toolkit as for us.
+        if (word == QLatin1String("--")) {
+            kept.append(arguments.mid(i));
+            break;
+        }
+        if (word.startsWith(QLatin1String("--")))
+            word.remove(0, 1);
+        if (withValue.contains(word) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        if (alone.contains(word) || std::any_of(joined.begin(), joined.end(),
+                                                [&](const QString &start) { return word.startsWith(start); }))
+            continue;
+        kept.append(arguments.at(i));
+    }
+    return kept;
+}
 
 LaunchOptions LaunchOptions::parse(const QStringList &arguments)
 {

@@ -10,6 +10,10 @@ struct LaunchOptions {
 
     // arguments as the process got them, the program's own path first.
     static LaunchOptions parse(const QStringList &arguments);
+    // The same line without the options the GUI toolkit takes for itself (-platform, -style, -reverse, ...),
+    // so the line can be read before the application connects to a display: a mistake gets the usage text
+    // also where there is no display.
+    static QStringList withoutToolkitOptions(const QStringList &arguments);
 
     Action action = Action::run;
     // For printAndExit: 0 for help and version, 1 for a mistake on the command line.

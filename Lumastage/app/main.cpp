@@ -19,13 +19,13 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumastage"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMASTAGE_VERSION));
-    // Help and the version are answered before the application connects to a display, so they also work
-    // where there is none.
+    // Help, the version and a mistake are answered before the application connects to a display, so they also
+    // work where there is none.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    const LaunchOptions early = LaunchOptions::parse(rawArguments);
-    if (early.action == LaunchOptions::Action::printAndExit && early.exitCode == 0)
+    const LaunchOptions early = LaunchOptions::parse(LaunchOptions::withoutToolkitOptions(rawArguments));
+    if (early.action == LaunchOptions::Action::printAndExit)
         return printAndExit(early);
 
     // Qt 6.4's GStreamer media backend now and then never draws the first file on a freshly built output

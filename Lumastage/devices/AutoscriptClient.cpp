@@ -63,6 +63,7 @@ AutoscriptClient::AutoscriptClient(QObject *parent)
 {
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &AutoscriptClient::handleReconnectTimer);
+    m_clock.start();
 }
 
 AutoscriptClient::~AutoscriptClient()
@@ -452,8 +453,7 @@ void AutoscriptClient::handleMessage(const QString &message, MosPort port)
     if (message.contains(QLatin1String("<heartbeat>"))) {
         logLine(QStringLiteral("Autoscript: Heartbeat received on %1 port").arg(word));
         QTcpSocket *connection = connectionFor(port);
-        m_heartbeatAnswerOwed.removeAll(QPointer<QTcpSocket>());
-        if (connection && m_heartbeatAnswerOwed.removeAll(connection) == 0)
+        if (connection && !takeHeartbeatAnswer(connection))
             sendHeartbeat(connection);
     } else if (message.contains(QLatin1String("<reqMachInfo"))) {
         logLine(
@@ -498,8 +498,31 @@ void AutoscriptClient::sendHeartbeat(QTcpSocket *connection)
 
 void AutoscriptClient::sendHeartbeatOn(const QString &text, QTcpSocket *connection)
 {
-    if (sendOnConnection(text, connection) && !m_heartbeatAnswerOwed.contains(connection))
-        m_heartbeatAnswerOwed.append(connection);
+    if (!sendOnConnection(text, connection))
+        return;
+    forgetUnansweredHeartbeats();
+    m_awaitedHeartbeats.append({connection, m_clock.elapsed()});
+}
+
+bool AutoscriptClient::takeHeartbeatAnswer(QTcpSocket *connection)
+{
+    forgetUnansweredHeartbeats();
+    // The oldest of ours still in its round trip is the one answered.
+    for (qsizetype i = 0; i < m_awaitedHeartbeats.size(); ++i) {
+        if (m_awaitedHeartbeats.at(i).connection == connection) {
+            m_awaitedHeartbeats.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AutoscriptClient::forgetUnansweredHeartbeats()
+{
+    const qint64 now = m_clock.elapsed();
+    m_awaitedHeartbeats.removeIf([now](const AwaitedHeartbeat &awaited) {
+        return !awaited.connection || now - awaited.sentAtMs > heartbeatAnswerWindowMs;
+    });
 }
 
 void AutoscriptClient::sendListMachInfo(MosPort port)

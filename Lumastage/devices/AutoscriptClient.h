@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,9 @@ public:
 
     static constexpr quint16 defaultLowerPort = 10540;
     static constexpr int heartbeatIntervalMs = 10000;
+    // A heartbeat that arrives this long after one we sent on its connection is no longer its answer. A round
+    // trip over the network, not one of the program's timers: tests do not shorten it.
+    static constexpr int heartbeatAnswerWindowMs = 2000;
     static constexpr int reconnectDelayMs = 5000;
     // One read asks for at most this much, so that the bound below is checked often.
     static constexpr qint64 readChunkBytes = 65536;
@@ -86,6 +90,11 @@ private:
     bool send(const QString &text, MosPort port);
     bool sendOnConnection(const QString &text, QTcpSocket *connection);
     void sendHeartbeatOn(const QString &text, QTcpSocket *connection);
+    // Whether a heartbeat just received on connection answers one we sent there, which is then no longer
+    // awaited.
+    bool takeHeartbeatAnswer(QTcpSocket *connection);
+    // Drops the awaited heartbeats whose round trip has passed, or whose connection has gone.
+    void forgetUnansweredHeartbeats();
     QString nextMessageID();
     static QString timestamp();
 
@@ -136,8 +145,15 @@ private:
     // A prompter that answers every reqMachInfo with its machine info would otherwise keep the two sides
     // asking each other for ever: we ask once per upper connection.
     bool m_reqMachInfoSentOnUpper = false;
-    // Connections that owe us the answer to a heartbeat we sent (our own, or our answer to theirs: a
-    // prompter may answer every heartbeat, answers included). One is owed per connection; the heartbeat
-    // that pays it is not answered, or the two sides would keep answering each other.
-    QList<QPointer<QTcpSocket>> m_heartbeatAnswerOwed;
+    // The heartbeats we sent (our own, or our answers to theirs: a prompter may answer every heartbeat,
+    // answers included) whose answer has not come yet, oldest first. A heartbeat that arrives within one
+    // round trip after one of ours on its connection is that one's answer and is not answered, or the two
+    // sides would keep answering each other; any other is the prompter's own and is answered, so that a
+    // heartbeat of ours the prompter never answered cannot swallow the next one it starts.
+    struct AwaitedHeartbeat {
+        QPointer<QTcpSocket> connection;
+        qint64 sentAtMs = 0;
+    };
+    QList<AwaitedHeartbeat> m_awaitedHeartbeats;
+    QElapsedTimer m_clock;
 };

@@ -100,9 +100,17 @@ public:
     void fetchMediaList(const QUuid &deviceID, std::function<void()> completion);
     QStringList mediaList(const std::optional<QUuid> &deviceID) const;
     void fetchTemplateList(const std::optional<QUuid> &deviceID);
+    // The completion runs once, on the GUI thread, after the reply has been handled.
+    void fetchTemplateList(const QUuid &deviceID, std::function<void()> completion);
     QStringList templateList(const std::optional<QUuid> &deviceID) const;
+    // Whether the device lists the clip (or the template), from the list the hub holds, or from a fresh one
+    // when it holds none.
     void checkMediaExists(const QString &clipName, const QUuid &deviceID,
                           std::function<void(bool)> completion);
+    void checkTemplateExists(const QString &templateName, const QUuid &deviceID,
+                             std::function<void(bool)> completion);
+    // A listed name matches the whole name or the name without its extension, in any case.
+    static bool isListed(const QStringList &names, const QString &name);
     static QStringList parseCLS(const QString &reply);
     static QStringList parseTLS(const QString &reply);
 
@@ -179,6 +187,13 @@ private:
     // Lists, durations and thumbnails (CasparCGClient_Media.cpp).
     void storeMediaList(const QUuid &id, const QStringList &names);
     void storeTemplateList(const QUuid &id, const QStringList &names);
+    // The server's two name lists: clips (CLS) and templates (TLS), fetched and searched alike.
+    enum class ServerList { media, templates };
+    static QString listCommand(ServerList list);
+    void storeList(ServerList list, const QUuid &id, const QStringList &names);
+    void fetchList(ServerList list, const QUuid &deviceID, std::function<void()> completion);
+    void checkListed(ServerList list, const QString &name, const QUuid &deviceID,
+                     std::function<void(bool)> completion);
     void setLoadingMedia(bool loading);
     void setLoadingTemplates(bool loading);
     void finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, const QString &thumbnailKey,

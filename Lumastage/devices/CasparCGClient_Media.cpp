@@ -295,6 +295,16 @@ void CasparCGClient::fetchMediaList(const std::optional<QUuid> &deviceID)
 
 void CasparCGClient::fetchMediaList(const QUuid &deviceID, std::function<void()> completion)
 {
+    fetchList(ServerList::media, deviceID, std::move(completion));
+}
+
+void CasparCGClient::fetchTemplateList(const QUuid &deviceID, std::function<void()> completion)
+{
+    fetchList(ServerList::templates, deviceID, std::move(completion));
+}
+
+void CasparCGClient::fetchList(ServerList list, const QUuid &deviceID, std::function<void()> completion)
+{
     if (!completion)
         completion = [] {};
     ServerConnection *link = connection(deviceID);
@@ -303,11 +313,13 @@ void CasparCGClient::fetchMediaList(const QUuid &deviceID, std::function<void()>
         return;
     }
     QPointer<CasparCGClient> self(this);
-    link->sendWithResponse(QStringLiteral("CLS"), [self, deviceID, completion](const LinkReply &reply) {
+    link->sendWithResponse(listCommand(list), [self, list, deviceID, completion](const LinkReply &reply) {
         if (!reply.ok())
-            logLine(QStringLiteral("Failed to fetch media list (async): ") + reply.error->description);
+            logLine((list == ServerList::media ? QStringLiteral("Failed to fetch media list (async): ")
+                                               : QStringLiteral("Failed to fetch template list (async): ")) +
+                    reply.error->description);
         else if (self)
-            self->storeMediaList(deviceID, parseCLS(reply.text));
+            self->storeList(list, deviceID, parseListReply(reply.text));
         completion();
     });
 }
@@ -346,22 +358,37 @@ QStringList CasparCGClient::templateList(const std::optional<QUuid> &deviceID) c
     return deviceID ? m_templateLists.value(*deviceID) : QStringList();
 }
 
+bool CasparCGClient::isListed(const QStringList &names, const QString &name)
+{
+    const QString baseName = withoutExtension(name);
+    return std::any_of(names.begin(), names.end(), [&](const QString &listed) {
+        return listed.compare(name, Qt::CaseInsensitive) == 0 ||
+               listed.compare(baseName, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void CasparCGClient::checkMediaExists(const QString &clipName, const QUuid &deviceID,
                                       std::function<void(bool)> completion)
 {
+    checkListed(ServerList::media, clipName, deviceID, std::move(completion));
+}
+
+void CasparCGClient::checkTemplateExists(const QString &templateName, const QUuid &deviceID,
+                                         std::function<void(bool)> completion)
+{
+    checkListed(ServerList::templates, templateName, deviceID, std::move(completion));
+}
+
+void CasparCGClient::checkListed(ServerList list, const QString &name, const QUuid &deviceID,
+                                 std::function<void(bool)> completion)
+{
     if (!completion)
         completion = [](bool) {};
-    const QString baseName = withoutExtension(clipName);
-    const auto matches = [clipName, baseName](const QStringList &names) {
-        return std::any_of(names.begin(), names.end(), [&](const QString &name) {
-            return name.compare(clipName, Qt::CaseInsensitive) == 0 ||
-                   name.compare(baseName, Qt::CaseInsensitive) == 0;
-        });
-    };
     // A list once fetched is trusted however old it is; only a missing or empty one asks the server.
-    const auto known = m_mediaLists.constFind(deviceID);
-    if (known != m_mediaLists.cend() && !known->isEmpty()) {
-        completion(matches(*known));
+    const QHash<QUuid, QStringList> &lists = list == ServerList::media ? m_mediaLists : m_templateLists;
+    const auto known = lists.constFind(deviceID);
+    if (known != lists.cend() && !known->isEmpty()) {
+        completion(isListed(*known, name));
         return;
     }
     ServerConnection *link = connection(deviceID);
@@ -370,16 +397,16 @@ void CasparCGClient::checkMediaExists(const QString &clipName, const QUuid &devi
         return;
     }
     QPointer<CasparCGClient> self(this);
-    link->sendWithResponse(QStringLiteral("CLS"),
-                           [self, deviceID, matches, completion](const LinkReply &reply) {
+    link->sendWithResponse(listCommand(list),
+                           [self, list, deviceID, name, completion](const LinkReply &reply) {
                                if (!reply.ok()) {
                                    completion(false);
                                    return;
                                }
-                               const QStringList names = parseCLS(reply.text);
+                               const QStringList names = parseListReply(reply.text);
                                if (self)
-                                   self->storeMediaList(deviceID, names);
-                               completion(matches(names));
+                                   self->storeList(list, deviceID, names);
+                               completion(isListed(names, name));
                            });
 }
 
@@ -527,6 +554,19 @@ void CasparCGClient::storeTemplateList(const QUuid &id, const QStringList &names
 {
     m_templateLists.insert(id, names);
     emit templateListsChanged();
+}
+
+void CasparCGClient::storeList(ServerList list, const QUuid &id, const QStringList &names)
+{
+    if (list == ServerList::media)
+        storeMediaList(id, names);
+    else
+        storeTemplateList(id, names);
+}
+
+QString CasparCGClient::listCommand(ServerList list)
+{
+    return list == ServerList::media ? QStringLiteral("CLS") : QStringLiteral("TLS");
 }
 
 void CasparCGClient::setLoadingMedia(bool loading)

@@ -2,6 +2,7 @@
 
 #include "model/TimerScale.h"
 
+#include <QHostAddress>
 #include <QStringDecoder>
 #include <QUrl>
 #include <memory>
@@ -15,6 +16,15 @@ const QString closedText = QStringLiteral("WebSocket closed");
 const QString sendFailedText = QStringLiteral("WebSocket send failed");
 const QString noReplyText = QStringLiteral("No reply within 5 s");
 const QString openingTimedOutText = QStringLiteral("WebSocket opening timed out");
+
+// Why the link cannot open at address, made of host and port.
+QString invalidAddressText(const QString &address, const QString &host)
+{
+    QString text = QStringLiteral("Invalid WebSocket address %1").arg(address);
+    if (QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
+        text += QStringLiteral(": an IPv6 address is not supported, give a host name or an IPv4 address");
+    return text;
+}
 
 // A closing socket is kept until its close handshake is done, so that the bridge receives the close code;
 // this bounds the wait for a bridge that never answers the close.
@@ -47,9 +57,14 @@ void WebSocketConnection::connect()
 {
     if (m_webSocket || m_restartTimer.isActive())
         return;
-    const QUrl url(QStringLiteral("ws://%1:%2").arg(m_settings.host).arg(m_settings.port), QUrl::StrictMode);
+    const QString address = QStringLiteral("ws://%1:%2").arg(m_settings.host).arg(m_settings.port);
+    const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || m_settings.port < 0 || m_settings.port > 65535) {
-        if (onStateChanged)
+        // The card and the log say why the link never opens; an IPv6 literal reads as valid to the user.
+        QPointer<WebSocketConnection> self(this);
+        if (onError)
+            onError(invalidAddressText(address, m_settings.host));
+        if (self && onStateChanged)
             onStateChanged(false);
         return;
     }

@@ -20,18 +20,10 @@ bool isCheckable(const Cue &cue)
     return !cue.mediaName.isEmpty() && cue.targetDeviceID.has_value();
 }
 
-// A listed name matches the whole media name or the name without its extension, in any case.
-bool isListed(const QStringList &names, const QString &mediaName)
+// A countdown cue names a template of the server's; every other cue names a clip.
+bool namesATemplate(const Cue &cue)
 {
-    const qsizetype componentStart = mediaName.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = mediaName.lastIndexOf(QLatin1Char('.'));
-    const QString baseName = dot > componentStart ? mediaName.left(dot) : mediaName;
-    for (const QString &name : names) {
-        if (name.compare(mediaName, Qt::CaseInsensitive) == 0 ||
-            name.compare(baseName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return cue.cueType == CueType::countdown;
 }
 
 // A clip not found on a device that could not be asked is not known to be missing.
@@ -84,25 +76,34 @@ void CueListViewModel::verifyMedia(const QUuid &cueID)
     setMediaVerificationStatus(cueID, MediaVerificationStatus::checking);
     QPointer<CueListViewModel> self(this);
     const QUuid deviceID = *cue.targetDeviceID;
-    m_casparClient->checkMediaExists(cue.mediaName, deviceID, [self, cueID, deviceID](bool exists) {
+    const auto judge = [self, cueID, deviceID](bool exists) {
         if (!self)
             return;
         self->setMediaVerificationStatus(cueID, exists ? MediaVerificationStatus::verified
                                                 : deviceAnswers(*self->m_casparClient, deviceID)
                                                     ? MediaVerificationStatus::missing
                                                     : MediaVerificationStatus::noConnection);
-    });
+    };
+    if (namesATemplate(cue))
+        m_casparClient->checkTemplateExists(cue.mediaName, deviceID, judge);
+    else
+        m_casparClient->checkMediaExists(cue.mediaName, deviceID, judge);
 }
 
-// One listing per distinct device, all in flight at once; the cues are judged when the last has answered,
-// against whatever list the hub then holds for each device.
+// One clip listing per distinct device, and one template listing per device a countdown cue targets, all in
+// flight at once; the cues are judged when the last has answered, against whatever lists the hub then holds
+// for each device.
 void CueListViewModel::verifyAllMedia()
 {
     setIsVerifyingAll(true);
     QSet<QUuid> devices;
+    QSet<QUuid> templateDevices;
     for (const Cue &cue : m_cues) {
-        if (cue.targetDeviceID)
+        if (cue.targetDeviceID) {
             devices.insert(*cue.targetDeviceID);
+            if (namesATemplate(cue))
+                templateDevices.insert(*cue.targetDeviceID);
+        }
     }
     if (devices.isEmpty()) {
         setIsVerifyingAll(false);
@@ -110,15 +111,17 @@ void CueListViewModel::verifyAllMedia()
     }
 
     QPointer<CueListViewModel> self(this);
-    auto outstanding = std::make_shared<qsizetype>(devices.size());
+    auto outstanding = std::make_shared<qsizetype>(devices.size() + templateDevices.size());
     const auto judge = [self]() {
         if (!self)
             return;
         for (const Cue &cue : self->m_cues) {
             if (!isCheckable(cue))
                 continue;
-            const QStringList names = self->m_casparClient->mediaList(cue.targetDeviceID);
-            const bool present = !names.isEmpty() && isListed(names, cue.mediaName);
+            const QStringList names = namesATemplate(cue)
+                                          ? self->m_casparClient->templateList(cue.targetDeviceID)
+                                          : self->m_casparClient->mediaList(cue.targetDeviceID);
+            const bool present = CasparCGClient::isListed(names, cue.mediaName);
             self->setMediaVerificationStatus(cue.id,
                                              present ? MediaVerificationStatus::verified
                                              : deviceAnswers(*self->m_casparClient, *cue.targetDeviceID)
@@ -127,13 +130,15 @@ void CueListViewModel::verifyAllMedia()
         }
         self->setIsVerifyingAll(false);
     };
-    for (const QUuid &deviceID : devices) {
-        // The hub may answer at once (no link); the judgement must still wait for the others.
-        m_casparClient->fetchMediaList(deviceID, [outstanding, judge]() {
-            if (--*outstanding == 0)
-                QMetaObject::invokeMethod(qApp, judge, Qt::QueuedConnection);
-        });
-    }
+    // The hub may answer at once (no link); the judgement must still wait for the others.
+    const auto answered = [outstanding, judge]() {
+        if (--*outstanding == 0)
+            QMetaObject::invokeMethod(qApp, judge, Qt::QueuedConnection);
+    };
+    for (const QUuid &deviceID : devices)
+        m_casparClient->fetchMediaList(deviceID, answered);
+    for (const QUuid &deviceID : templateDevices)
+        m_casparClient->fetchTemplateList(deviceID, answered);
 }
 
 CueListViewModel::MediaVerificationSummary CueListViewModel::mediaVerificationSummary() const

@@ -106,6 +106,43 @@ TEST(LaunchOptionsTest, ReadsTheFileOrAnswersHelpVersionAndMistakes)
         EXPECT_TRUE(help.contains(QLatin1String(part))) << part;
 }
 
+// Read before the application starts, the line leaves out what the toolkit takes for itself, in the forms
+// the toolkit reads, and keeps everything else for the program's own reading.
+TEST(LaunchOptionsTest, LeavesOutTheToolkitsOwnOptions)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QStringList kept;
+    };
+    const QString file = QStringLiteral("Gala.brevantor");
+    const Case cases[] = {
+        {"nothing of the toolkit's", {file, QStringLiteral("--bogus")}, {file, QStringLiteral("--bogus")}},
+        {"an option with its value",
+         {QStringLiteral("-platform"), QStringLiteral("offscreen"), file},
+         {file}},
+        {"two dashes, as the toolkit also reads them",
+         {QStringLiteral("--style"), QStringLiteral("fusion"), QStringLiteral("--reverse"), file},
+         {file}},
+        {"a value joined with =",
+         {QStringLiteral("-stylesheet=show.qss"), QStringLiteral("-qmljsdebugger=port:1"), file},
+         {file}},
+        {"the value is taken whatever it looks like",
+         {QStringLiteral("-qwindowtitle"), QStringLiteral("--help"), file},
+         {file}},
+        {"after -- every word is a file",
+         {QStringLiteral("--"), QStringLiteral("-reverse")},
+         {QStringLiteral("--"), QStringLiteral("-reverse")}},
+        {"a look-alike is not the toolkit's",
+         {QStringLiteral("-reversed"), QStringLiteral("-styles")},
+         {QStringLiteral("-reversed"), QStringLiteral("-styles")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LaunchOptions::withoutToolkitOptions(programLine(c.arguments)), programLine(c.kept));
+    }
+}
+
 // The program itself: help and the version are printed and the process ends on its own, before it would
 // connect to a display (the platform named here does not exist, so any window would abort the start).
 TEST(LaunchOptionsTest, ProgramPrintsHelpAndVersionWithoutAWindow)
@@ -134,6 +171,18 @@ TEST(LaunchOptionsTest, ProgramPrintsHelpAndVersionWithoutAWindow)
          1,
          {},
          QStringLiteral("lumastage: Unknown option 'bogus'.\n")},
+        // ... and also where no display can be reached at all.
+        {{QStringLiteral("--bogus")},
+         QStringLiteral("xcb"),
+         1,
+         {},
+         QStringLiteral("lumastage: Unknown option 'bogus'.\n")},
+        {{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-reverse"),
+          QStringLiteral("a.brevantor"), QStringLiteral("b.brevantor")},
+         QStringLiteral("xcb"),
+         1,
+         {},
+         QStringLiteral("lumastage: give one file to open, not 2.\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -307,6 +307,35 @@ TEST_F(AutoscriptClientTest, AnswersAHeartbeatThePrompterStartsOnceAndNeverAnAns
     EXPECT_GE(fromTimerOnLower.size(), 3);
 }
 
+// A prompter that never answers our heartbeats: each heartbeat it starts later than a round trip after one of
+// ours is its own and is answered once, however many of ours went unanswered before.
+TEST_F(AutoscriptClientTest, AnswersEveryHeartbeatThePrompterStartsWhenOursGoUnanswered)
+{
+    prompter.setAnswersHeartbeats(false);
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const auto heartbeatsOnLower = [&] {
+        return prompter.messagesWith(Side::lower, QStringLiteral("<heartbeat>")).size();
+    };
+    // One of the timer's heartbeats, left unanswered.
+    client->startHeartbeatTimer();
+    ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>")));
+    client->invalidateHeartbeatTimer();
+    const auto fromTimer = heartbeatsOnLower();
+    const int prompterHeartbeats = 3;
+    int answered = 0;
+    for (int i = 0; i < prompterHeartbeats; ++i) {
+        // Later than a round trip after the last heartbeat sent to the prompter.
+        QTest::qWait(AutoscriptClient::heartbeatAnswerWindowMs + 200);
+        const auto before = heartbeatsOnLower();
+        prompter.sendLower(prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>")));
+        if (QTest::qWaitFor([&] { return heartbeatsOnLower() > before; }, 1000))
+            ++answered;
+    }
+    EXPECT_EQ(answered, prompterHeartbeats);
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
+    EXPECT_EQ(heartbeatsOnLower(), fromTimer + prompterHeartbeats) << "the timer's and one answer each";
+}
+
 TEST_F(AutoscriptClientTest, AsksForMachineInfoOncePerUpperConnection)
 {
     // This prompter tells its machine information unasked and answers every request with it again.

@@ -168,6 +168,21 @@ TEST_F(CasparCGClientLinkTest, FailedLinkKeepsItsErrorUntilItComesUp)
     }
 }
 
+// A bridge address the link cannot open shows why on the device's card and in the log.
+TEST_F(CasparCGClientLinkTest, BridgeAtAnAddressThatCannotOpenSaysWhy)
+{
+    Device device =
+        loopbackDevice(QStringLiteral("Bridge"), DeviceType::casparCG, 5250, ConnectionType::webSocket);
+    device.host = QStringLiteral("::1");
+    hub->setDevices({device});
+    hub->connectAll();
+    ASSERT_TRUE(waitForState(device.id, false));
+    const QString error = hub->connectionErrors().value(device.id);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Invalid WebSocket address ws://::1:5250")))
+        << error.toStdString();
+    EXPECT_TRUE(waitForLine(QStringLiteral("Error Bridge: ") + error));
+}
+
 TEST_F(CasparCGClientLinkTest, ReportsChangeTheHubOnlyWhenTheirTaskRuns)
 {
     LoopbackTcpPeer peer;

@@ -74,12 +74,30 @@ TEST_F(WebSocketConnectionTest, AddressIsHostAndPortWithoutPath)
         QString host;
         qint64 port;
         QString expectedUrl; // empty: not a valid address
+        QString error;       // for an invalid address: the reason reported before the link goes down
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("10.0.0.5"), 5250, QStringLiteral("ws://10.0.0.5:5250")},
-        {QStringLiteral("10.0.0.5"), 70000, {}},
-        {QStringLiteral("bad host"), 5250, {}},
-        {QString(), 5250, {}},
+        {QStringLiteral("10.0.0.5"), 5250, QStringLiteral("ws://10.0.0.5:5250"), {}},
+        {QStringLiteral("10.0.0.5"),
+         70000,
+         {},
+         QStringLiteral("Invalid WebSocket address ws://10.0.0.5:70000")},
+        {QStringLiteral("bad host"),
+         5250,
+         {},
+         QStringLiteral("Invalid WebSocket address ws://bad host:5250")},
+        {QString(), 5250, {}, QStringLiteral("Invalid WebSocket address ws://:5250")},
+        {QStringLiteral("::1"),
+         5250,
+         {},
+         QStringLiteral(
+             "Invalid WebSocket address ws://::1:5250: an IPv6 address is not supported, give a host "
+             "name or an IPv4 address")},
+        {QStringLiteral("fe80::1%eth0"),
+         5250,
+         {},
+         QStringLiteral("Invalid WebSocket address ws://fe80::1%eth0:5250: an IPv6 address is not supported, "
+                        "give a host name or an IPv4 address")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.host + QStringLiteral(":%1").arg(c.port)).toStdString());
@@ -88,7 +106,8 @@ TEST_F(WebSocketConnectionTest, AddressIsHostAndPortWithoutPath)
         linkEvents.attach(link);
         link.connect();
         if (c.expectedUrl.isEmpty()) {
-            EXPECT_EQ(linkEvents.events, QStringList({QStringLiteral("state:false")}));
+            EXPECT_EQ(linkEvents.events,
+                      QStringList({QStringLiteral("error:") + c.error, QStringLiteral("state:false")}));
             EXPECT_EQ(link.webSocket(), nullptr);
         } else {
             ASSERT_NE(link.webSocket(), nullptr);

@@ -19,6 +19,15 @@ QList<QByteArray> clsReply(const QStringList &names)
     return {reply + "\r\n"};
 }
 
+// A TLS reply as a playout server sends it: one template name per line.
+QList<QByteArray> tlsReply(const QStringList &names)
+{
+    QByteArray reply = "200 TLS OK\r\n";
+    for (const QString &name : names)
+        reply += name.toUtf8() + "\r\n";
+    return {reply + "\r\n"};
+}
+
 // A mono 16-bit WAV file of a tone (a silent one is not recognised as audio by every media backend).
 void writeToneWav(const QString &path, double seconds)
 {
@@ -65,6 +74,8 @@ protected:
         peer.setResponder([this](const QString &line) {
             if (line == QStringLiteral("CLS"))
                 return clsReply(listing);
+            if (line == QStringLiteral("TLS"))
+                return tlsReply(templates);
             return amcpOk(line);
         });
     }
@@ -84,6 +95,7 @@ protected:
     }
 
     QStringList listing;
+    QStringList templates;
     // Reading a clip's duration takes real time: its time limit stays unscaled here.
     TimerScaleGuard realTime{1.0};
 };
@@ -178,6 +190,57 @@ TEST_F(CueListViewModelMediaTest, ChecksOnADeviceWithoutALinkReportNoConnection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isVerifyingAll(); }, 5000));
     EXPECT_EQ(statusOf(0), Status::verified);
     EXPECT_EQ(statusOf(1), Status::noConnection);
+}
+
+// A countdown cue names a template: it is found in the server's template listing, never in its clip listing,
+// by the whole-show check and the single check alike, while the other cues keep to the clips.
+TEST_F(CueListViewModelMediaTest, ACountdownIsCheckedAgainstTheServersTemplates)
+{
+    listing = {QStringLiteral("AMB"), QStringLiteral("CLIP_ONLY")};
+    templates = {QStringLiteral("LUMASTAGE/COUNTDOWN"), QStringLiteral("LOWER_THIRD")};
+    const auto countdown = [&](const QString &templateName) {
+        Cue cue = checkable(templateName, server.id);
+        cue.cueType = CueType::countdown;
+        return cue;
+    };
+    struct Case {
+        const char *name;
+        Cue cue;
+        Status status;
+    };
+    const QList<Case> cases{
+        {"countdown template on the server", countdown(QStringLiteral("lumastage/countdown")),
+         Status::verified},
+        {"countdown named like a clip only", countdown(QStringLiteral("CLIP_ONLY")), Status::missing},
+        {"countdown template not on the server", countdown(QStringLiteral("CLOCK")), Status::missing},
+        {"a clip cue named like a template", checkable(QStringLiteral("LOWER_THIRD"), server.id),
+         Status::missing},
+        {"a clip cue", checkable(QStringLiteral("AMB"), server.id), Status::verified},
+    };
+    QList<Cue> cues;
+    for (const Case &c : cases)
+        cues.append(c.cue);
+    model->setCues(cues);
+
+    // The single check, from a hub that holds no lists yet.
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        model->verifyMedia(cues.at(i).id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(i) != Status::checking; }, 5000));
+        EXPECT_EQ(statusOf(i), cases.at(i).status) << "single: " << cases.at(i).name;
+    }
+
+    // The whole-show check, on the same cues under new ids so that no status is left from the above.
+    sentLines();
+    for (Cue &cue : cues)
+        cue.id = QUuid::createUuid();
+    model->setCues(cues);
+    model->verifyAllMedia();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isVerifyingAll(); }, 5000));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(statusOf(i), cases.at(i).status) << "whole show: " << cases.at(i).name;
+    const QStringList lines = sentLines();
+    EXPECT_EQ(lines.count(QStringLiteral("TLS")), 1) << "one template listing per device";
+    EXPECT_EQ(lines.count(QStringLiteral("CLS")), 1) << "one clip listing per device";
 }
 
 TEST_F(CueListViewModelMediaTest, WholeShowCheckWithoutDevicesChangesNothing)

@@ -129,7 +129,8 @@ TEST_F(LoopingMediaViewTest, StartAllAndStopAllSendOneCommandPerEligibleEntry)
     EXPECT_FALSE(rows.at(0)->startStopButton()->isEnabled()) << "no clip name";
 
     QTest::mouseClick(view->stopAllButton(), Qt::LeftButton);
-    EXPECT_EQ(runningFlags(), QList<bool>({false, false, false}));
+    // Stopped once the STOP has gone out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runningFlags() == QList<bool>({false, false, false}); }, 15000));
     EXPECT_EQ(playbackLines(), QStringList({QStringLiteral("STOP 1-50"), QStringLiteral("STOP 1-52")}));
     EXPECT_TRUE(capture.contains(QStringLiteral("Looping AMB on 1-52")));
 }
@@ -159,7 +160,9 @@ TEST_F(LoopingMediaViewTest, DeleteStopsARunningEntryFirst)
     }
 }
 
-TEST_F(LoopingMediaViewTest, ARowStaysStoppedWhenThePlayWasNotSent)
+// A row's mark follows what went out: a PLAY that was not sent leaves the loop stopped, a STOP that was not
+// sent leaves it on air (so it keeps showing running); the log says what was not sent.
+TEST_F(LoopingMediaViewTest, ARowKeepsItsMarkWhenTheCommandWasNotSent)
 {
     const Device offline =
         loopbackDevice(QStringLiteral("Offline"), DeviceType::casparCG, unusedLoopbackPort());
@@ -168,23 +171,38 @@ TEST_F(LoopingMediaViewTest, ARowStaysStoppedWhenThePlayWasNotSent)
     struct Case {
         QString name;
         QUuid device;
+        bool running;
         QString log;
     };
     const QList<Case> cases = {
-        {QStringLiteral("local output has no AMCP link"), localOutput.id,
+        {QStringLiteral("start, local output has no AMCP link"), localOutput.id, false,
          QStringLiteral("No connection for LOOP")},
-        {QStringLiteral("server link down"), offline.id, QStringLiteral("Loop play error: Not connected")},
+        {QStringLiteral("start, server link down"), offline.id, false,
+         QStringLiteral("Loop play error: Not connected")},
+        {QStringLiteral("stop, local output has no AMCP link"), localOutput.id, true,
+         QStringLiteral("Not sent (no connection for device Screen): STOP 1-50")},
+        {QStringLiteral("stop, server link down"), offline.id, true,
+         QStringLiteral("Stop layer error: Not connected")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        model->setLoopItems({entry(QStringLiteral("Loop"), QStringLiteral("AMB"), c.device, 50)});
+        model->setLoopItems({entry(QStringLiteral("Loop"), QStringLiteral("AMB"), c.device, 50, c.running)});
         playbackLines();
         QTest::mouseClick(view->rows().at(0)->startStopButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return capture.contains(c.log); }, 15000));
-        EXPECT_EQ(runningFlags(), QList<bool>({false}));
-        EXPECT_EQ(view->rows().at(0)->startStopButton()->toolTip(), QStringLiteral("Start loop"));
+        QApplication::processEvents();
+        EXPECT_EQ(runningFlags(), QList<bool>({c.running}));
+        EXPECT_EQ(view->rows().at(0)->startStopButton()->toolTip(),
+                  c.running ? QStringLiteral("Stop loop") : QStringLiteral("Start loop"));
         EXPECT_EQ(playbackLines(), QStringList());
     }
+    // Stop All follows the same rule, row by row.
+    model->setLoopItems({entry(QStringLiteral("Los"), QStringLiteral("AMB"), offline.id, 50, true),
+                         entry(QStringLiteral("Aan"), QStringLiteral("TONE"), server.id, 51, true)});
+    playbackLines();
+    QTest::mouseClick(view->stopAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningFlags() == QList<bool>({true, false}); }, 15000));
+    EXPECT_EQ(playbackLines(), QStringList({QStringLiteral("STOP 1-51")}));
 }
 
 TEST_F(LoopingMediaViewTest, TypingKeepsWritingToItsOwnEntryWhileOthersComeAndGo)

@@ -186,10 +186,21 @@ void LoopingMediaView::stopLoop(qsizetype position)
     if (position < 0 || position >= items.size())
         return;
     const LoopItem item = items.at(position);
-    if (item.targetDeviceID)
-        m_model->casparClient()->stopLayer(*item.targetDeviceID, item.channel, item.layer);
     ++m_stopCounts[item.id];
-    setPlaying(*m_model, item.id, false);
+    // An entry without a server has nothing on air to stop.
+    if (!item.targetDeviceID) {
+        setPlaying(*m_model, item.id, false);
+        return;
+    }
+    // Stopped only once the STOP went out, as a start runs only once its PLAY did: a loop still on air never
+    // shows as stopped. The hub logs a STOP it could not send.
+    const QUuid id = item.id;
+    const QPointer<CueListViewModel> model(m_model);
+    m_model->casparClient()->stopLayer(*item.targetDeviceID, item.channel, item.layer,
+                                       [model, id](bool sent) {
+                                           if (sent && model)
+                                               setPlaying(*model, id, false);
+                                       });
 }
 
 void LoopingMediaView::deleteLoopItem(qsizetype position)
