@@ -36,7 +36,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QWheelEvent>
-#include <cstdio>
 
 namespace {
 
@@ -732,13 +731,12 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectWithoutAvahiSaysWhy)
         card->atemDetectButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->atemDetectFailureText()->isVisibleTo(card); }, 10000));
         const QString reason = sheet->atemDiscovery()->failureReason();
-        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(reason, QStringLiteral("Daemon not running"));
         EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Zoeken kan niet: ") + reason);
         EXPECT_TRUE(card->atemDetectButton()->isEnabled());
         EXPECT_EQ(card->atemDetectText()->text(), QStringLiteral("Auto-detect ATEM"));
         sheet->languageButton(AppLang::en)->click();
         EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Cannot search: ") + reason);
-        std::printf("reason=%s\n", qPrintable(reason));
         return;
     }
     QTemporaryDir scratch;
