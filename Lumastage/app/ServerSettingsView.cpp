@@ -13,9 +13,12 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -103,6 +106,10 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     if (m_services.passwords)
         m_services.passwords->beginPresentation();
     m_atemDiscovery = new ATEMDiscovery(this);
+    m_cardBuilder = new QTimer(this);
+    m_cardBuilder->setSingleShot(true);
+    m_cardBuilder->setInterval(0);
+    connect(m_cardBuilder, &QTimer::timeout, this, &ServerSettingsView::buildMoreCards);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -153,6 +160,9 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     m_addButton->setMinimumHeight(44);
     connect(m_addButton, &QPushButton::clicked, this, [this, scroll] {
         const QUuid added = addDevice(m_services.casparClient);
+        // Behind cards still waiting to be built, the new one is built now: the operator is shown it.
+        if (!m_cards.contains(added))
+            placeCards(0, QDeadlineTimer::Forever, added);
         // The new card is laid out by the next pass of the event loop; it is shown then.
         const QPointer<DeviceCardView> card = m_cards.value(added);
         QTimer::singleShot(0, scroll, [scroll, card] {
@@ -439,18 +449,47 @@ QPushButton *ServerSettingsView::languageButton(AppLang language) const
     return language == AppLang::en ? m_englishButton : m_dutchButton;
 }
 
+namespace {
+// More cards than the sheet shows when it opens.
+constexpr int cardsBuiltAtOnce = 8;
+// How long one turn of the event loop builds cards, so that the sheet keeps answering meanwhile.
+constexpr qint64 cardBuildingTurnMs = 10;
+} // namespace
+
 void ServerSettingsView::syncCards()
+{
+    const QList<DeviceCardView *> before = m_cards.values();
+    placeCards(cardsBuiltAtOnce);
+    // New cards drew themselves when built; the others follow the list.
+    for (DeviceCardView *card : before) {
+        if (m_cards.value(card->deviceID()) == card)
+            card->refresh();
+    }
+}
+
+bool ServerSettingsView::placeCards(int newCardLimit, QDeadlineTimer deadline, const QUuid &wanted)
 {
     const QList<Device> &devices = m_services.casparClient->devices();
     QHash<QUuid, DeviceCardView *> kept;
+    QSet<QUuid> seen;
     int position = 0;
+    int built = 0;
+    bool missing = false;
     for (const Device &device : devices) {
         // Where an id repeats, the first device is the one its card edits.
-        if (kept.contains(device.id))
+        if (seen.contains(device.id))
             continue;
+        seen.insert(device.id);
         DeviceCardView *card = m_cards.take(device.id);
-        if (!card)
+        if (!card) {
+            const bool mayBuild = built < newCardLimit && (built == 0 || !deadline.hasExpired());
+            if (!mayBuild && device.id != wanted) {
+                missing = true;
+                continue;
+            }
             card = new DeviceCardView(this, device.id);
+            ++built;
+        }
         kept.insert(device.id, card);
         if (m_cardsLayout->indexOf(card) != position) {
             m_cardsLayout->removeWidget(card);
@@ -466,8 +505,21 @@ void ServerSettingsView::syncCards()
         gone->deleteLater();
     }
     m_cards = kept;
-    for (DeviceCardView *card : std::as_const(m_cards))
-        card->refresh();
+    if (missing)
+        m_cardBuilder->start();
+    else
+        m_cardBuilder->stop();
+    return missing;
+}
+
+bool ServerSettingsView::buildingCards() const
+{
+    return m_cardBuilder->isActive();
+}
+
+void ServerSettingsView::buildMoreCards()
+{
+    placeCards(std::numeric_limits<int>::max(), QDeadlineTimer(cardBuildingTurnMs));
 }
 
 void ServerSettingsView::refreshInterfaces()
