@@ -181,11 +181,11 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     CasparCGClient *hub = m_services.casparClient;
     connect(hub, &CasparCGClient::devicesChanged, this, &ServerSettingsView::syncCards);
     connect(hub, &CasparCGClient::connectionStatesChanged, this, [this] {
-        for (DeviceCardView *card : std::as_const(m_cards))
+        for (DeviceCardView *card : builtCards())
             card->refreshStatus();
     });
     connect(hub, &CasparCGClient::connectionErrorsChanged, this, [this] {
-        for (DeviceCardView *card : std::as_const(m_cards))
+        for (DeviceCardView *card : builtCards())
             card->refreshStatus();
     });
     connect(&m_appLanguage, &AppLanguage::currentChanged, this, &ServerSettingsView::retranslate);
@@ -454,11 +454,13 @@ namespace {
 constexpr int cardsBuiltAtOnce = 8;
 // How long one turn of the event loop builds cards, so that the sheet keeps answering meanwhile.
 constexpr qint64 cardBuildingTurnMs = 10;
+// Each card put in the sheet lays out all of them again: cards built later go in this many at a time.
+constexpr int cardsPlacedTogether = 12;
 } // namespace
 
 void ServerSettingsView::syncCards()
 {
-    const QList<DeviceCardView *> before = m_cards.values();
+    const QList<DeviceCardView *> before = builtCards();
     placeCards(cardsBuiltAtOnce);
     // New cards drew themselves when built; the others follow the list.
     for (DeviceCardView *card : before) {
@@ -469,6 +471,9 @@ void ServerSettingsView::syncCards()
 
 bool ServerSettingsView::placeCards(int newCardLimit, QDeadlineTimer deadline, const QUuid &wanted)
 {
+    for (DeviceCardView *staged : std::as_const(m_stagedCards))
+        m_cards.insert(staged->deviceID(), staged);
+    m_stagedCards.clear();
     const QList<Device> &devices = m_services.casparClient->devices();
     QHash<QUuid, DeviceCardView *> kept;
     QSet<QUuid> seen;
@@ -512,6 +517,11 @@ bool ServerSettingsView::placeCards(int newCardLimit, QDeadlineTimer deadline, c
     return missing;
 }
 
+QList<DeviceCardView *> ServerSettingsView::builtCards() const
+{
+    return m_cards.values() + m_stagedCards;
+}
+
 bool ServerSettingsView::buildingCards() const
 {
     return m_cardBuilder->isActive();
@@ -519,7 +529,30 @@ bool ServerSettingsView::buildingCards() const
 
 void ServerSettingsView::buildMoreCards()
 {
-    placeCards(std::numeric_limits<int>::max(), QDeadlineTimer(cardBuildingTurnMs));
+    // Built apart from the sheet and hidden, then put in together.
+    const QDeadlineTimer deadline(cardBuildingTurnMs);
+    QSet<QUuid> built;
+    for (DeviceCardView *staged : std::as_const(m_stagedCards))
+        built.insert(staged->deviceID());
+    bool missing = false;
+    int builtThisTurn = 0;
+    for (const Device &device : m_services.casparClient->devices()) {
+        if (m_cards.contains(device.id) || built.contains(device.id))
+            continue;
+        if (m_stagedCards.size() >= cardsPlacedTogether || (builtThisTurn > 0 && deadline.hasExpired())) {
+            missing = true;
+            break;
+        }
+        auto *card = new DeviceCardView(this, device.id);
+        card->hide();
+        m_stagedCards.append(card);
+        built.insert(device.id);
+        ++builtThisTurn;
+    }
+    if (!missing || m_stagedCards.size() >= cardsPlacedTogether)
+        placeCards(0);
+    else
+        m_cardBuilder->start();
 }
 
 void ServerSettingsView::refreshInterfaces()
@@ -533,7 +566,7 @@ void ServerSettingsView::reconnectAll()
     m_services.casparClient->disconnectAll();
     m_services.casparClient->connectAll();
     // New prompter clients show their status row at once, not only at the next state report.
-    for (DeviceCardView *card : std::as_const(m_cards))
+    for (DeviceCardView *card : builtCards())
         card->refreshStatus();
 }
 
@@ -559,7 +592,7 @@ void ServerSettingsView::done(int result)
 void ServerSettingsView::commitCards()
 {
     // A store redraws the cards and may rebuild the map: the cards are taken first.
-    const QList<DeviceCardView *> cards = m_cards.values();
+    const QList<DeviceCardView *> cards = builtCards();
     for (DeviceCardView *card : cards)
         card->commitShareField();
 }
@@ -574,7 +607,7 @@ void ServerSettingsView::retranslate()
     m_reconnectButton->setText(m_appLanguage.localized(QStringLiteral("settings.reconnect")));
     m_doneButton->setText(m_appLanguage.localized(QStringLiteral("settings.done")));
     styleLanguageButtons();
-    for (DeviceCardView *card : std::as_const(m_cards))
+    for (DeviceCardView *card : builtCards())
         card->retranslate();
 }
 

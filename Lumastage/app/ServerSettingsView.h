@@ -143,6 +143,8 @@ private:
                     const QUuid &wanted = {});
     // One turn of the event loop's building of the missing cards.
     void buildMoreCards();
+    // The cards in the sheet and those built but not yet put in.
+    QList<DeviceCardView *> builtCards() const;
     void retranslate();
     void styleLanguageButtons();
     // Share addresses still being typed are stored (or refused) before the sheet goes.
@@ -158,6 +160,8 @@ private:
     // for seconds. The first cards (all the operator sees on opening) are built at once, the rest a few
     // per turn of the event loop; everything that works on all devices reads the device list, not cards.
     QTimer *m_cardBuilder = nullptr;
+    // Cards built on the last turns and not yet put in the sheet; they are not in m_cards until then.
+    QList<DeviceCardView *> m_stagedCards;
 
     QLabel *m_title = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;
