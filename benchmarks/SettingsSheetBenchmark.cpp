@@ -3,7 +3,9 @@
 //
 // For each device count a child process of its own stores that many devices (CasparCG, two of them ATEM and
 // Autoscript so that every kind of card is built), opens the main window and reports:
-// - open: from the settings action to the sheet painted;
+// - open: from the settings action to the sheet painted, and of that the building of the sheet and its
+//   first cards (the action's call itself); then until every card is built, and the longest turn of the
+//   event loop meanwhile (all cards ms / longest turn);
 // - reconnect: the Reconnect click itself, and the longest stall of the event loop during the next seconds,
 //   while every link but two tries a server that never answers (a listening socket whose backlog is full,
 //   so a connect is neither taken nor refused);
@@ -136,8 +138,9 @@ int runOneCount(int deviceCount, int stallSeconds)
     QElapsedTimer openTimer;
     openTimer.start();
     AppActions::shared().serverSettings();
+    const double buildMs = double(openTimer.nsecsElapsed()) / 1e6;
     ServerSettingsView *sheet = window.serverSettingsView();
-    if (!sheet || sheet->cards().size() != deviceCount) {
+    if (!sheet || sheet->cards().isEmpty()) {
         std::fprintf(stderr, "the sheet did not open\n");
         return 1;
     }
@@ -146,6 +149,20 @@ int runOneCount(int deviceCount, int stallSeconds)
     for (int spins = 0; counter.paints == 0 && spins < 100000; ++spins)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double openMs = double(openTimer.nsecsElapsed()) / 1e6;
+    // The cards past the first are built on later turns: until all are there, and the longest turn.
+    double longestTurnMs = 0;
+    while (sheet->buildingCards()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestTurnMs = std::max(longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
+    }
+    const double allCardsMs = double(openTimer.nsecsElapsed()) / 1e6;
+    if (sheet->cards().size() != deviceCount) {
+        std::fprintf(stderr, "the sheet built %lld of %d cards\n",
+                     static_cast<long long>(sheet->cards().size()), deviceCount);
+        return 1;
+    }
     settle(500);
 
     // One key in the first card's name field: the edit is stored and every card follows the list.
@@ -179,8 +196,9 @@ int runOneCount(int deviceCount, int stallSeconds)
     settle(stallSeconds * 1000);
     ::close(silent);
 
-    std::printf("%d %.1f %.1f %lld %.2f %.2f\n", deviceCount, openMs, clickMs,
-                static_cast<long long>(longest), edits[edits.size() / 2], edits.back());
+    std::printf("%d %.1f %.1f %lld %.2f %.2f %.1f %.1f %.1f\n", deviceCount, openMs, clickMs,
+                static_cast<long long>(longest), edits[edits.size() / 2], edits.back(), buildMs, allCardsMs,
+                longestTurnMs);
     return 0;
 }
 
@@ -205,8 +223,8 @@ int main(int argc, char **argv)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {20, 200};
-    std::printf("%8s %10s %13s %14s %15s\n", "devices", "open ms", "reconnect ms", "max stall ms",
-                "edit med/worst");
+    std::printf("%8s %10s %10s %13s %13s %14s %15s\n", "devices", "open ms", "build ms", "all cards ms",
+                "reconnect ms", "max stall ms", "edit med/worst");
     for (int deviceCount : counts) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -217,12 +235,13 @@ int main(int argc, char **argv)
             continue;
         }
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() < 6) {
+        if (f.size() < 9) {
             std::printf("%8d no figures\n", deviceCount);
             continue;
         }
         const auto v = [&](int i) { return f[i].toDouble(); };
-        std::printf("%8d %10.1f %13.1f %14.0f %7.2f/%7.2f\n", deviceCount, v(1), v(2), v(3), v(4), v(5));
+        std::printf("%8d %10.1f %10.1f %8.1f/%4.0f %13.1f %14.0f %7.2f/%7.2f\n", deviceCount, v(1), v(6),
+                    v(7), v(8), v(2), v(3), v(4), v(5));
         std::fflush(stdout);
     }
     return 0;

@@ -14,9 +14,12 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -105,6 +108,10 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     if (m_services.passwords)
         m_services.passwords->beginPresentation();
     m_atemDiscovery = new ATEMDiscovery(this);
+    m_cardBuilder = new QTimer(this);
+    m_cardBuilder->setSingleShot(true);
+    m_cardBuilder->setInterval(0);
+    connect(m_cardBuilder, &QTimer::timeout, this, &ServerSettingsView::buildMoreCards);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -155,6 +162,9 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     m_addButton->setMinimumHeight(44);
     connect(m_addButton, &QPushButton::clicked, this, [this, scroll] {
         const QUuid added = addDevice(m_services.casparClient);
+        // Behind cards still waiting to be built, the new one is built now: the operator is shown it.
+        if (!m_cards.contains(added))
+            placeCards(0, QDeadlineTimer::Forever, added);
         // The new card is laid out by the next pass of the event loop; it is shown then.
         const QPointer<DeviceCardView> card = m_cards.value(added);
         QTimer::singleShot(0, scroll, [scroll, card] {
@@ -173,11 +183,11 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     CasparCGClient *hub = m_services.casparClient;
     connect(hub, &CasparCGClient::devicesChanged, this, &ServerSettingsView::syncCards);
     connect(hub, &CasparCGClient::connectionStatesChanged, this, [this] {
-        for (DeviceCardView *card : std::as_const(m_cards))
+        for (DeviceCardView *card : builtCards())
             card->refreshStatus();
     });
     connect(hub, &CasparCGClient::connectionErrorsChanged, this, [this] {
-        for (DeviceCardView *card : std::as_const(m_cards))
+        for (DeviceCardView *card : builtCards())
             card->refreshStatus();
     });
     connect(&m_appLanguage, &AppLanguage::currentChanged, this, &ServerSettingsView::retranslate);
@@ -441,18 +451,52 @@ QPushButton *ServerSettingsView::languageButton(AppLang language) const
     return language == AppLang::en ? m_englishButton : m_dutchButton;
 }
 
+namespace {
+// More cards than the sheet shows when it opens.
+constexpr int cardsBuiltAtOnce = 8;
+// How long one turn of the event loop builds cards, so that the sheet keeps answering meanwhile.
+constexpr qint64 cardBuildingTurnMs = 10;
+// Each card put in the sheet lays out all of them again: cards built later go in this many at a time.
+constexpr int cardsPlacedTogether = 12;
+} // namespace
+
 void ServerSettingsView::syncCards()
 {
+    const QList<DeviceCardView *> before = builtCards();
+    placeCards(cardsBuiltAtOnce);
+    // New cards drew themselves when built; the others follow the list.
+    for (DeviceCardView *card : before) {
+        if (m_cards.value(card->deviceID()) == card)
+            card->refresh();
+    }
+}
+
+bool ServerSettingsView::placeCards(int newCardLimit, QDeadlineTimer deadline, const QUuid &wanted)
+{
+    for (DeviceCardView *staged : std::as_const(m_stagedCards))
+        m_cards.insert(staged->deviceID(), staged);
+    m_stagedCards.clear();
     const QList<Device> &devices = m_services.casparClient->devices();
     QHash<QUuid, DeviceCardView *> kept;
+    QSet<QUuid> seen;
     int position = 0;
+    int built = 0;
+    bool missing = false;
     for (const Device &device : devices) {
         // Where an id repeats, the first device is the one its card edits.
-        if (kept.contains(device.id))
+        if (seen.contains(device.id))
             continue;
+        seen.insert(device.id);
         DeviceCardView *card = m_cards.take(device.id);
-        if (!card)
+        if (!card) {
+            const bool mayBuild = built < newCardLimit && (built == 0 || !deadline.hasExpired());
+            if (!mayBuild && device.id != wanted) {
+                missing = true;
+                continue;
+            }
             card = new DeviceCardView(this, device.id);
+            ++built;
+        }
         kept.insert(device.id, card);
         if (m_cardsLayout->indexOf(card) != position) {
             m_cardsLayout->removeWidget(card);
@@ -468,8 +512,49 @@ void ServerSettingsView::syncCards()
         gone->deleteLater();
     }
     m_cards = kept;
-    for (DeviceCardView *card : std::as_const(m_cards))
-        card->refresh();
+    if (missing)
+        m_cardBuilder->start();
+    else
+        m_cardBuilder->stop();
+    return missing;
+}
+
+QList<DeviceCardView *> ServerSettingsView::builtCards() const
+{
+    return m_cards.values() + m_stagedCards;
+}
+
+bool ServerSettingsView::buildingCards() const
+{
+    return m_cardBuilder->isActive();
+}
+
+void ServerSettingsView::buildMoreCards()
+{
+    // Built apart from the sheet and hidden, then put in together.
+    const QDeadlineTimer deadline(cardBuildingTurnMs);
+    QSet<QUuid> built;
+    for (DeviceCardView *staged : std::as_const(m_stagedCards))
+        built.insert(staged->deviceID());
+    bool missing = false;
+    int builtThisTurn = 0;
+    for (const Device &device : m_services.casparClient->devices()) {
+        if (m_cards.contains(device.id) || built.contains(device.id))
+            continue;
+        if (m_stagedCards.size() >= cardsPlacedTogether || (builtThisTurn > 0 && deadline.hasExpired())) {
+            missing = true;
+            break;
+        }
+        auto *card = new DeviceCardView(this, device.id);
+        card->hide();
+        m_stagedCards.append(card);
+        built.insert(device.id);
+        ++builtThisTurn;
+    }
+    if (!missing || m_stagedCards.size() >= cardsPlacedTogether)
+        placeCards(0);
+    else
+        m_cardBuilder->start();
 }
 
 void ServerSettingsView::refreshInterfaces()
@@ -483,7 +568,7 @@ void ServerSettingsView::reconnectAll()
     m_services.casparClient->disconnectAll();
     m_services.casparClient->connectAll();
     // New prompter clients show their status row at once, not only at the next state report.
-    for (DeviceCardView *card : std::as_const(m_cards))
+    for (DeviceCardView *card : builtCards())
         card->refreshStatus();
 }
 
@@ -509,7 +594,7 @@ void ServerSettingsView::done(int result)
 void ServerSettingsView::commitCards()
 {
     // A store redraws the cards and may rebuild the map: the cards are taken first.
-    const QList<DeviceCardView *> cards = m_cards.values();
+    const QList<DeviceCardView *> cards = builtCards();
     for (DeviceCardView *card : cards)
         card->commitShareField();
 }
@@ -524,7 +609,7 @@ void ServerSettingsView::retranslate()
     m_reconnectButton->setText(m_appLanguage.localized(QStringLiteral("settings.reconnect")));
     m_doneButton->setText(m_appLanguage.localized(QStringLiteral("settings.done")));
     styleLanguageButtons();
-    for (DeviceCardView *card : std::as_const(m_cards))
+    for (DeviceCardView *card : builtCards())
         card->retranslate();
 }
 

@@ -8,6 +8,7 @@
 #include "model/Device.h"
 #include "model/NetworkInterfaces.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -23,6 +24,7 @@ class MediaSyncManager;
 class QLabel;
 class QPushButton;
 class QSettings;
+class QTimer;
 class QVBoxLayout;
 class SmbPasswordStore;
 class StreamDeckManager;
@@ -105,10 +107,12 @@ public:
     SmbPasswordStore *passwords() const { return m_services.passwords; }
     ATEMDiscovery *atemDiscovery() const { return m_atemDiscovery; }
     const QList<NetworkInterfaceInfo> &availableInterfaces() const { return m_availableInterfaces; }
-    // The card of the device, or nullptr.
+    // The card of the device, or nullptr (also while it waits to be built).
     DeviceCardView *card(const QUuid &deviceID) const { return m_cards.value(deviceID); }
-    // The cards in list order.
+    // The cards built so far, in list order.
     QList<DeviceCardView *> cards() const;
+    // Some devices' cards are still to be built by later turns of the event loop.
+    bool buildingCards() const;
     StreamDeckSettingsView *streamDeckSettings() const { return m_streamDeckSettings; }
     QPushButton *addDeviceButton() const { return m_addButton; }
     QPushButton *reconnectButton() const { return m_reconnectButton; }
@@ -132,6 +136,15 @@ private:
     QWidget *buildLanguageSection();
     QWidget *buildFooter();
     void syncCards();
+    // Builds missing cards in list order, at most newCardLimit and, after the first, only until the
+    // deadline (the wanted device's always), and puts every built card in its place; the cards of removed
+    // devices go. Returns whether cards are still missing.
+    bool placeCards(int newCardLimit, QDeadlineTimer deadline = QDeadlineTimer::Forever,
+                    const QUuid &wanted = {});
+    // One turn of the event loop's building of the missing cards.
+    void buildMoreCards();
+    // The cards in the sheet and those built but not yet put in.
+    QList<DeviceCardView *> builtCards() const;
     void retranslate();
     void styleLanguageButtons();
     // Share addresses still being typed are stored (or refused) before the sheet goes.
@@ -143,6 +156,12 @@ private:
     // Made afresh with every presentation; its search ends with the sheet.
     ATEMDiscovery *m_atemDiscovery = nullptr;
     QHash<QUuid, DeviceCardView *> m_cards;
+    // A card costs tens of milliseconds to build: a long device list would hold the sheet's first paint
+    // for seconds. The first cards (all the operator sees on opening) are built at once, the rest a few
+    // per turn of the event loop; everything that works on all devices reads the device list, not cards.
+    QTimer *m_cardBuilder = nullptr;
+    // Cards built on the last turns and not yet put in the sheet; they are not in m_cards until then.
+    QList<DeviceCardView *> m_stagedCards;
 
     QLabel *m_title = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;

@@ -39,7 +39,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QWheelEvent>
-#include <cstdio>
 
 namespace {
 
@@ -790,13 +789,12 @@ TEST_F(ServerSettingsViewTest, AtemAutoDetectWithoutAvahiSaysWhy)
         card->atemDetectButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->atemDetectFailureText()->isVisibleTo(card); }, 10000));
         const QString reason = sheet->atemDiscovery()->failureReason();
-        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(reason, QStringLiteral("Daemon not running"));
         EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Zoeken kan niet: ") + reason);
         EXPECT_TRUE(card->atemDetectButton()->isEnabled());
         EXPECT_EQ(card->atemDetectText()->text(), QStringLiteral("Auto-detect ATEM"));
         sheet->languageButton(AppLang::en)->click();
         EXPECT_EQ(card->atemDetectFailureText()->text(), QStringLiteral("Cannot search: ") + reason);
-        std::printf("reason=%s\n", qPrintable(reason));
         return;
     }
     QTemporaryDir scratch;
@@ -935,4 +933,54 @@ TEST_F(ServerSettingsViewTest, RefusedStreamDeckRaisesTheAlertOverTheWindow)
         buttons.append(button->text());
     EXPECT_TRUE(buttons.contains(QStringLiteral("Open Instellingen")));
     EXPECT_TRUE(buttons.contains(QStringLiteral("Later")));
+}
+
+// A long device list opens with its first cards; the rest are built on later turns of the event loop. A
+// device added meanwhile gets its card at once, and every card, built early or late, sits in list order
+// and edits its own device; a removed device's card goes even before it was built.
+TEST_F(ServerSettingsViewTest, CardsBuiltLaterAppearInOrderAndEditTheirOwnDevice)
+{
+    QList<Device> devices;
+    for (int index = 0; index < 30; ++index)
+        devices.append(loopbackDevice(QStringLiteral("Server %1").arg(index + 1),
+                                      index % 3 == 1 ? DeviceType::atem : DeviceType::casparCG, 5250,
+                                      ConnectionType::tcp, false));
+    ServerSettingsView *sheet = openSheet(devices);
+    sheet->show();
+    ASSERT_TRUE(sheet->buildingCards());
+    ASSERT_LT(sheet->cards().size(), devices.size());
+    ASSERT_FALSE(sheet->cards().isEmpty());
+    EXPECT_EQ(sheet->card(devices.last().id), nullptr);
+
+    // Before the list is complete: one device added, one not yet shown removed.
+    sheet->addDeviceButton()->click();
+    const QUuid added = hub()->devices().last().id;
+    ASSERT_NE(sheet->card(added), nullptr);
+    EXPECT_EQ(sheet->cards().last(), sheet->card(added));
+    ServerSettingsView::removeDevice(hub(), nullptr, devices.at(20).id);
+    devices.removeAt(20);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->buildingCards(); }, 60000));
+    const QList<DeviceCardView *> cards = sheet->cards();
+    ASSERT_EQ(cards.size(), devices.size() + 1);
+    for (int index = 0; index < devices.size(); ++index) {
+        ASSERT_EQ(cards.at(index)->deviceID(), devices.at(index).id) << index;
+        EXPECT_EQ(cards.at(index)->nameField()->text(), devices.at(index).name) << index;
+        EXPECT_EQ(cards.at(index)->atemAutoDetect()->isVisibleTo(cards.at(index)),
+                  devices.at(index).deviceType == DeviceType::atem)
+            << index;
+    }
+    EXPECT_EQ(cards.last()->deviceID(), added);
+
+    // The last card built late edits its own device, and a later edit elsewhere reaches it.
+    DeviceCardView *late = sheet->card(devices.last().id);
+    late->hostField()->setText(QStringLiteral("10.0.0.9"));
+    emit late->hostField()->textEdited(QStringLiteral("10.0.0.9"));
+    const QList<Device> stored = storedDevices(settings);
+    ASSERT_EQ(stored.size(), devices.size() + 1);
+    EXPECT_EQ(stored.at(devices.size() - 1).host, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(stored.at(devices.size() - 2).host, devices.at(devices.size() - 2).host);
+    ServerSettingsView::deviceFieldBinding(hub(), devices.last().id, &Device::name)
+        .set(QStringLiteral("Late"));
+    EXPECT_EQ(late->nameField()->text(), QStringLiteral("Late"));
 }

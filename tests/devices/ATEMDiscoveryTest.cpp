@@ -198,6 +198,8 @@ TEST(ATEMDiscoveryChild, DISABLED_SearchWithoutADaemon)
     ATEMDiscovery discovery;
     discovery.startBrowsing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !discovery.isSearching(); }, 1000));
+    // The reason stays for the settings card to show; a new search starts without it.
+    EXPECT_EQ(discovery.failureReason(), QStringLiteral("Daemon not running"));
     std::cerr << capture.text().toStdString();
 }
 
