@@ -276,8 +276,7 @@ void WebDashboardConnections::acceptPending(std::vector<Ready> &ready)
             return;
         }
         const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
-        // One client that opens connections and sends nothing holds at most its own share: the others still
-        // get in. Over a bound the connection is closed without a word.
+        // Over a bound the connection is closed without a word.
         if (!admit(address)) {
             ::close(fd);
             continue;
@@ -285,10 +284,16 @@ void WebDashboardConnections::acceptPending(std::vector<Ready> &ready)
         Connection &connection = m_connections[fd];
         connection = Connection{};
         connection.fd = fd;
-        connection.serial = ++m_nextSerial;
+        const quint64 serial = connection.serial = ++m_nextSerial;
         connection.address = address;
         // Its request has usually arrived with it.
         readFrom(connection, ready);
+        // One client that opens connections and sends nothing holds at most its own share: the others still
+        // get in.
+        const auto it = m_connections.find(fd);
+        if (it != m_connections.end() && it->second.serial == serial && it->second.stage == Stage::reading &&
+            it->second.headEnd < 0 && !holdIncomplete(it->second))
+            release(it->second);
     }
 }
 
@@ -297,11 +302,31 @@ bool WebDashboardConnections::admit(const QHostAddress &address)
     if (m_openConnections >= maxOpenConnections)
         return false;
     int &fromAddress = m_connectionsPerAddress[address];
-    if (fromAddress >= maxConnectionsPerAddress)
+    if (fromAddress >= maxOpenConnections - reservedForOtherAddresses)
         return false;
     ++fromAddress;
     ++m_openConnections;
     return true;
+}
+
+bool WebDashboardConnections::holdIncomplete(Connection &connection)
+{
+    int &incomplete = m_incompletePerAddress[connection.address];
+    if (incomplete >= maxConnectionsPerAddress)
+        return false;
+    ++incomplete;
+    connection.incomplete = true;
+    return true;
+}
+
+void WebDashboardConnections::settle(Connection &connection)
+{
+    if (!connection.incomplete)
+        return;
+    connection.incomplete = false;
+    const auto count = m_incompletePerAddress.find(connection.address);
+    if (count != m_incompletePerAddress.end() && --*count <= 0)
+        m_incompletePerAddress.erase(count);
 }
 
 void WebDashboardConnections::readFrom(Connection &connection, std::vector<Ready> &ready)
@@ -358,6 +383,7 @@ void WebDashboardConnections::readFrom(Connection &connection, std::vector<Ready
         connection.controlPath = WebDashboardServer::isControlPath(pathOf(connection.target));
     }
     if (connection.headEnd >= 0) {
+        settle(connection);
         ready.push_back({connection.fd, connection.serial, connection.controlPath});
         return;
     }
@@ -463,6 +489,7 @@ void WebDashboardConnections::serveReady(std::vector<Ready> &ready)
 void WebDashboardConnections::serve(Connection &connection)
 {
     stopTimer(connection);
+    settle(connection);
     if (connection.headEnd >= 0)
         connection.bytes.truncate(connection.headEnd);
     if (connection.bytes.isEmpty() || !isValidUtf8(connection.bytes)) {
@@ -608,6 +635,7 @@ void WebDashboardConnections::sendAnswers()
 void WebDashboardConnections::sendReply(Connection &connection, const QByteArray &reply)
 {
     stopTimer(connection);
+    settle(connection);
     if (reply.isEmpty()) {
         release(connection);
         return;
@@ -653,6 +681,7 @@ void WebDashboardConnections::sendRest(Connection &connection)
 void WebDashboardConnections::release(Connection &connection)
 {
     stopTimer(connection);
+    settle(connection);
     --m_openConnections;
     const auto count = m_connectionsPerAddress.find(connection.address);
     if (count != m_connectionsPerAddress.end() && --*count <= 0)

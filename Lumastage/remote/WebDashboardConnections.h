@@ -57,8 +57,14 @@ public:
     // A reply the client does not take within this time is dropped with its connection.
     static constexpr int replyTimeoutMs = 10000;
     static constexpr int maxOpenConnections = 128;
-    // So that the connections of one address never lock out another.
+    // Connections of one address that hold a slot without a complete request, so that a client that opens
+    // connections and sends nothing never locks out another: one more is closed at once. A connection whose
+    // request is complete is served whatever else its address has open, so a controller that polls the
+    // status over many connections never loses a GO.
     static constexpr int maxConnectionsPerAddress = 16;
+    // Room in the total that one address never takes, so that a flood of complete requests from one address
+    // still leaves another's GO a connection.
+    static constexpr int reservedForOtherAddresses = maxConnectionsPerAddress;
     // After this many wrong PINs from one address, the next PIN from it is looked at only after a delay that
     // doubles with every further wrong one.
     static constexpr int freePinFailures = 3;
@@ -112,6 +118,8 @@ private:
         qsizetype headEnd = -1;
         QString target;
         bool controlPath = false;
+        // Counted among its address's connections without a complete request.
+        bool incomplete = false;
         // The last read found the kernel's buffer empty: closing after the reply cannot turn into a reset
         // over unread bytes.
         bool inputDrained = false;
@@ -138,6 +146,11 @@ private:
     void sendAnswers();
     void acceptPending(std::vector<Ready> &ready);
     bool admit(const QHostAddress &address);
+    // Counts a connection whose first read left its request incomplete against its address; false when the
+    // address already has its share of them.
+    bool holdIncomplete(Connection &connection);
+    // Takes a connection out of its address's count once its request is complete, answered or gone.
+    void settle(Connection &connection);
     void readFrom(Connection &connection, std::vector<Ready> &ready);
     // Reads and drops what the client sent beyond its request.
     void discardInput(Connection &connection);
@@ -178,6 +191,7 @@ private:
     quint64 m_nextControlId = 0;
     int m_openConnections = 0;
     QHash<QHostAddress, int> m_connectionsPerAddress;
+    QHash<QHostAddress, int> m_incompletePerAddress;
     QHash<QHostAddress, PinFailures> m_pinFailures;
 
     // Written by the GUI thread, read here per request.

@@ -140,6 +140,7 @@ public:
     }
     ~SlowReader() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    int descriptor() const { return m_fd; }
 
     // Reads a little at a time (so the window stays small) until the server closes.
     QByteArray readToEnd(int timeoutMs = 10000)
@@ -193,7 +194,8 @@ TEST_F(WebDashboardServerTest, AReplyLargerThanTheClientTakesAtOnce)
     EXPECT_TRUE(reply.head().contains("Content-Length: " + QByteArray::number(help.size()) + "\r\n"));
     EXPECT_TRUE(reply.body() == help);
 
-    // Never taken: its connection holds a slot until the reply limit, then lets it go.
+    // Never taken: its connection holds a slot until the reply limit, then lets it go. Its request was
+    // complete, so the address's other requests are served meanwhile.
     const QHostAddress from(QStringLiteral("127.0.0.5"));
     std::vector<std::unique_ptr<SlowReader>> stalled;
     for (int i = 0; i < WebDashboardConnections::maxConnectionsPerAddress; ++i) {
@@ -201,11 +203,54 @@ TEST_F(WebDashboardServerTest, AReplyLargerThanTheClientTakesAtOnce)
             std::make_unique<SlowReader>(from, web->listeningPort(), request(QStringLiteral("/api/help"))));
         ASSERT_TRUE(stalled.back()->connected());
     }
-    SlowReader turnedAway(from, web->listeningPort(), request(QStringLiteral("/api/status")));
-    EXPECT_TRUE(turnedAway.readToEnd().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return get(QStringLiteral("/api/status"), {}, from).statusLine() == "HTTP/1.1 200 OK"; },
-        20000));
+    SlowReader alongside(from, web->listeningPort(), request(QStringLiteral("/api/status")));
+    const HttpReply served{alongside.readToEnd(), true};
+    EXPECT_EQ(served.statusLine(), "HTTP/1.1 200 OK");
+    // Past the limit the rest of its reply never comes: what the kernels held is all it gets.
+    QTest::qWait(scaledMs(WebDashboardConnections::replyTimeoutMs) + 1000);
+    const QByteArray cutShort = stalled.front()->readToEnd();
+    EXPECT_GT(cutShort.size(), 0);
+    EXPECT_LT(cutShort.size(), help.size());
+}
+
+TEST_F(WebDashboardServerTest, CompleteRequestsAreServedWhateverElseTheirAddressHasOpen)
+{
+    setCues(3);
+    // Control requests wait for this thread, which runs them only once the test lets its events through:
+    // until then each holds its connection, as a controller's busy status polls do.
+    const QHostAddress busy(QStringLiteral("127.0.0.7"));
+    const QByteArray stop = request(QStringLiteral("/api/stop"), "X-Remote-PIN: 7093\r\n");
+    std::vector<std::unique_ptr<SlowReader>> waiting;
+    const auto hold = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            waiting.push_back(std::make_unique<SlowReader>(busy, web->listeningPort(), stop));
+            ASSERT_TRUE(waiting.back()->connected());
+        }
+    };
+    const auto statusFrom = [&](const QHostAddress &from) {
+        SlowReader poll(from, web->listeningPort(), request(QStringLiteral("/api/status")));
+        return HttpReply{poll.readToEnd(), true}.statusLine();
+    };
+    hold(WebDashboardConnections::maxConnectionsPerAddress);
+    EXPECT_EQ(statusFrom(busy), "HTTP/1.1 200 OK");
+
+    // One address never takes the whole of the total: another still gets in.
+    constexpr int addressShare =
+        WebDashboardConnections::maxOpenConnections - WebDashboardConnections::reservedForOtherAddresses;
+    hold(WebDashboardConnections::maxOpenConnections - WebDashboardConnections::maxConnectionsPerAddress);
+    EXPECT_EQ(statusFrom(QHostAddress(QStringLiteral("127.0.0.8"))), "HTTP/1.1 200 OK");
+
+    // Every request within the address's share is answered once its control request has run.
+    QTest::qWait(200);
+    int answered = 0;
+    for (const auto &reader : waiting) {
+        const HttpReply reply{reader->readToEnd(2000), true};
+        if (!reply.raw.isEmpty()) {
+            EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
+            ++answered;
+        }
+    }
+    EXPECT_EQ(answered, addressShare);
 }
 
 TEST_F(WebDashboardServerTest, StartStopAndASecondStart)
