@@ -11,6 +11,7 @@
 // Usage: editor_benchmark [keystrokes, default 400] [cue counts..., default 100 1000 10000]
 // Needs DISPLAY (run it under scripts/with-test-services.sh, or an X server of desktop size).
 #include "BenchmarkShow.h"
+#include "SizesInChildren.h"
 #include "app/ContentView.h"
 #include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
@@ -184,43 +185,19 @@ int runOneSize(int cueCount, int keystrokes)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QApplication app(argc, argv);
-        applyApplicationLook();
-        return runOneSize(std::atoi(argv[2]), std::atoi(argv[3]));
-    }
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
-        return 1;
-    }
-    const int keystrokes = argc > 1 ? std::max(20, std::atoi(argv[1])) : 400;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {100, 1000, 10000};
-    std::printf("%7s %21s %21s %9s %21s\n", "cues", "handled p50/p99 ms", "painted p50/p99 ms", "worst ms",
-                "CPU p50/p99 ms");
-    for (int cueCount : sizes) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one"), QString::number(cueCount), QString::number(keystrokes)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%7d failed\n", cueCount);
-            continue;
-        }
-        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() < 8) {
-            std::printf("%7d no figures\n", cueCount);
-            continue;
-        }
-        const auto v = [&](int i) { return f[i].toDouble(); };
+    SizesInChildren plan;
+    plan.defaultSetting = 400;
+    plan.minSetting = 20;
+    plan.defaultSizes = {100, 1000, 10000};
+    plan.printHeader = [] {
+        std::printf("%7s %21s %21s %9s %21s\n", "cues", "handled p50/p99 ms", "painted p50/p99 ms",
+                    "worst ms", "CPU p50/p99 ms");
+    };
+    plan.figureCount = 8;
+    plan.printRow = [](int cueCount, const std::function<double(int)> &v) {
         std::printf("%7d %10.3f/%10.3f %10.3f/%10.3f %9.3f %10.3f/%10.3f\n", cueCount, v(1), v(2), v(3), v(4),
                     v(5), v(6), v(7));
-        std::fflush(stdout);
-    }
-    return 0;
+    };
+    plan.runOne = runOneSize;
+    return plan.run(argc, argv);
 }

@@ -14,6 +14,7 @@
 // Usage: overview_benchmark [tick seconds, default 30] [cue counts..., default 100 1000 10000]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
 #include "BenchmarkShow.h"
+#include "SizesInChildren.h"
 #include "app/ContentView.h"
 #include "app/WelcomeView.h"
 #include "documents/ShowDocuments.h"
@@ -223,44 +224,20 @@ int runOneSize(int cueCount, int tickSeconds)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QApplication app(argc, argv);
-        applyApplicationLook();
-        return runOneSize(std::atoi(argv[2]), std::atoi(argv[3]));
-    }
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
-        return 1;
-    }
-    const int tickSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {100, 1000, 10000};
-    std::printf("%7s %10s %8s %7s %9s %15s %7s %15s %15s %15s\n", "cues", "open ms", "docs ms", "ratio",
-                "RSS +MB", "GO med/worst", "tick %", "edit med/worst", "scroll med/wst", "move med/worst");
-    for (int cueCount : sizes) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one"), QString::number(cueCount), QString::number(tickSeconds)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%7d failed\n", cueCount);
-            continue;
-        }
-        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() < 14) {
-            std::printf("%7d no figures\n", cueCount);
-            continue;
-        }
-        const auto v = [&](int i) { return f[i].toDouble(); };
+    SizesInChildren plan;
+    plan.defaultSetting = 30;
+    plan.defaultSizes = {100, 1000, 10000};
+    plan.printHeader = [] {
+        std::printf("%7s %10s %8s %7s %9s %15s %7s %15s %15s %15s\n", "cues", "open ms", "docs ms", "ratio",
+                    "RSS +MB", "GO med/worst", "tick %", "edit med/worst", "scroll med/wst",
+                    "move med/worst");
+    };
+    plan.figureCount = 14;
+    plan.printRow = [](int cueCount, const std::function<double(int)> &v) {
         std::printf("%7d %10.1f %8.1f %7.1f %9.1f %7.2f/%7.2f %7.2f %7.2f/%7.2f %7.2f/%7.2f %7.2f/%7.2f\n",
                     cueCount, v(1), v(2), v(1) / v(2), v(3), v(5), v(13), v(6), v(7), v(8), v(9), v(10),
                     v(11), v(12));
-        std::fflush(stdout);
-    }
-    return 0;
+    };
+    plan.runOne = runOneSize;
+    return plan.run(argc, argv);
 }

@@ -12,6 +12,7 @@
 // - edit: one name field typed into (one key), until the sheet is painted again (median and worst of 20).
 // Usage: settings_benchmark [stall seconds, default 10] [device counts..., default 20 200]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "SizesInChildren.h"
 #include "app/AppActions.h"
 #include "app/ContentView.h"
 #include "app/DeviceCardView.h"
@@ -206,43 +207,18 @@ int runOneCount(int deviceCount, int stallSeconds)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QApplication app(argc, argv);
-        applyApplicationLook();
-        return runOneCount(std::atoi(argv[2]), std::atoi(argv[3]));
-    }
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
-        return 1;
-    }
-    const int stallSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    std::vector<int> counts;
-    for (int i = 2; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {20, 200};
-    std::printf("%8s %10s %10s %13s %13s %14s %15s\n", "devices", "open ms", "build ms", "all cards ms",
-                "reconnect ms", "max stall ms", "edit med/worst");
-    for (int deviceCount : counts) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one"), QString::number(deviceCount), QString::number(stallSeconds)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%8d failed\n", deviceCount);
-            continue;
-        }
-        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (f.size() < 9) {
-            std::printf("%8d no figures\n", deviceCount);
-            continue;
-        }
-        const auto v = [&](int i) { return f[i].toDouble(); };
+    SizesInChildren plan;
+    plan.defaultSetting = 10;
+    plan.defaultSizes = {20, 200};
+    plan.printHeader = [] {
+        std::printf("%8s %10s %10s %13s %13s %14s %15s\n", "devices", "open ms", "build ms", "all cards ms",
+                    "reconnect ms", "max stall ms", "edit med/worst");
+    };
+    plan.figureCount = 9;
+    plan.printRow = [](int deviceCount, const std::function<double(int)> &v) {
         std::printf("%8d %10.1f %10.1f %8.1f/%4.0f %13.1f %14.0f %7.2f/%7.2f\n", deviceCount, v(1), v(6),
                     v(7), v(8), v(2), v(3), v(4), v(5));
-        std::fflush(stdout);
-    }
-    return 0;
+    };
+    plan.runOne = runOneCount;
+    return plan.run(argc, argv);
 }
