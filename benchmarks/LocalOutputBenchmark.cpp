@@ -131,7 +131,9 @@ int runPlayer(int argc, char **argv)
         } else if (command == QLatin1String("play")) {
             const double go = monotonicSeconds();
             manager.play(device.id, words.value(1), false, ScalingMode::stretch, device);
-            out << "go " << QString::number(go, 'f', 6) << Qt::endl;
+            // How long GO held the main thread, after the time of GO.
+            out << "go " << QString::number(go, 'f', 6) << ' '
+                << QString::number((monotonicSeconds() - go) * 1000, 'f', 0) << Qt::endl;
             return;
         } else if (command == QLatin1String("stop")) {
             manager.stop(device.id);
@@ -524,7 +526,8 @@ int runBenchmark(int argc, char **argv)
                 c.before(*player, clips, grabs);
             }
             const QString reply = player->command(QStringLiteral("play ") + clips[clip]);
-            const double go = reply.section(QLatin1Char(' '), 1).toDouble();
+            const double go = reply.section(QLatin1Char(' '), 1, 1).toDouble();
+            const QString blocked = reply.section(QLatin1Char(' '), 2, 2);
             grabFor(screen, clipSeconds + 1.0, grabs);
             player->command(QStringLiteral("stop"));
             // parec lags behind a little.
@@ -533,9 +536,10 @@ int runBenchmark(int argc, char **argv)
             const RunResult &last = results.back();
             std::fprintf(stderr,
                          "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
-                         "%d frames\n",
+                         "%d frames, GO held the player %s ms\n",
                          c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000,
-                         last.avStart * 1000, last.avWhole * 1000, last.stale * 1000, last.frames);
+                         last.avStart * 1000, last.avWhole * 1000, last.stale * 1000, last.frames,
+                         qPrintable(blocked));
             for (size_t i = 1; i < grabs.size(); ++i)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }
