@@ -16,7 +16,7 @@
 // - stale: time an earlier clip's picture was on the screen after GO before the new clip's first frame.
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
-// Usage: localoutput_benchmark [runs per case, default 8]
+// Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
 #include "model/Device.h"
@@ -83,12 +83,16 @@ bool makeClip(const QString &path, int clipBit)
                               .arg(clipSeconds);
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  video, QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), audio,
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"),
-                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                            QStringLiteral("error"),        QStringLiteral("-y"),
+                                            QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"),           video,
+                                            QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"),           audio,
+                                            QStringLiteral("-c:v"),         QStringLiteral("libx264"),
+                                            QStringLiteral("-g"),           QStringLiteral("25"),
+                                            QStringLiteral("-c:a"),         QStringLiteral("aac"),
+                                            QStringLiteral("-shortest"),    path});
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg: %s\n", ffmpeg.readAll().constData());
         return false;
@@ -127,7 +131,9 @@ int runPlayer(int argc, char **argv)
         } else if (command == QLatin1String("play")) {
             const double go = monotonicSeconds();
             manager.play(device.id, words.value(1), false, ScalingMode::stretch, device);
-            out << "go " << QString::number(go, 'f', 6) << Qt::endl;
+            // How long GO held the main thread, after the time of GO.
+            out << "go " << QString::number(go, 'f', 6) << ' '
+                << QString::number((monotonicSeconds() - go) * 1000, 'f', 0) << Qt::endl;
             return;
         } else if (command == QLatin1String("stop")) {
             manager.stop(device.id);
@@ -287,7 +293,7 @@ double median(std::vector<double> values)
 struct RunResult {
     double first = NAN; // s from GO to the new clip's first grab
     int firstFrame = -1;
-    double hold = NAN;  // s, longest hold of a frame after the first
+    double hold = NAN; // s, longest hold of a frame after the first
     double avStart = NAN;
     double avWhole = NAN;
     double stale = 0; // s of an earlier clip after GO
@@ -350,7 +356,10 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
     // The picture's clock: a frame is seen at the earliest at its time, so the smallest offsets count.
     const auto pictureClock = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
-        return values.empty() ? NAN : median(std::vector<double>(values.begin(), values.begin() + long(std::max<size_t>(1, values.size() / 4))));
+        return values.empty()
+                   ? NAN
+                   : median(std::vector<double>(
+                         values.begin(), values.begin() + long(std::max<size_t>(1, values.size() / 4))));
     };
     result.avStart = median(soundStart) - pictureClock(pictureStart);
     result.avWhole = median(soundWhole) - pictureClock(pictureWhole);
@@ -413,8 +422,11 @@ void printFigures(const char *name, const std::vector<RunResult> &runs)
         if (values.empty())
             return QStringLiteral("   n/a      n/a   ");
         std::sort(values.begin(), values.end());
-        const double worst = std::abs(values.front()) > std::abs(values.back()) ? values.front() : values.back();
-        return QStringLiteral("%1 %2").arg(values[values.size() / 2] * 1000, 7, 'f', 0).arg(worst * 1000, 7, 'f', 0);
+        const double worst =
+            std::abs(values.front()) > std::abs(values.back()) ? values.front() : values.back();
+        return QStringLiteral("%1 %2")
+            .arg(values[values.size() / 2] * 1000, 7, 'f', 0)
+            .arg(worst * 1000, 7, 'f', 0);
     };
     int notFrameZero = 0, missing = 0;
     std::vector<int> frames;
@@ -431,8 +443,8 @@ void printFigures(const char *name, const std::vector<RunResult> &runs)
                 qPrintable(figures([](const RunResult &r) { return r.hold; })),
                 qPrintable(figures([](const RunResult &r) { return r.avStart; })),
                 qPrintable(figures([](const RunResult &r) { return r.avWhole; })),
-                qPrintable(figures([](const RunResult &r) { return r.stale; })), notFrameZero, int(runs.size()),
-                missing, frames[frames.size() / 2], frames.front());
+                qPrintable(figures([](const RunResult &r) { return r.stale; })), notFrameZero,
+                int(runs.size()), missing, frames[frames.size() / 2], frames.front());
     std::fflush(stdout);
 }
 
@@ -489,11 +501,14 @@ int runBenchmark(int argc, char **argv)
     };
 
     std::printf("runs per case: %d; ms, p50 and worst (worst = largest magnitude)\n", runs);
-    std::printf("%-26s %-15s  %-15s  %-15s  %-15s  %-15s   %s  %s  %s\n", "case", "first picture", "longest hold",
-                "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never",
+    std::printf("%-26s %-15s  %-15s  %-15s  %-15s  %-15s   %s  %s  %s\n", "case", "first picture",
+                "longest hold", "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never",
                 "frames seen (p50, fewest; of 100)");
     std::vector<double> grabIntervals;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case &c : cases) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
         std::vector<RunResult> results;
         std::unique_ptr<Player> player;
         for (int run = 0; run < runs; ++run) {
@@ -511,16 +526,20 @@ int runBenchmark(int argc, char **argv)
                 c.before(*player, clips, grabs);
             }
             const QString reply = player->command(QStringLiteral("play ") + clips[clip]);
-            const double go = reply.section(QLatin1Char(' '), 1).toDouble();
+            const double go = reply.section(QLatin1Char(' '), 1, 1).toDouble();
+            const QString blocked = reply.section(QLatin1Char(' '), 2, 2);
             grabFor(screen, clipSeconds + 1.0, grabs);
             player->command(QStringLiteral("stop"));
             // parec lags behind a little.
             QThread::msleep(300);
             results.push_back(analyse(grabs, monitor, go, clip));
             const RunResult &last = results.back();
-            std::fprintf(stderr, "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, %d frames\n",
-                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000, last.avStart * 1000,
-                         last.avWhole * 1000, last.stale * 1000, last.frames);
+            std::fprintf(stderr,
+                         "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
+                         "%d frames, GO held the player %s ms\n",
+                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000,
+                         last.avStart * 1000, last.avWhole * 1000, last.stale * 1000, last.frames,
+                         qPrintable(blocked));
             for (size_t i = 1; i < grabs.size(); ++i)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }

@@ -100,8 +100,10 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
 
     m_window = std::move(window);
     m_playerView = view;
-    if (m_player)
-        m_player->setVideoOutput(m_playerView);
+    // The player and its outputs are made with the window, not at the first GO, which would otherwise wait
+    // for them.
+    ensurePlayer();
+    m_player->setVideoOutput(m_playerView);
 
     if (!m_mediaDevices) {
         m_mediaDevices = new QMediaDevices(this);
@@ -156,31 +158,50 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
         m_player->setVideoOutput(m_playerView);
     m_audioOutputDeviceID = audioOutputDeviceID;
     routeAudio(true);
-    // The player ignores the file it already has: after that file's end it would stay on its first picture
-    // without sound. Letting go of the file first makes every play a fresh start.
+    // The player takes the file it already has as no change and restarts it in place, which after the
+    // file's end can leave it on its first picture without sound. Letting go of the file first makes the
+    // same file start as any other does.
     if (m_player->source() == url)
         m_player->setSource(QUrl());
     m_player->setSource(url);
     m_player->play();
 }
 
-void LocalMediaOutputWindow::stop()
+void LocalMediaOutputWindow::releaseFile()
 {
     removeObservers();
     if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
     }
-    // The view would otherwise keep showing the last picture it was given.
-    if (m_playerView)
-        m_playerView->hide();
     m_isPlaying = false;
     m_currentMediaPath.reset();
 }
 
+void LocalMediaOutputWindow::stop()
+{
+    releaseFile();
+    // A view keeps the last picture it drew, whether it is emptied or hidden: hidden and shown again at the
+    // next play, it showed the earlier file's last picture until the new file's first one, or all through a
+    // file without a picture. A new, black view has nothing of the earlier file.
+    if (m_playerView && m_window) {
+        auto *fresh = new QVideoWidget(m_window.get());
+        paintBlack(fresh);
+        fresh->setAspectRatioMode(m_playerView->aspectRatioMode());
+        m_window->layout()->replaceWidget(m_playerView, fresh);
+        if (m_player)
+            m_player->setVideoOutput(fresh);
+        // The player lets go of the old view first.
+        m_playerView->hide();
+        m_playerView->deleteLater();
+        m_playerView = fresh;
+        fresh->show();
+    }
+}
+
 void LocalMediaOutputWindow::close()
 {
-    stop();
+    releaseFile();
     // The player goes before the view that it draws into.
     delete m_player;
     m_player = nullptr;

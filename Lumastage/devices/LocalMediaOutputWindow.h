@@ -62,6 +62,8 @@ signals:
 
 private:
     void ensurePlayer();
+    // The player lets go of its file, with no observer left.
+    void releaseFile();
     // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
     // when report is set). A null device when there is no output at all.
     QAudioDevice chosenAudioOutput(bool report) const;

@@ -481,7 +481,8 @@ TEST_F(LocalMediaOutputManagerTest, AfterAClearTheNextFileShowsNothingOfTheEarli
 // The output is held open from the window's creation to its removal, on the output chosen for the device.
 TEST_F(LocalMediaOutputManagerTest, TheWindowHoldsItsSoundOutputOpenWhileItExists)
 {
-    ASSERT_FALSE(QMediaDevices::defaultAudioOutput().id().isEmpty()) << "needs the test session's sound server";
+    ASSERT_FALSE(QMediaDevices::defaultAudioOutput().id().isEmpty())
+        << "needs the test session's sound server";
     struct Case {
         QString audioOutputDeviceID;
         QString sink;
@@ -529,7 +530,9 @@ TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenN
 
         setDefaultSink(QStringLiteral("lumastage_null_second"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return QMediaDevices::defaultAudioOutput().id() == QByteArrayLiteral("lumastage_null_second"); },
+            [&] {
+                return QMediaDevices::defaultAudioOutput().id() == QByteArrayLiteral("lumastage_null_second");
+            },
             20000));
         // The sound server itself may move the streams to its new default (PulseAudio does): what counts is
         // the output that the window chooses for the file and for the silence.
