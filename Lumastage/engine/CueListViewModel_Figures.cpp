@@ -64,7 +64,7 @@ QList<QDateTime> CueListViewModel::plannedStartTimes() const
     // In UTC: the same instants, without a time-zone look-up for each.
     const QDateTime start = m_plannedShowStartTime->toUTC();
     double offsetSeconds = 0;
-    for (const Cue &cue : m_cues) {
+    for (const Cue &cue : std::as_const(m_cues)) {
         times.append(start.addMSecs(qint64(std::llround(offsetSeconds * 1000.0))));
         offsetSeconds += cue.duration;
     }

@@ -98,7 +98,7 @@ void CueListViewModel::verifyAllMedia()
     setIsVerifyingAll(true);
     QSet<QUuid> devices;
     QSet<QUuid> templateDevices;
-    for (const Cue &cue : m_cues) {
+    for (const Cue &cue : std::as_const(m_cues)) {
         if (cue.targetDeviceID) {
             devices.insert(*cue.targetDeviceID);
             if (namesATemplate(cue))
@@ -144,7 +144,7 @@ void CueListViewModel::verifyAllMedia()
 CueListViewModel::MediaVerificationSummary CueListViewModel::mediaVerificationSummary() const
 {
     MediaVerificationSummary summary;
-    for (const Cue &cue : m_cues) {
+    for (const Cue &cue : std::as_const(m_cues)) {
         if (!isCheckable(cue))
             continue;
         ++summary.checkable;

@@ -108,7 +108,7 @@ void CueListViewModel::startCueScheduleTimer()
 void CueListViewModel::armCueSchedules()
 {
     const QDateTime now = m_clock->wallNow();
-    for (const Cue &cue : m_cues) {
+    for (const Cue &cue : std::as_const(m_cues)) {
         if (cue.scheduledStartTime && *cue.scheduledStartTime > now)
             m_armedCueStarts.insert(cue.id, *cue.scheduledStartTime);
     }
@@ -149,7 +149,7 @@ std::optional<CueListViewModel::NextScheduledInfo> CueListViewModel::nextSchedul
                                        ahead, *m_scheduledStartTime};
         }
     }
-    for (const Cue &cue : m_cues) {
+    for (const Cue &cue : std::as_const(m_cues)) {
         if (!cue.scheduledStartTime)
             continue;
         const double ahead = secondsAhead(*cue.scheduledStartTime);

@@ -215,3 +215,19 @@ TEST_F(CueListViewModelScheduleTest, NextScheduledInfoPicksTheNearestStartWithin
         }
     }
 }
+
+// The autosave writes a copy of the cue list on a thread of its own while the show runs: the engine's rounds
+// over the list must read it, never copy it, or each autosave would cost a copy of the whole show on the GUI
+// thread, in front of the next GO.
+TEST_F(CueListViewModelScheduleTest, RoundsOverTheCuesLeaveACopyHeldElsewhereShared)
+{
+    QList<Cue> cues;
+    for (int i = 0; i < 50; ++i)
+        cues.append(scheduledCue(QStringLiteral("Cue %1").arg(i), 3600 + i));
+    model->setCues(cues);
+    const QList<Cue> held = model->cues();
+    model->checkScheduledCues();
+    model->nextScheduledInfo();
+    model->verifyAllMedia();
+    EXPECT_EQ(model->cues().constData(), held.constData());
+}
