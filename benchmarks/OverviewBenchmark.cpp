@@ -14,6 +14,7 @@
 // Usage: overview_benchmark [tick seconds, default 30] [cue counts..., default 100 1000 10000]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
 #include "BenchmarkShow.h"
+#include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/ContentView.h"
 #include "app/WelcomeView.h"
@@ -66,20 +67,6 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Counts the paints of one widget: "painted" below means the list's viewport received its paint event.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // Runs the step and the event loop until the counted widget was painted (or nothing more is pending).
 double untilPainted(PaintCounter &counter, const std::function<void()> &step)
 {
@@ -131,13 +118,8 @@ int runOneSize(int cueCount, int tickSeconds)
     }
 
     SystemEngineClock clock;
-    ContentView::Services services;
-    services.settings = &settings;
-    services.clock = &clock;
-    services.hidTransport = std::make_shared<HidapiTransport>();
-    ContentView window(std::move(services));
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));
+    ContentView &window = *shown;
     settle(500);
     const double startScreenMb = residentMb();
 

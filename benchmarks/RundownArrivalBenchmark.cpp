@@ -11,6 +11,7 @@
 // Usage: rundown_arrival_benchmark [shows, default 300000] [cues, default 100000]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
 #include "BenchmarkShow.h"
+#include "MainWindowBench.h"
 #include "app/AppActions.h"
 #include "app/CMSShowPickerView.h"
 #include "app/ContentView.h"
@@ -142,19 +143,6 @@ private:
     double m_longestMs = 0;
 };
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // Runs the event loop until done() holds; the whole time in ms, or -1 after ten minutes.
 double runUntil(const std::function<bool()> &done)
 {
@@ -221,13 +209,8 @@ int main(int argc, char **argv)
             return 1;
     }
     SystemEngineClock clock;
-    ContentView::Services services;
-    services.settings = &settings;
-    services.clock = &clock;
-    services.hidTransport = std::make_shared<HidapiTransport>();
-    ContentView window(std::move(services));
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));
+    ContentView &window = *shown;
     settle(500);
     window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
     settle(1000);

@@ -12,6 +12,7 @@
 // - edit: one name field typed into (one key), until the sheet is painted again (median and worst of 20).
 // Usage: settings_benchmark [stall seconds, default 10] [device counts..., default 20 200]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/AppActions.h"
 #include "app/ContentView.h"
@@ -46,20 +47,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 void settle(int ms)
 {
@@ -124,13 +111,8 @@ int runOneCount(int deviceCount, int stallSeconds)
     settings.setValue(QStringLiteral("devices"), devicesToJson(devices));
 
     SystemEngineClock clock;
-    ContentView::Services services;
-    services.settings = &settings;
-    services.clock = &clock;
-    services.hidTransport = std::make_shared<HidapiTransport>();
-    ContentView window(std::move(services));
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));
+    ContentView &window = *shown;
     // Past the start screen, as the operator opens the settings from a show.
     window.documents().newShow();
     window.welcomeView()->newProjectCard()->click();
