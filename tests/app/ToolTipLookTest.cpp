@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -81,14 +82,24 @@ TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheD
             SCOPED_TRACE((widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName() +
                           QStringLiteral(": ") + renderedText(widget->toolTip()))
                              .toStdString());
-            QLabel *tip = shownToolTip(widget);
-            ASSERT_NE(tip, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
-            // What the X server shows, once it has drawn what the program sent.
-            QTest::qWait(100);
-            const QImage shot =
-                tip->screen()->grabWindow(0, tip->x(), tip->y(), tip->width(), tip->height()).toImage();
-            EXPECT_GE(textContrast(shot), 4.5) << tip->width() << "x" << tip->height();
+            // Qt hides and deletes a tip by itself (its time is up, the pointer or the active window moved),
+            // which on a busy machine can happen before it was grabbed: then the widget is hovered again.
+            QPointer<QLabel> tip;
+            QImage shot;
+            for (int attempt = 0; attempt < 5 && shot.isNull(); ++attempt) {
+                tip = shownToolTip(widget);
+                ASSERT_FALSE(tip.isNull());
+                QTest::qWaitFor(
+                    [&] { return !tip || (tip->windowHandle() && tip->windowHandle()->isExposed()); }, 5000);
+                // What the X server shows, once it has drawn what the program sent.
+                QTest::qWait(100);
+                if (tip && tip->isVisible())
+                    shot = tip->screen()
+                               ->grabWindow(0, tip->x(), tip->y(), tip->width(), tip->height())
+                               .toImage();
+            }
+            ASSERT_FALSE(shot.isNull()) << "the tip never stayed up long enough to be grabbed";
+            EXPECT_GE(textContrast(shot), 4.5) << shot.width() << "x" << shot.height();
             // With LUMASTAGE_SCREENSHOT_DIR set, each tip as the display showed it, for a person to look at.
             if (const QString folder = qEnvironmentVariable("LUMASTAGE_SCREENSHOT_DIR"); !folder.isEmpty()) {
                 QDir().mkpath(folder);
