@@ -289,9 +289,6 @@ TEST_F(DashboardFilesTest, DownloadsOnlyTheIndexPageIntoTheChosenFolder)
 
 TEST_F(DashboardFilesTest, AnAnswerBeyondItsSizeOrDeadlineFailsAndWritesNothing)
 {
-    // 15 s of silence run in 1.5 s and the minute's deadline in 6 s: long enough for 64 MB on a loaded
-    // machine. The drip is never silent that long, and stays below the upload answer's bound.
-    const TimerScaleGuard slower(0.1);
     using Reply = LoopbackHttpServer::Reply;
     LoopbackHttpServer hostile;
     cloud.setCloudPushURL(hostile.baseUrl() + QStringLiteral("/show/update.php"));
@@ -301,29 +298,34 @@ TEST_F(DashboardFilesTest, AnAnswerBeyondItsSizeOrDeadlineFailsAndWritesNothing)
     struct Case {
         const char *name;
         Reply reply;
+        // The endless body runs at the real time limits, so that the size bound is met before the deadline
+        // even on a loaded machine; the drip at a tenth (15 s of silence in 1.5 s, the minute's deadline in
+        // 6 s): it is never silent that long, and stays below the upload answer's bound.
+        double timerScale;
         QString downloadStatus;
         QString uploadStatus;
     };
     const QList<Case> cases{
-        {"sends without end", Reply::endless(3 * documentMaxBytes),
+        {"sends without end", Reply::endless(3 * documentMaxBytes), 1.0,
          QStringLiteral("Download mislukt: The reply is larger than 64 MB."),
          QStringLiteral("index.html upload mislukt: The reply is larger than 64 KB.")},
-        {"drips", Reply::dripping(indexContent.toUtf8() + QByteArray(1000, ' '), 20),
+        {"drips", Reply::dripping(indexContent.toUtf8() + QByteArray(1000, ' '), 20), 0.1,
          QStringLiteral("Download mislukt: The request timed out."),
          QStringLiteral("index.html upload mislukt: The request timed out.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const TimerScaleGuard scale(c.timerScale);
         hostile.closeConnections();
         hostile.setReply(c.reply);
         files.downloadDashboard();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.downloadStatus; }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.downloadStatus; }, 70000))
             << files.uploadStatus().toStdString();
         EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("index.html"))));
 
         hostile.closeConnections();
         files.uploadDashboardFiles();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.uploadStatus; }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadStatus() == c.uploadStatus; }, 70000))
             << files.uploadStatus().toStdString();
     }
 }
