@@ -5,6 +5,8 @@
 #include "documents/ConvertedRundown.h"
 #include "model/ShowFile.h"
 
+#include <QFile>
+
 inline ShowFile benchmarkShow(int cueCount)
 {
     ShowFile show;
@@ -27,4 +29,12 @@ inline ShowFile benchmarkShow(int cueCount)
     server.name = QStringLiteral("Main");
     show.devices = {server};
     return show;
+}
+
+// Writes the show as a show file at path, as the program saves one; false when it could not.
+inline bool writeBenchmarkShow(const ShowFile &show, const QString &path)
+{
+    QFile out(path);
+    const QByteArray bytes = show.toJson(true);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }

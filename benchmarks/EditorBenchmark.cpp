@@ -90,12 +90,8 @@ int runOneSize(int cueCount, int keystrokes)
     settings.setValue(QStringLiteral("onboardingV1Seen"), true);
     const ShowFile show = benchmarkShow(cueCount);
     const QString file = dir.filePath(QStringLiteral("show.brevantor"));
-    {
-        QFile out(file);
-        const QByteArray bytes = show.toJson(true);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return 1;
-    }
+    if (!writeBenchmarkShow(show, file))
+        return 1;
 
     SystemEngineClock clock;
     ContentView::Services services;

@@ -110,12 +110,8 @@ int runOneSize(int cueCount, int tickSeconds)
         }
     }
     const QString file = dir.filePath(QStringLiteral("show.brevantor"));
-    {
-        QFile out(file);
-        const QByteArray bytes = show.toJson(true);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return 1;
-    }
+    if (!writeBenchmarkShow(show, file))
+        return 1;
 
     SystemEngineClock clock;
     const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));

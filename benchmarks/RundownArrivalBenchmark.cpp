@@ -202,12 +202,8 @@ int main(int argc, char **argv)
     settings.setValue(QStringLiteral("onboardingV1Seen"), true);
     settings.setValue(QStringLiteral("cloudPushURL"), server.baseUrl());
     const QString file = dir.filePath(QStringLiteral("show.brevantor"));
-    {
-        QFile out(file);
-        const QByteArray bytes = benchmarkShow(10).toJson(true);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return 1;
-    }
+    if (!writeBenchmarkShow(benchmarkShow(10), file))
+        return 1;
     SystemEngineClock clock;
     const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));
     ContentView &window = *shown;
