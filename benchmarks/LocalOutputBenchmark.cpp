@@ -17,6 +17,8 @@
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
+//        [picture size, e.g. 1920x1080: the clips are scaled up to it and tagged BT.709, so every frame takes
+//        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
 #include "model/Device.h"
@@ -66,7 +68,7 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-bool makeClip(const QString &path, int clipBit)
+bool makeClip(const QString &path, int clipBit, const QString &size)
 {
     // Bar i (of ten across the width) is bit i of the frame number, bar 9 the clip bit.
     const QString bit =
@@ -77,22 +79,29 @@ bool makeClip(const QString &path, int clipBit)
                        "r='if(%2,255*%3,0)':g='if(%2,255*%3,255)':b='if(%2,255,0)',format=yuv420p")
             .arg(clipSeconds)
             .arg(top, bit);
+    QStringList encoding;
+    if (!size.isEmpty()) {
+        encoding = {QStringLiteral("-vf"),
+                    QStringLiteral("scale=%1:flags=neighbor:out_color_matrix=bt709:out_range=tv")
+                        .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':'))),
+                    QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_range"),
+                    QStringLiteral("tv")};
+    }
     const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(500+100*floor(t/%1))*t)':s=%2:d=%3")
                               .arg(toneStep)
                               .arg(sampleRate)
                               .arg(clipSeconds);
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                            QStringLiteral("error"),        QStringLiteral("-y"),
-                                            QStringLiteral("-f"),           QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),           video,
-                                            QStringLiteral("-f"),           QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),           audio,
-                                            QStringLiteral("-c:v"),         QStringLiteral("libx264"),
-                                            QStringLiteral("-g"),           QStringLiteral("25"),
-                                            QStringLiteral("-c:a"),         QStringLiteral("aac"),
-                                            QStringLiteral("-shortest"),    path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                             QStringLiteral("-i"), video, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                             QStringLiteral("-i"), audio} +
+                     encoding +
+                     QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                                 QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                 QStringLiteral("-shortest"), path});
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg: %s\n", ffmpeg.readAll().constData());
         return false;
@@ -461,7 +470,8 @@ int runBenchmark(int argc, char **argv)
     QTemporaryDir folder;
     const QStringList clips{folder.filePath(QStringLiteral("clip-a.mp4")),
                             folder.filePath(QStringLiteral("clip-b.mp4"))};
-    if (!makeClip(clips[0], 0) || !makeClip(clips[1], 1))
+    const QString size = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!makeClip(clips[0], 0, size) || !makeClip(clips[1], 1, size))
         return 1;
 
     QProcess::execute(QStringLiteral("pactl"),

@@ -1,5 +1,6 @@
 #include "LocalMediaOutputWindow.h"
 
+#include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
 #include <QAudioDevice>
@@ -103,7 +104,7 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     // The player and its outputs are made with the window, not at the first GO, which would otherwise wait
     // for them.
     ensurePlayer();
-    m_player->setVideoOutput(m_playerView);
+    m_colours->setTarget(m_playerView->videoSink());
 
     if (!m_mediaDevices) {
         m_mediaDevices = new QMediaDevices(this);
@@ -154,8 +155,6 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     // setSource.
     m_isPlaying = true;
     m_currentMediaPath = url.toLocalFile();
-    if (m_playerView && m_player->videoOutput() != m_playerView)
-        m_player->setVideoOutput(m_playerView);
     m_audioOutputDeviceID = audioOutputDeviceID;
     routeAudio(true);
     // The player takes the file it already has as no change and restarts it in place, which after the
@@ -189,9 +188,9 @@ void LocalMediaOutputWindow::stop()
         paintBlack(fresh);
         fresh->setAspectRatioMode(m_playerView->aspectRatioMode());
         m_window->layout()->replaceWidget(m_playerView, fresh);
-        if (m_player)
-            m_player->setVideoOutput(fresh);
-        // The player lets go of the old view first.
+        // No frame goes to the old view once it is let go of.
+        if (m_colours)
+            m_colours->setTarget(fresh->videoSink());
         m_playerView->hide();
         m_playerView->deleteLater();
         m_playerView = fresh;
@@ -205,6 +204,8 @@ void LocalMediaOutputWindow::close()
     // The player goes before the view that it draws into.
     delete m_player;
     m_player = nullptr;
+    delete m_colours;
+    m_colours = nullptr;
     delete m_audioOutput;
     m_audioOutput = nullptr;
     closeSilence();
@@ -241,6 +242,10 @@ void LocalMediaOutputWindow::ensurePlayer()
     if (m_player)
         return;
     m_player = new QMediaPlayer(this);
+    m_colours = new TrueColourVideoSink(this);
+    m_player->setVideoSink(m_colours->input());
+    if (m_playerView)
+        m_colours->setTarget(m_playerView->videoSink());
     // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
     // the window reacts in a task of its own, and only if the failing file is still the current one.
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,

@@ -22,6 +22,7 @@ class QScreen;
 class QTimer;
 class QVideoWidget;
 class QWidget;
+class TrueColourVideoSink;
 
 // GUI thread only; needs a QApplication to build its window. The window is never activated or raised: the
 // operator's own windows stay in front of it.
@@ -81,6 +82,8 @@ private:
     // Children of this object, made at the first play and reused for every later file.
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audioOutput = nullptr;
+    // Between the player and the view: Qt's own conversion shows some files' colours wrong.
+    TrueColourVideoSink *m_colours = nullptr;
     // The output chosen for this window's sound; empty follows the system's default output.
     QString m_audioOutputDeviceID;
     // Tells when outputs come and go or the system's default output changes.

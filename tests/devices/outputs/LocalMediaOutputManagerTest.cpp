@@ -444,6 +444,82 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
     }
 }
 
+// A picture shows the colours that the decoder itself makes of the file, whatever colour matrix, range and
+// sample layout the file was made with.
+TEST_F(LocalMediaOutputManagerTest, ThePictureHasTheColoursOfItsFile)
+{
+    const auto made = [](const QString &pixelFormat, const QString &matrix, const QString &range,
+                         const QString &tag) {
+        return QStringList{QStringLiteral("-vf"),
+                           QStringLiteral("scale=out_color_matrix=%1:out_range=%2").arg(matrix, range),
+                           QStringLiteral("-pix_fmt"),
+                           pixelFormat,
+                           QStringLiteral("-colorspace"),
+                           tag,
+                           QStringLiteral("-color_range"),
+                           range};
+    };
+    struct Case {
+        QString name;
+        QSize size;
+        QStringList encoding;
+    };
+    const QSize hd(1280, 720);
+    const Case cases[] = {
+        {QStringLiteral("untagged HD"), hd, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
+        {QStringLiteral("untagged SD"),
+         QSize(720, 576),
+         {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
+        {QStringLiteral("BT.709"), hd,
+         made(QStringLiteral("yuv420p"), QStringLiteral("bt709"), QStringLiteral("tv"),
+              QStringLiteral("bt709"))},
+        {QStringLiteral("BT.709 full range"), hd,
+         made(QStringLiteral("yuvj420p"), QStringLiteral("bt709"), QStringLiteral("pc"),
+              QStringLiteral("bt709"))},
+        {QStringLiteral("BT.601 full range"), hd,
+         made(QStringLiteral("yuvj420p"), QStringLiteral("bt601"), QStringLiteral("pc"),
+              QStringLiteral("smpte170m"))},
+        {QStringLiteral("BT.601"), hd,
+         made(QStringLiteral("yuv420p"), QStringLiteral("bt601"), QStringLiteral("tv"),
+              QStringLiteral("smpte170m"))},
+        {QStringLiteral("BT.709 4:2:2"), hd,
+         made(QStringLiteral("yuv422p"), QStringLiteral("bt709"), QStringLiteral("tv"),
+              QStringLiteral("bt709"))},
+        {QStringLiteral("BT.709 10 bits"), hd,
+         made(QStringLiteral("yuv420p10le"), QStringLiteral("bt709"), QStringLiteral("tv"),
+              QStringLiteral("bt709"))},
+    };
+    const Device device = outputDevice();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        // Every channel in the middle of its range, so that a wrong term in any of them shows.
+        const QString clip = TestClips::oneColour(c.name, QStringLiteral("0xD04080"), c.size, c.encoding);
+        const QColor decoded = TestClips::decodedColour(clip);
+        ASSERT_TRUE(decoded.isValid());
+        const auto near = [&](const QColor &seen) {
+            return std::abs(seen.red() - decoded.red()) <= 6 &&
+                   std::abs(seen.green() - decoded.green()) <= 6 &&
+                   std::abs(seen.blue() - decoded.blue()) <= 6;
+        };
+        // From black (the root before the first is white) until the file's picture is up.
+        manager.play(device.id, clip, true, device.scalingMode, device);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const Shade shade = centreShade(screen);
+                return shade != Shade::white && shade != Shade::black;
+            },
+            20000));
+        QColor seen;
+        (void)QTest::qWaitFor([&] { return near(seen = centreColour(screen)); }, 2000);
+        EXPECT_TRUE(near(seen)) << "shown " << seen.name().toStdString() << ", decoded "
+                                << decoded.name().toStdString();
+        manager.stop(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::black));
+    }
+    manager.removeOutput(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::white));
+}
+
 TEST_F(LocalMediaOutputManagerTest, AfterAClearTheNextFileShowsNothingOfTheEarlierOne)
 {
     const Device device = outputDevice();

@@ -64,6 +64,23 @@ QImage grabScreen(QScreen *screen)
     return screen->grabWindow(0).toImage();
 }
 
+QColor centreColour(QScreen *screen)
+{
+    const QImage image = grabScreen(screen);
+    const QPoint centre = image.rect().center();
+    qint64 red = 0, green = 0, blue = 0, count = 0;
+    for (int y = centre.y() - 10; y < centre.y() + 10; ++y) {
+        for (int x = centre.x() - 10; x < centre.x() + 10; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+            ++count;
+        }
+    }
+    return QColor(int(red / count), int(green / count), int(blue / count));
+}
+
 Shade centreShade(QScreen *screen)
 {
     const QImage image = grabScreen(screen);
@@ -91,48 +108,82 @@ QString TestClips::folder()
     return dir().path();
 }
 
+namespace {
+
+// Runs ffmpeg quietly; its standard output, or a failed expectation with what it said.
+QByteArray runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y")} +
+                     arguments);
+    const bool finished = ffmpeg.waitForFinished(60000);
+    const QByteArray output = ffmpeg.readAllStandardOutput();
+    EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
+        << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
+    return output;
+}
+
+} // namespace
+
 QString TestClips::redThenBlue()
 {
     const QString path = dir().filePath(QStringLiteral("red-then-blue.mp4"));
     if (QFile::exists(path))
         return path;
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"),
-                                            QStringLiteral("-loglevel"),
-                                            QStringLiteral("error"),
-                                            QStringLiteral("-y"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),
-                                            QStringLiteral("color=c=red:s=320x240:r=25:d=3,"
-                                                           "drawbox=x=0:y=0:w=iw:h=24:color=lime:t=fill"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),
-                                            QStringLiteral("color=c=blue:s=320x240:r=25:d=1.5"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),
-                                            QStringLiteral("sine=frequency=440:duration=4.5"),
-                                            QStringLiteral("-filter_complex"),
-                                            QStringLiteral("[0][1]concat=n=2:v=1:a=0[v]"),
-                                            QStringLiteral("-map"),
-                                            QStringLiteral("[v]"),
-                                            QStringLiteral("-map"),
-                                            QStringLiteral("2"),
-                                            QStringLiteral("-c:v"),
-                                            QStringLiteral("libx264"),
-                                            QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("yuv420p"),
-                                            QStringLiteral("-c:a"),
-                                            QStringLiteral("aac"),
-                                            QStringLiteral("-shortest"),
-                                            path});
-    const bool finished = ffmpeg.waitForFinished(60000);
-    EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
-        << "ffmpeg could not make the test clip: " << ffmpeg.readAll().toStdString();
+    runFfmpeg({QStringLiteral("-f"),
+               QStringLiteral("lavfi"),
+               QStringLiteral("-i"),
+               QStringLiteral("color=c=red:s=320x240:r=25:d=3,drawbox=x=0:y=0:w=iw:h=24:color=lime:t=fill"),
+               QStringLiteral("-f"),
+               QStringLiteral("lavfi"),
+               QStringLiteral("-i"),
+               QStringLiteral("color=c=blue:s=320x240:r=25:d=1.5"),
+               QStringLiteral("-f"),
+               QStringLiteral("lavfi"),
+               QStringLiteral("-i"),
+               QStringLiteral("sine=frequency=440:duration=4.5"),
+               QStringLiteral("-filter_complex"),
+               QStringLiteral("[0][1]concat=n=2:v=1:a=0[v]"),
+               QStringLiteral("-map"),
+               QStringLiteral("[v]"),
+               QStringLiteral("-map"),
+               QStringLiteral("2"),
+               QStringLiteral("-c:v"),
+               QStringLiteral("libx264"),
+               QStringLiteral("-pix_fmt"),
+               QStringLiteral("yuv420p"),
+               QStringLiteral("-c:a"),
+               QStringLiteral("aac"),
+               QStringLiteral("-shortest"),
+               path});
     return path;
+}
+
+QString TestClips::oneColour(const QString &name, const QString &colour, const QSize &size,
+                             const QStringList &encoding)
+{
+    const QString path = dir().filePath(name + QStringLiteral(".mkv"));
+    if (QFile::exists(path))
+        return path;
+    runFfmpeg(
+        QStringList{
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=%1:s=%2x%3:r=25:d=2").arg(colour).arg(size.width()).arg(size.height())} +
+        encoding + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), path});
+    return path;
+}
+
+QColor TestClips::decodedColour(const QString &path)
+{
+    const QByteArray rgb = runFfmpeg(
+        {QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+         QStringLiteral("crop=2:2"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (rgb.size() < 3)
+        return {};
+    return QColor(quint8(rgb.at(0)), quint8(rgb.at(1)), quint8(rgb.at(2)));
 }
 
 QString TestClips::unplayable()

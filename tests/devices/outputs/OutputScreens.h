@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,8 @@ Shade shadeOf(const QImage &image, const QRect &region);
 
 // What the screen shows now.
 QImage grabScreen(QScreen *screen);
-// The middle of the screen.
+// The middle of the screen, as its average colour and classified.
+QColor centreColour(QScreen *screen);
 Shade centreShade(QScreen *screen);
 // Waits (running the event loop) until the middle of the screen shows the shade; false at the time limit.
 ::testing::AssertionResult waitForCentre(QScreen *screen, Shade shade, int timeoutMs = 20000);
@@ -27,11 +30,17 @@ Shade centreShade(QScreen *screen);
 // Clips made with ffmpeg once per test program, in a folder of their own.
 class TestClips {
 public:
-    // 320x240 at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth, then 1.5 s blue. The
-    // red part is long enough that a loaded machine still shows it before the blue.
+    // 320x240 at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth, then 1.5 s blue.
+    // The red part is long enough that a loaded machine still shows it before the blue.
     static QString redThenBlue();
     // Bytes that are no media file at all, under a media file's name.
     static QString unplayable();
+    // A silent clip of one colour (an ffmpeg colour name) at the size, 2 s at 25 fps, encoded by libx264 with
+    // the given ffmpeg options (pixel format, colour matrix and range, and their tags).
+    static QString oneColour(const QString &name, const QString &colour, const QSize &size,
+                             const QStringList &encoding);
+    // The colour that ffmpeg itself decodes the first picture of a clip to.
+    static QColor decodedColour(const QString &path);
     static QString folder();
 
 private:

@@ -1,0 +1,41 @@
+// The local output's frames on their way from the player to the view, in the colours their file meant.
+//
+// Qt 6.4 turns YUV frames into RGB with a matrix per colour space, and some of those matrices are wrong: for
+// BT.709 the green row takes the blue and red differences the wrong way round (pure red shows orange), and
+// the full-range BT.601 and BT.709 matrices are off as well. It also reads a frame without a colour space as
+// BT.709 once it is over 576 lines high, where the decoder (FFmpeg, whose files these mostly are) reads it as
+// BT.601. Frames that Qt would get wrong are converted here to RGB with the right matrix; the rest (BT.601
+// and BT.2020 in video range, untagged frames up to 576 lines, RGB) go to the view as they are.
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+class QVideoSink;
+
+class TrueColourVideoSink : public QObject {
+    Q_OBJECT
+public:
+    explicit TrueColourVideoSink(QObject *parent = nullptr);
+
+    // What the player draws into; its frames arrive on the player's own thread and are passed on there.
+    QVideoSink *input() const { return m_input; }
+    // The view's sink that the frames go to; nullptr drops them. Once this returns, no frame goes to the
+    // earlier sink any more, so its view may go.
+    void setTarget(QVideoSink *target);
+
+    // Whether Qt's own conversion shows frames of this format in their true colours.
+    static bool qtShowsTrueColours(const QVideoFrameFormat &format);
+    // The frame as Qt should draw it: the frame itself where Qt's conversion is right (or the frame is of a
+    // layout not read here), otherwise an RGB copy converted with the frame's own matrix and range.
+    static QVideoFrame withTrueColours(const QVideoFrame &frame);
+
+private:
+    QVideoSink *m_input = nullptr;
+    // Held while a frame is handed to the target, so that the GUI thread's setTarget waits for a frame in
+    // flight to the view it is about to delete.
+    QMutex m_targetMutex;
+    QVideoSink *m_target = nullptr;
+};
