@@ -448,17 +448,20 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
 // sample layout the file was made with.
 TEST_F(LocalMediaOutputManagerTest, ThePictureHasTheColoursOfItsFile)
 {
-    const auto made = [](const QString &pixelFormat, const QString &matrix, const QString &range,
-                         const QString &tag) {
+    // A clip's ffmpeg options: its sample layout, the matrix and range it is made with, and its colour space
+    // tag.
+    const auto made = [](const char *pixelFormat, const char *matrix, const char *range, const char *tag) {
         return QStringList{QStringLiteral("-vf"),
-                           QStringLiteral("scale=out_color_matrix=%1:out_range=%2").arg(matrix, range),
+                           QStringLiteral("scale=out_color_matrix=%1:out_range=%2")
+                               .arg(QLatin1String(matrix), QLatin1String(range)),
                            QStringLiteral("-pix_fmt"),
-                           pixelFormat,
+                           QLatin1String(pixelFormat),
                            QStringLiteral("-colorspace"),
-                           tag,
+                           QLatin1String(tag),
                            QStringLiteral("-color_range"),
-                           range};
+                           QLatin1String(range)};
     };
+    const QStringList untagged{QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     struct Case {
         QString name;
         QSize size;
@@ -466,28 +469,14 @@ TEST_F(LocalMediaOutputManagerTest, ThePictureHasTheColoursOfItsFile)
     };
     const QSize hd(1280, 720);
     const Case cases[] = {
-        {QStringLiteral("untagged HD"), hd, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
-        {QStringLiteral("untagged SD"),
-         QSize(720, 576),
-         {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
-        {QStringLiteral("BT.709"), hd,
-         made(QStringLiteral("yuv420p"), QStringLiteral("bt709"), QStringLiteral("tv"),
-              QStringLiteral("bt709"))},
-        {QStringLiteral("BT.709 full range"), hd,
-         made(QStringLiteral("yuvj420p"), QStringLiteral("bt709"), QStringLiteral("pc"),
-              QStringLiteral("bt709"))},
-        {QStringLiteral("BT.601 full range"), hd,
-         made(QStringLiteral("yuvj420p"), QStringLiteral("bt601"), QStringLiteral("pc"),
-              QStringLiteral("smpte170m"))},
-        {QStringLiteral("BT.601"), hd,
-         made(QStringLiteral("yuv420p"), QStringLiteral("bt601"), QStringLiteral("tv"),
-              QStringLiteral("smpte170m"))},
-        {QStringLiteral("BT.709 4:2:2"), hd,
-         made(QStringLiteral("yuv422p"), QStringLiteral("bt709"), QStringLiteral("tv"),
-              QStringLiteral("bt709"))},
-        {QStringLiteral("BT.709 10 bits"), hd,
-         made(QStringLiteral("yuv420p10le"), QStringLiteral("bt709"), QStringLiteral("tv"),
-              QStringLiteral("bt709"))},
+        {QStringLiteral("untagged HD"), hd, untagged},
+        {QStringLiteral("untagged SD"), QSize(720, 576), untagged},
+        {QStringLiteral("BT.709"), hd, made("yuv420p", "bt709", "tv", "bt709")},
+        {QStringLiteral("BT.709 full range"), hd, made("yuvj420p", "bt709", "pc", "bt709")},
+        {QStringLiteral("BT.601 full range"), hd, made("yuvj420p", "bt601", "pc", "smpte170m")},
+        {QStringLiteral("BT.601"), hd, made("yuv420p", "bt601", "tv", "smpte170m")},
+        {QStringLiteral("BT.709 4:2:2"), hd, made("yuv422p", "bt709", "tv", "bt709")},
+        {QStringLiteral("BT.709 10 bits"), hd, made("yuv420p10le", "bt709", "tv", "bt709")},
     };
     const Device device = outputDevice();
     for (const Case &c : cases) {
