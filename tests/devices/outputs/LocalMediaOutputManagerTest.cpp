@@ -415,28 +415,56 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
 {
     struct Case {
         const char *what;
-        std::function<void(const QUuid &)> afterTheEnd;
+        // The next GO comes seconds after the end, or while the player is still reporting that end: the
+        // player reports it more than once in quick succession, and on a busy machine (or with a GO right at
+        // the end of the file) the same file can be started again in between.
+        bool goWhileTheEndIsReported;
+        std::function<void(const QUuid &)> beforeTheGo;
     };
     const Case cases[] = {
-        {"after it played to its end", [](const QUuid &) {}},
-        {"frozen after its end", [&](const QUuid &id) { manager.freeze(id); }},
-        {"cleared after its end", [&](const QUuid &id) { manager.stop(id); }},
+        {"after it played to its end", false, [](const QUuid &) {}},
+        {"frozen after its end", false, [&](const QUuid &id) { manager.freeze(id); }},
+        {"cleared after its end", false, [&](const QUuid &id) { manager.stop(id); }},
+        {"while its end is reported", true, [](const QUuid &) {}},
+        {"frozen while its end is reported", true, [&](const QUuid &id) { manager.freeze(id); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Device device = outputDevice();
         LocalMediaOutputWindow *output = playRed(device, false);
         ASSERT_NE(output, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
-        ASSERT_EQ(centreShade(screen), Shade::blue);
-        // An operator's next GO comes seconds later.
-        QTest::qWait(2500);
-        c.afterTheEnd(device.id);
+        const auto go = [&] {
+            c.beforeTheGo(device.id);
+            manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
+        };
+        if (c.goWhileTheEndIsReported) {
+            bool gone = false;
+            // Ends the connection with this block, whatever happens in it.
+            QObject endReport;
+            QObject::connect(output->player(), &QMediaPlayer::mediaStatusChanged, &endReport,
+                             [&](QMediaPlayer::MediaStatus status) {
+                                 if (status != QMediaPlayer::EndOfMedia || gone)
+                                     return;
+                                 gone = true;
+                                 go();
+                             });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, 20000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
+            ASSERT_EQ(centreShade(screen), Shade::blue);
+            // An operator's next GO comes seconds later.
+            QTest::qWait(2500);
+            go();
+        }
 
         // From its first (red) picture on through to its blue part, with its sound's clock running.
-        manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return output->player()->position() > 500; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return output->player()->playbackState() == QMediaPlayer::PlayingState &&
+                       output->player()->position() > 500;
+            },
+            20000));
         EXPECT_TRUE(waitForCentre(screen, Shade::blue));
         EXPECT_TRUE(output->isPlaying() || output->player()->mediaStatus() == QMediaPlayer::EndOfMedia);
         manager.removeOutput(device.id);
