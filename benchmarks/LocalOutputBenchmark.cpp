@@ -84,7 +84,9 @@ bool makeClip(const QString &path, int clipBit, const QString &size)
         encoding = {QStringLiteral("-vf"),
                     QStringLiteral("scale=%1:flags=neighbor:out_color_matrix=bt709:out_range=tv")
                         .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':'))),
-                    QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_range"),
+                    QStringLiteral("-colorspace"),
+                    QStringLiteral("bt709"),
+                    QStringLiteral("-color_range"),
                     QStringLiteral("tv")};
     }
     const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(500+100*floor(t/%1))*t)':s=%2:d=%3")
@@ -94,10 +96,10 @@ bool makeClip(const QString &path, int clipBit, const QString &size)
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                             QStringLiteral("-i"), video, QStringLiteral("-f"), QStringLiteral("lavfi"),
-                             QStringLiteral("-i"), audio} +
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                             QStringLiteral("lavfi"), QStringLiteral("-i"), video, QStringLiteral("-f"),
+                             QStringLiteral("lavfi"), QStringLiteral("-i"), audio} +
                      encoding +
                      QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
                                  QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),

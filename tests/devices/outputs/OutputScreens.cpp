@@ -25,11 +25,13 @@ const char *shadeName(Shade shade)
     return "?";
 }
 
-Shade shadeOf(const QImage &image, const QRect &region)
+namespace {
+
+// Invalid for an empty area.
+QColor averageColour(const QImage &image, const QRect &area)
 {
-    const QRect area = region.intersected(image.rect());
     if (area.isEmpty())
-        return Shade::other;
+        return {};
     qint64 red = 0, green = 0, blue = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -40,12 +42,26 @@ Shade shadeOf(const QImage &image, const QRect &region)
         }
     }
     const qint64 count = qint64(area.width()) * area.height();
-    red /= count;
-    green /= count;
-    blue /= count;
+    return QColor(int(red / count), int(green / count), int(blue / count));
+}
+
+QRect centreOf(const QImage &image)
+{
+    return QRect(image.rect().center() - QPoint(10, 10), QSize(20, 20));
+}
+
+} // namespace
+
+Shade shadeOf(const QImage &image, const QRect &region)
+{
+    const QRect area = region.intersected(image.rect());
+    if (area.isEmpty())
+        return Shade::other;
+    const QColor average = averageColour(image, area);
+    const int red = average.red(), green = average.green(), blue = average.blue();
     // Decoded video is a little off its source colours.
-    const auto low = [](qint64 value) { return value < 60; };
-    const auto high = [](qint64 value) { return value > 170; };
+    const auto low = [](int value) { return value < 60; };
+    const auto high = [](int value) { return value > 170; };
     if (low(red) && low(green) && low(blue))
         return Shade::black;
     if (high(red) && high(green) && high(blue))
@@ -67,25 +83,13 @@ QImage grabScreen(QScreen *screen)
 QColor centreColour(QScreen *screen)
 {
     const QImage image = grabScreen(screen);
-    const QPoint centre = image.rect().center();
-    qint64 red = 0, green = 0, blue = 0, count = 0;
-    for (int y = centre.y() - 10; y < centre.y() + 10; ++y) {
-        for (int x = centre.x() - 10; x < centre.x() + 10; ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            red += qRed(pixel);
-            green += qGreen(pixel);
-            blue += qBlue(pixel);
-            ++count;
-        }
-    }
-    return QColor(int(red / count), int(green / count), int(blue / count));
+    return averageColour(image, centreOf(image).intersected(image.rect()));
 }
 
 Shade centreShade(QScreen *screen)
 {
     const QImage image = grabScreen(screen);
-    const QPoint centre = image.rect().center();
-    return shadeOf(image, QRect(centre - QPoint(10, 10), QSize(20, 20)));
+    return shadeOf(image, centreOf(image));
 }
 
 ::testing::AssertionResult waitForCentre(QScreen *screen, Shade shade, int timeoutMs)
