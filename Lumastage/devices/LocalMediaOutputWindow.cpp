@@ -244,8 +244,6 @@ void LocalMediaOutputWindow::ensurePlayer()
     m_player = new QMediaPlayer(this);
     m_colours = new TrueColourVideoSink(this);
     m_player->setVideoSink(m_colours->input());
-    if (m_playerView)
-        m_colours->setTarget(m_playerView->videoSink());
     // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
     // the window reacts in a task of its own, and only if the failing file is still the current one.
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
