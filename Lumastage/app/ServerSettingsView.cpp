@@ -197,7 +197,11 @@ ServerSettingsView::ServerSettingsView(Services services, QWidget *parent)
     retranslate();
 }
 
-ServerSettingsView::~ServerSettingsView() = default;
+ServerSettingsView::~ServerSettingsView()
+{
+    // Cards waiting to be put in have no parent yet, and they listen to things that outlive the sheet.
+    qDeleteAll(m_stagedCards);
+}
 
 // --- Device edits ---------------------------------------------------------------------------------------
 
@@ -463,7 +467,8 @@ constexpr int cardsPlacedTogether = 12;
 void ServerSettingsView::syncCards()
 {
     const QList<DeviceCardView *> before = builtCards();
-    placeCards(cardsBuiltAtOnce);
+    // While later turns build the rest, a store (a key typed in a card) builds nothing itself.
+    placeCards(buildingCards() ? 0 : cardsBuiltAtOnce);
     // New cards drew themselves when built; the others follow the list.
     for (DeviceCardView *card : before) {
         if (m_cards.value(card->deviceID()) == card)

@@ -984,3 +984,29 @@ TEST_F(ServerSettingsViewTest, CardsBuiltLaterAppearInOrderAndEditTheirOwnDevice
         .set(QStringLiteral("Late"));
     EXPECT_EQ(late->nameField()->text(), QStringLiteral("Late"));
 }
+
+// A sheet closed while its cards are still being built takes every card with it: none is left to answer a
+// later screen or password change for a sheet that is gone.
+TEST_F(ServerSettingsViewTest, ASheetClosedWhileBuildingLeavesNoCardBehind)
+{
+    QList<Device> devices;
+    for (int index = 0; index < 60; ++index)
+        devices.append(loopbackDevice(QStringLiteral("Server %1").arg(index + 1), DeviceType::casparCG, 5250,
+                                      ConnectionType::tcp, false));
+    const auto cardsAlive = [] {
+        qsizetype count = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            count += qobject_cast<DeviceCardView *>(widget) ? 1 : 0;
+        return count;
+    };
+    QPointer<ServerSettingsView> sheet = openSheet(devices);
+    sheet->show();
+    // Until some cards are built but wait to be put in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sheet->buildingCards() && cardsAlive() > sheet->cards().size(); }, 20000));
+
+    sheet->done(QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cardsAlive(), 0);
+}
