@@ -432,9 +432,8 @@ void ContentView::showInputMonitoringAlert()
 {
     if (m_inputMonitoringAlert)
         return;
-    auto *alert =
-        new QMessageBox(QMessageBox::Warning, StreamDeckManager::inputMonitoringAlertMessage(),
-                        StreamDeckManager::inputMonitoringAlertMessage(), QMessageBox::NoButton, this);
+    auto *alert = new QMessageBox(QMessageBox::Warning, StreamDeckManager::inputMonitoringAlertMessage(),
+                                  QString(), QMessageBox::NoButton, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     setAlertText(alert, StreamDeckManager::inputMonitoringAlertMessage(),

@@ -147,7 +147,8 @@ void uploadDraaiboek(QNetworkAccessManager &network, const QString &baseURL, con
     QNetworkRequest request = rundownRequest(*url, secret);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     readRundownReply(
-        network.post(request, draaiboekDocumentJson(showName, cues)), rundownUploadAnswerMaxBytes, &network,
+        network.post(request, draaiboekDocumentJson(showName, cues)), BoundedReply::unreadAnswerMaxBytes,
+        &network,
         [finished = std::move(finished)](const BoundedReply::Result &result) { finished(result.isOk()); });
 }
 

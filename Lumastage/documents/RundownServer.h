@@ -30,8 +30,6 @@ inline constexpr int rundownRequestTimeoutMs = 60000;
 // The longest one exchange may take from its start to the last byte of the answer (before timer scaling),
 // however steadily the server drips it.
 inline constexpr int rundownRequestDeadlineMs = 120000;
-// The answer to an upload is never read; a server's short reply fits many times over.
-inline constexpr qint64 rundownUploadAnswerMaxBytes = 64 * 1024;
 
 // The base address trimmed of white space and of one trailing slash, followed by `path`; none when nothing
 // is left of the base or the result is no valid address.

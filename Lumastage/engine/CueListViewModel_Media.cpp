@@ -115,7 +115,7 @@ void CueListViewModel::verifyAllMedia()
     const auto judge = [self]() {
         if (!self)
             return;
-        for (const Cue &cue : self->m_cues) {
+        for (const Cue &cue : std::as_const(self->m_cues)) {
             if (!isCheckable(cue))
                 continue;
             const QStringList names = namesATemplate(cue)

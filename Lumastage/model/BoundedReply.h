@@ -16,6 +16,10 @@ class QNetworkReply;
 
 class BoundedReply : public QObject {
 public:
+    // The bound on an answer that is never read (the reply to an upload): a server's short reply fits many
+    // times over.
+    static constexpr qint64 unreadAnswerMaxBytes = 64 * 1024;
+
     struct Bounds {
         // The most body bytes taken; a reply that announces or brings more is aborted.
         qint64 maxBytes = 0;

@@ -5,11 +5,20 @@
 
 namespace {
 
-// Where the part after the scheme and the slashes starts, in a text whose backslashes read as slashes.
+// "scheme:" at the start of an address.
+const QRegularExpression &schemePrefix()
+{
+    static const QRegularExpression prefix(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    return prefix;
+}
+
+// Where the part after the scheme and the slashes starts, in a text whose backslashes read as slashes: the
+// slashes count only at the start or right after the scheme, never inside the path.
 qsizetype authorityStart(const QString &text)
 {
-    const qsizetype slashes = text.indexOf(QStringLiteral("//"));
-    return slashes < 0 ? 0 : slashes + 2;
+    const QRegularExpressionMatch scheme = schemePrefix().match(text);
+    const qsizetype afterScheme = scheme.hasMatch() ? scheme.capturedLength() : 0;
+    return QStringView(text).mid(afterScheme).startsWith(QStringLiteral("//")) ? afterScheme + 2 : 0;
 }
 
 // The user information of the part after the slashes: what comes before the last "@" when that holds a
@@ -38,8 +47,7 @@ std::optional<ShareAddress> ShareAddress::parse(const QString &text)
     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (rest.isEmpty())
         return ShareAddress{};
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-    if (const QRegularExpressionMatch match = scheme.match(rest);
+    if (const QRegularExpressionMatch match = schemePrefix().match(rest);
         match.hasMatch() && rest.contains(QStringLiteral("://"))) {
         if (match.captured(1).compare(QStringLiteral("smb"), Qt::CaseInsensitive) != 0)
             return std::nullopt;

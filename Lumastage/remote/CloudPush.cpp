@@ -175,7 +175,7 @@ void CloudPush::send(const QUrl &url, const QByteArray &document)
     request.setTransferTimeout(scaledMs(pushTimeoutMs));
     QNetworkReply *reply = m_network->post(request, document);
     m_inFlight = reply;
-    BoundedReply::read(reply, {pushAnswerMaxBytes, pushDeadlineMs}, this,
+    BoundedReply::read(reply, {BoundedReply::unreadAnswerMaxBytes, pushDeadlineMs}, this,
                        [this](const BoundedReply::Result &result) { onPushFinished(result); });
 }
 

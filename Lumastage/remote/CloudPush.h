@@ -27,8 +27,6 @@ public:
     // drips its answer.
     static constexpr int pushTimeoutMs = 5000;
     static constexpr int pushDeadlineMs = 15000;
-    // The host's answer is never read; a short reply fits many times over.
-    static constexpr qint64 pushAnswerMaxBytes = 64 * 1024;
     // The secret is kept in the keychain under this service and account, never in the settings file.
     static inline const QString keychainService = QStringLiteral("nl.brevant.lumastage.cloud");
     static inline const QString keychainAccount = QStringLiteral("cloudPushSecret");

@@ -142,7 +142,7 @@ void DashboardFiles::uploadFile(const QString &content, const QString &fileName,
     request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
     request.setTransferTimeout(scaledMs(transferTimeoutMs));
     BoundedReply::read(m_network->post(request, multipartBody(boundary, fileName, content)),
-                       {uploadAnswerMaxBytes, transferDeadlineMs}, this,
+                       {BoundedReply::unreadAnswerMaxBytes, transferDeadlineMs}, this,
                        [this, fileName, completion](const BoundedReply::Result &result) {
                            bool accepted = false;
                            if (result.isTransportFailure()) {

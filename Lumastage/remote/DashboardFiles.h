@@ -21,8 +21,6 @@ public:
     // The longest silence of one transfer, and the longest the whole transfer may take.
     static constexpr int transferTimeoutMs = 15000;
     static constexpr int transferDeadlineMs = 60000;
-    // The host's answer to an upload is never read; a short reply fits many times over.
-    static constexpr qint64 uploadAnswerMaxBytes = 64 * 1024;
     // The only files ever sent, in the order they are sent. Nothing else in the folder leaves the machine.
     static const QStringList &dashboardFileNames();
     // The folder that holds the dashboard files when the program is installed system-wide.

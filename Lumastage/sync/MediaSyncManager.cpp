@@ -3,6 +3,7 @@
 #include "SmbSession.h"
 #include "model/KeychainHelper.h"
 #include "model/Log.h"
+#include "model/ShareAddress.h"
 #include "model/TimerScale.h"
 
 #include <QFileInfo>
@@ -38,13 +39,6 @@ bool isClipOfFile(const QString &mediaName, const QString &localPath)
     const QFileInfo file(localPath);
     return clip.compare(file.fileName(), Qt::CaseInsensitive) == 0 ||
            clip.compare(file.completeBaseName(), Qt::CaseInsensitive) == 0;
-}
-
-// A share address as a row may show it: without a password that was written into it.
-QString shownSharePath(const QString &sharePath)
-{
-    const QUrl url(sharePath);
-    return url.password().isEmpty() ? sharePath : url.toString(QUrl::RemovePassword);
 }
 
 } // namespace
@@ -120,7 +114,7 @@ std::optional<SyncError> MediaSyncManager::shareError(const Device &device) cons
     if (device.smbSharePath.isEmpty())
         return SyncError::noShareConfigured(device.name);
     if (!SmbShare::fromDevice(device))
-        return SyncError::invalidSharePath(shownSharePath(device.smbSharePath));
+        return SyncError::invalidSharePath(ShareAddress::withoutPassword(device.smbSharePath));
     return std::nullopt;
 }
 
@@ -369,7 +363,8 @@ void MediaSyncManager::syncOnWorker(QList<PlannedFile> files, std::function<void
 
         if (!file.share) {
             report(SyncState::failed(
-                SyncError::invalidSharePath(shownSharePath(file.device.smbSharePath)).description()));
+                SyncError::invalidSharePath(ShareAddress::withoutPassword(file.device.smbSharePath))
+                    .description()));
             continue;
         }
         const SmbShare &share = *file.share;

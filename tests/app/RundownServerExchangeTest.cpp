@@ -293,7 +293,7 @@ TEST_F(RundownServerExchangeTest, AListOrShowBeyondItsSizeOrDeadlineEndsWithTheA
 {
     // The minute of silence runs in 1.2 s and the deadline in 2.4 s; the drip is never silent for long.
     const TimerScaleGuard scale(0.02);
-    const qint64 socketSlackBytes = 16 * 1024 * 1024;
+    const qint64 socketSlackBytes = LoopbackHttpServer::socketSlackBytes;
     const qint64 cap = 3 * documentMaxBytes;
     struct Case {
         const char *name;

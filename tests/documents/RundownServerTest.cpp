@@ -184,7 +184,7 @@ TEST_F(RundownServerTest, AnAnswerBeyondItsSizeOrDeadlineEndsTheExchange)
 {
     // A show may be as large as a show file; an upload's answer is never read. A client that keeps reading
     // takes all the server sends, which stops only at the cap.
-    const qint64 socketSlackBytes = 16 * 1024 * 1024;
+    const qint64 socketSlackBytes = LoopbackHttpServer::socketSlackBytes;
     const qint64 cap = 3 * documentMaxBytes;
     struct Case {
         const char *name;
@@ -206,7 +206,7 @@ TEST_F(RundownServerTest, AnAnswerBeyondItsSizeOrDeadlineEndsTheExchange)
 
         sentBefore = server.bodyBytesSent();
         EXPECT_FALSE(upload(server.baseUrl(), QStringLiteral("s"), QStringLiteral("Gala"), sampleShow()));
-        EXPECT_LT(server.bodyBytesSent() - sentBefore, rundownUploadAnswerMaxBytes + socketSlackBytes);
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, BoundedReply::unreadAnswerMaxBytes + socketSlackBytes);
         server.closeConnections();
     }
 }

@@ -19,8 +19,7 @@ using Outcome = BoundedReply::Outcome;
 namespace {
 
 constexpr qint64 maxBytes = 1024 * 1024;
-// What the loopback socket buffers between the server's writes and the client's reads.
-constexpr qint64 socketSlackBytes = 16 * 1024 * 1024;
+constexpr qint64 socketSlackBytes = LoopbackHttpServer::socketSlackBytes;
 constexpr int deadlineMs = 800;
 constexpr int silenceMs = 400;
 

@@ -69,6 +69,7 @@ TEST(ShareAddressTest, NoPasswordReachesAFile)
         {"smb://ops:s3@cret@h/s", "smb://ops@h/s"},
         {"//ops:s3cret@h/s", "//ops@h/s"},
         {"ops:s3cret@h/s", "ops@h/s"},
+        {"ops:s3cret@h/s//sub", "ops@h/s//sub"},
         {"\\\\ops:s3cret@h\\s", "\\\\ops@h\\s"},
         {"smb://ops@h/s", "smb://ops@h/s"},
         {"smb://h/take@2", "smb://h/take@2"},
@@ -84,11 +85,13 @@ TEST(ShareAddressTest, NoPasswordReachesAFile)
         ShowFile show;
         show.devices = {device};
         const QByteArray showFile = show.toJson(true);
-        for (const QByteArray &file : {settings, showFile}) {
+        for (const QByteArray &file : {settings, showFile})
             EXPECT_FALSE(file.contains("s3")) << file.toStdString();
-            const std::optional<QList<Device>> read = devicesFromJson(settings);
-            ASSERT_TRUE(read && read->size() == 1);
-            EXPECT_EQ(read->first().smbSharePath, QString::fromUtf8(c.written));
-        }
+        const std::optional<QList<Device>> fromSettings = devicesFromJson(settings);
+        const std::optional<ShowFile> fromShow = ShowFile::fromJson(showFile);
+        ASSERT_TRUE(fromSettings && fromSettings->size() == 1);
+        ASSERT_TRUE(fromShow && fromShow->devices.size() == 1);
+        EXPECT_EQ(fromSettings->first().smbSharePath, QString::fromUtf8(c.written));
+        EXPECT_EQ(fromShow->devices.first().smbSharePath, QString::fromUtf8(c.written));
     }
 }

@@ -82,6 +82,9 @@ public:
     int connectionCount() const { return m_connectionCount; }
     // Body bytes handed to the sockets, over all replies.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
+    // What the loopback sockets buffer between the server's writes and the client's reads: bodyBytesSent may
+    // run this far ahead of what a client took.
+    static constexpr qint64 socketSlackBytes = 16 * 1024 * 1024;
     // Spins the event loop until that many requests have arrived or the time runs out.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     void closeConnections();

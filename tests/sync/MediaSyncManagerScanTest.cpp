@@ -117,6 +117,8 @@ TEST(MediaSyncManagerScanTest, MountShareReportsConfigurationFaultsWithoutTouchi
         {"other scheme", "ftp://server/media", "Ongeldig SMB pad: ftp://server/media"},
         {"a password in the address is not shown", "smb://ops:s3cret@server",
          "Ongeldig SMB pad: smb://ops@server"},
+        {"nor one holding a slash", "smb://ops:s3/cret@server", "Ongeldig SMB pad: smb://ops@server"},
+        {"nor one holding an @", "smb://ops:s3@cret@server", "Ongeldig SMB pad: smb://ops@server"},
     };
     MediaSyncManager manager;
     for (const Case &c : cases) {
