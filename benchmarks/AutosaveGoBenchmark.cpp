@@ -89,14 +89,8 @@ int main(int argc, char **argv)
 
     int peerFd = -1;
     const Device server = linkBenchServer(*model.casparClient(), listenFd, port, peerFd);
-    const auto fail = [&](const char *message, int run) {
-        std::fflush(stdout);
-        ::dup2(savedStdout, STDOUT_FILENO);
-        std::fprintf(stderr, message, run);
-        return 1;
-    };
     if (peerFd < 0)
-        return fail("the link did not come up (%d)\n", 0);
+        return restoreStdoutAndFail(savedStdout, "the link did not come up (%d)\n", 0);
 
     static const char playReply[] = "202 PLAY OK\r\n";
     static const char stopReply[] = "202 STOP OK\r\n";
@@ -119,7 +113,8 @@ int main(int argc, char **argv)
                 if (model.currentCueIndex() && *model.currentCueIndex() + 1 >= size) {
                     model.stop();
                     if (!readLine(peerFd, buffer))
-                        return fail("run %d: the STOP line did not arrive\n", run);
+                        return restoreStdoutAndFail(savedStdout, "run %d: the STOP line did not arrive\n",
+                                                    run);
                     if (::write(peerFd, stopReply, sizeof stopReply - 1) < 0)
                         return 1;
                     QCoreApplication::processEvents();
@@ -131,7 +126,7 @@ int main(int argc, char **argv)
                 const bool arrived = readLine(peerFd, buffer);
                 const Clock::time_point end = Clock::now();
                 if (!arrived)
-                    return fail("run %d: the PLAY line did not arrive\n", run);
+                    return restoreStdoutAndFail(savedStdout, "run %d: the PLAY line did not arrive\n", run);
                 if (run >= warmUpRuns)
                     figures.micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
                 if (::write(peerFd, playReply, sizeof playReply - 1) < 0)
@@ -147,8 +142,7 @@ int main(int argc, char **argv)
         }
     }
 
-    std::fflush(stdout);
-    ::dup2(savedStdout, STDOUT_FILENO);
+    restoreStdout(savedStdout);
     std::printf(
         "go -> PLAY bytes at a loopback peer, %d GOs per show and mode, one every %d ms (after %d warm-up "
         "GOs)\n",

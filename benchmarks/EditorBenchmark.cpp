@@ -11,6 +11,7 @@
 // Usage: editor_benchmark [keystrokes, default 400] [cue counts..., default 100 1000 10000]
 // Needs DISPLAY (run it under scripts/with-test-services.sh, or an X server of desktop size).
 #include "BenchmarkShow.h"
+#include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/ContentView.h"
 #include "app/WelcomeView.h"
@@ -35,7 +36,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
 #include <time.h>
@@ -46,27 +46,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the paints of the widgets it watches.
-class PaintCounter : public QObject {
-public:
-    QHash<QObject *, int> paints;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double threadCpuMs()
 {
@@ -94,14 +73,10 @@ int runOneSize(int cueCount, int keystrokes)
         return 1;
 
     SystemEngineClock clock;
-    ContentView::Services services;
-    services.settings = &settings;
-    services.clock = &clock;
-    services.hidTransport = std::make_shared<HidapiTransport>();
-    ContentView window(std::move(services));
-    window.resize(1100, 800);
+    const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1100, 800));
+    ContentView &window = *shown;
+    // The editor window goes to its right.
     window.move(0, 0);
-    window.show();
     settle(300);
     window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
     auto *overview = window.findChild<ShowOverviewView *>();
@@ -128,11 +103,10 @@ int runOneSize(int cueCount, int keystrokes)
     field->end(false);
     settle(200);
 
-    PaintCounter counter;
-    QWidget *list = overview->scrollArea()->viewport();
-    auto *header = controller->contentView()->header();
-    for (QObject *watched : std::initializer_list<QObject *>{list, field, header})
-        watched->installEventFilter(&counter);
+    PaintCounter listCounter, fieldCounter, headerCounter;
+    overview->scrollArea()->viewport()->installEventFilter(&listCounter);
+    field->installEventFilter(&fieldCounter);
+    controller->contentView()->header()->installEventFilter(&headerCounter);
 
     std::vector<double> handled, painted, cpu;
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
@@ -143,9 +117,9 @@ int runOneSize(int cueCount, int keystrokes)
         const int key = back ? int(Qt::Key_Backspace) : int(Qt::Key_A) + i % letters.size();
         const QString text = back ? QString() : QString(letter);
         const QString before = model->cues().at(edited).title;
-        const int listPaints = counter.paints.value(list);
-        const int fieldPaints = counter.paints.value(field);
-        const int headerPaints = counter.paints.value(header);
+        const int listPaints = listCounter.paints;
+        const int fieldPaints = fieldCounter.paints;
+        const int headerPaints = headerCounter.paints;
         const double cpuBefore = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
@@ -158,10 +132,9 @@ int runOneSize(int cueCount, int keystrokes)
             std::fprintf(stderr, "keystroke %d did not reach the show\n", i);
             return 1;
         }
-        for (int spins = 0;
-             spins < 10000 && timer.elapsed() < 10000 &&
-             (counter.paints.value(list) == listPaints || counter.paints.value(field) == fieldPaints ||
-              counter.paints.value(header) == headerPaints);
+        for (int spins = 0; spins < 10000 && timer.elapsed() < 10000 &&
+                            (listCounter.paints == listPaints || fieldCounter.paints == fieldPaints ||
+                             headerCounter.paints == headerPaints);
              ++spins)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         painted.push_back(double(timer.nsecsElapsed()) / 1e6);

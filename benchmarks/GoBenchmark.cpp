@@ -46,14 +46,6 @@ QList<Cue> showOf(int count, const QUuid &deviceID)
     return cues;
 }
 
-int restoreStdoutAndFail(int savedStdout, const char *message, int run)
-{
-    std::fflush(stdout);
-    ::dup2(savedStdout, STDOUT_FILENO);
-    std::fprintf(stderr, message, run);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,8 +107,7 @@ int main(int argc, char **argv)
     }
     waitFor([] { return false; }, 50);
 
-    std::fflush(stdout);
-    ::dup2(savedStdout, STDOUT_FILENO);
+    restoreStdout(savedStdout);
     std::printf("go -> PLAY bytes at a loopback peer, %d GOs per show (after %d warm-up GOs)\n", runs,
                 warmUpRuns);
     for (size_t i = 0; i < sizes.size(); ++i) {

@@ -1,5 +1,6 @@
 // The playout-server end of the GO benchmarks: a plain socket on loopback in the benchmark's own process,
-// polled right after the timed call, and the percentiles of the figures.
+// polled right after the timed call, and the percentiles of the figures. The loopback listener also serves
+// the window benchmarks' own servers.
 #pragma once
 
 #include "devices/CasparCGClient.h"
@@ -25,7 +26,13 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline int listenOnLoopback(quint16 &port)
+// How the listener's accept waits: polled, for a benchmark that turns its event loop in between, or blocking,
+// for a server on a thread of its own.
+enum class AcceptMode { polled, blocking };
+
+// A listening socket on a free loopback port (left in port), with room for backlog connections that are not
+// yet accepted; the benchmark exits when it cannot listen.
+inline int listenOnLoopback(quint16 &port, int backlog = 1, AcceptMode mode = AcceptMode::polled)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -33,12 +40,14 @@ inline int listenOnLoopback(quint16 &port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         std::perror("listen");
         std::exit(1);
     }
     port = ntohs(address.sin_port);
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    if (mode == AcceptMode::polled)
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
 }
 
@@ -111,6 +120,22 @@ inline int silenceStdout()
     ::dup2(devNull, STDOUT_FILENO);
     ::close(devNull);
     return savedStdout;
+}
+
+// Sends standard output back to the real one that silenceStdout saved, for the figures.
+inline void restoreStdout(int savedStdout)
+{
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+}
+
+// Ends a run that went wrong: standard output back, the message (with the run's number) on standard error,
+// and the benchmark's exit code.
+inline int restoreStdoutAndFail(int savedStdout, const char *message, int run)
+{
+    restoreStdout(savedStdout);
+    std::fprintf(stderr, message, run);
+    return 1;
 }
 
 // Makes the loopback listener the hub's only playout server and links it. The accepted connection is left in

@@ -1,15 +1,22 @@
 // What the benchmarks of the real main window share: the window as the program builds it, shown on the X
-// display, and a count of the paints that tell when a view has been drawn.
+// display, a count of the paints that tell when a view has been drawn, and the meter of the event loop's
+// stalls.
 #pragma once
 
 #include "app/ContentView.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/HidapiTransport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QSettings>
 #include <QSize>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 // Counts the paints of the widgets it filters: "painted" means the widget received its paint event.
@@ -39,3 +46,53 @@ inline std::unique_ptr<ContentView> showMainWindow(QSettings &settings, SystemEn
     window->show();
     return window;
 }
+
+// Runs the event loop, sleeping while nothing is due, for the given time: animations end, pending paints
+// are done, and the CPU used is what the program itself asks for.
+inline void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the step and the event loop until the counted widget was painted, or after maxTurns turns of the loop
+// (a step that changes nothing visible is then not waited for forever); the time in ms.
+inline double untilPainted(PaintCounter &counter, int maxTurns, const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = counter.paints;
+    step();
+    for (int spins = 0; counter.paints == before && spins < maxTurns && timer.elapsed() < 600000; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The longest stretch without a tick of a timer on the GUI thread since the last reset (or the start): how
+// long the event loop ran nothing else. The tick's interval bounds how short a stall it can tell.
+class StallMeter {
+public:
+    explicit StallMeter(int tickMs)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        reset();
+        m_timer.start(tickMs);
+    }
+    void reset()
+    {
+        m_longestMs = 0;
+        m_sinceTick.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6); }
+
+private:
+    void tick()
+    {
+        m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+        m_sinceTick.start();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};

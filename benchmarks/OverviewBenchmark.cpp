@@ -35,7 +35,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
@@ -67,31 +66,14 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the step and the event loop until the counted widget was painted (or nothing more is pending).
-double untilPainted(PaintCounter &counter, const std::function<void()> &step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const int before = counter.paints;
-    step();
-    for (int spins = 0; counter.paints == before && spins < 1000 && timer.elapsed() < 600000; ++spins)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+// A step is waited for until the list is painted, or until this many turns of the event loop (nothing more is
+// pending).
+constexpr int paintTurns = 1000;
 
 std::pair<double, double> medianWorst(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples.back()};
-}
-
-// Runs the event loop, sleeping while nothing is due, for the given time: animations end, pending paints
-// are done, and the CPU used is what the program itself asks for.
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 int runOneSize(int cueCount, int tickSeconds)
@@ -142,7 +124,7 @@ int runOneSize(int cueCount, int tickSeconds)
     // GO: the first cue goes live, then each next one; the time runs to the list painted with it.
     std::vector<double> gos;
     for (int i = 0; i < 20; ++i) {
-        gos.push_back(untilPainted(counter, [&] { model->go(); }));
+        gos.push_back(untilPainted(counter, paintTurns, [&] { model->go(); }));
         settle(400); // the list brings the live row to the middle
     }
 
@@ -158,12 +140,12 @@ int runOneSize(int cueCount, int tickSeconds)
     for (int i = 0; i < runs; ++i) {
         QList<Cue> cues = model->cues();
         cues[std::min(cueCount - 1, 5)].title = QStringLiteral("Bewerkt %1").arg(i);
-        edits.push_back(untilPainted(counter, [&] { model->setCues(cues); }));
+        edits.push_back(untilPainted(counter, paintTurns, [&] { model->setCues(cues); }));
     }
     QScrollBar *bar = overview->scrollArea()->verticalScrollBar();
     for (int i = 0; i < runs; ++i) {
         const int next = bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep();
-        scrolls.push_back(untilPainted(counter, [&] { bar->setValue(next); }));
+        scrolls.push_back(untilPainted(counter, paintTurns, [&] { bar->setValue(next); }));
     }
     for (int i = 0; i < runs; ++i) {
         settle(300); // the previous move's rows slide into place
@@ -172,7 +154,7 @@ int runOneSize(int cueCount, int tickSeconds)
         const QList<Cue> &cues = model->cues();
         const QString dragged = cues[3].id.toString(QUuid::WithoutBraces).toUpper();
         const QUuid onto = cues[6].id;
-        moves.push_back(untilPainted(counter, [&] { overview->handleDrop({dragged}, onto); }));
+        moves.push_back(untilPainted(counter, paintTurns, [&] { overview->handleDrop({dragged}, onto); }));
     }
 
     // The documents layer alone, opening the same file into a model without a window.

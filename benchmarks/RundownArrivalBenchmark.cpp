@@ -11,6 +11,7 @@
 // Usage: rundown_arrival_benchmark [shows, default 300000] [cues, default 100000]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
 #include "BenchmarkShow.h"
+#include "LoopbackServerSocket.h"
 #include "MainWindowBench.h"
 #include "app/AppActions.h"
 #include "app/CMSShowPickerView.h"
@@ -38,15 +39,12 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -58,18 +56,8 @@ class RundownServerThread {
 public:
     RundownServerThread(QByteArray list, QByteArray show) : m_list(std::move(list)), m_show(std::move(show))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            std::perror("listen");
-            std::exit(1);
-        }
-        m_port = ntohs(address.sin_port);
+        // The serving thread waits in accept.
+        m_fd = bench::listenOnLoopback(m_port, 8, bench::AcceptMode::blocking);
         m_thread = std::thread([this] { serve(); });
     }
     ~RundownServerThread()
@@ -117,32 +105,6 @@ private:
     std::thread m_thread;
 };
 
-// The longest stretch without a tick of a 5 ms timer on the GUI thread.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start(5);
-    }
-    void reset()
-    {
-        m_longestMs = 0;
-        m_sinceTick.start();
-    }
-    double longestMs() const { return std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6); }
-
-private:
-    void tick()
-    {
-        m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
-        m_sinceTick.start();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    double m_longestMs = 0;
-};
-
 // Runs the event loop until done() holds; the whole time in ms, or -1 after ten minutes.
 double runUntil(const std::function<bool()> &done)
 {
@@ -154,13 +116,6 @@ double runUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 QMessageBox *visibleAlert()
@@ -216,7 +171,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    StallMeter stalls;
+    StallMeter stalls(5);
     PaintCounter pickerPaints;
     stalls.reset();
     AppActions::shared().importDraaiboekFromServer();

@@ -12,6 +12,7 @@
 // - edit: one name field typed into (one key), until the sheet is painted again (median and worst of 20).
 // Usage: settings_benchmark [stall seconds, default 10] [device counts..., default 20 200]
 // Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "LoopbackServerSocket.h"
 #include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/AppActions.h"
@@ -34,10 +35,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,47 +46,12 @@
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the step and the event loop until the counted widget was painted.
-double untilPainted(PaintCounter &counter, const std::function<void()> &step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const int before = counter.paints;
-    step();
-    for (int spins = 0; counter.paints == before && spins < 100000 && timer.elapsed() < 600000; ++spins)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// A loopback server that never answers: it listens with the smallest backlog and never accepts, so once
-// the backlog is full the kernel drops further connection requests and every connect hangs.
-int silentServer(quint16 &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, 0) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return -1;
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 int runOneCount(int deviceCount, int stallSeconds)
 {
+    // A loopback server that never answers: it listens with the smallest backlog and never accepts, so once
+    // the backlog is full the kernel drops further connection requests and every connect hangs.
     quint16 silentPort = 0;
-    const int silent = silentServer(silentPort);
-    if (silent < 0)
-        return 1;
+    const int silent = bench::listenOnLoopback(silentPort, 0);
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("hasChosenLanguage"), true);
@@ -154,7 +117,7 @@ int runOneCount(int deviceCount, int stallSeconds)
     name->setFocus();
     std::vector<double> edits;
     for (int i = 0; i < 20; ++i)
-        edits.push_back(untilPainted(counter, [&] {
+        edits.push_back(untilPainted(counter, 100000, [&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QApplication::sendEvent(name, &press);
         }));
@@ -165,23 +128,13 @@ int runOneCount(int deviceCount, int stallSeconds)
     clickTimer.start();
     sheet->reconnectButton()->click();
     const double clickMs = double(clickTimer.nsecsElapsed()) / 1e6;
-    QElapsedTimer stallTimer;
-    stallTimer.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = stallTimer.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start(10);
+    StallMeter stalls(10);
     settle(stallSeconds * 1000);
+    const double longestStallMs = stalls.longestMs();
     ::close(silent);
 
-    std::printf("%d %.1f %.1f %lld %.2f %.2f %.1f %.1f %.1f\n", deviceCount, openMs, clickMs,
-                static_cast<long long>(longest), edits[edits.size() / 2], edits.back(), buildMs, allCardsMs,
-                longestTurnMs);
+    std::printf("%d %.1f %.1f %.1f %.2f %.2f %.1f %.1f %.1f\n", deviceCount, openMs, clickMs, longestStallMs,
+                edits[edits.size() / 2], edits.back(), buildMs, allCardsMs, longestTurnMs);
     return 0;
 }
 
