@@ -249,11 +249,16 @@ TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsSpaceAndEscape)
 
         QTest::keyClick(focus, Qt::Key_Space);
         EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space in the dialog is no GO";
-        if (dialog && dialog->isVisible()) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Escape in the dialog is no STOP";
-            EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Escape closes the dialog";
+        // Space pressed the box's button and closed it: Escape gets the dialog open again.
+        QPointer<QDialog> open = dialog;
+        if (!open || !open->isVisible()) {
+            open = c.open();
+            ASSERT_TRUE(open);
+            ASSERT_TRUE(activate(open));
         }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Escape in the dialog is no STOP";
+        EXPECT_TRUE(!open || !open->isVisible()) << "Escape closes the dialog";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // With the dialog closed, the editor runs the show again.

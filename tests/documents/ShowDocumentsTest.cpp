@@ -442,8 +442,7 @@ TEST_F(ShowDocumentsTest, TicksDuringAWriteWriteTheNewestShowOnceAfterIt)
     model->setCues(largeShow(1));
     documents->autosave();
     documents->autosave();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 60000));
-    QTest::qWait(200);
+    documents->waitForAutosave();
     EXPECT_EQ(saved.count(), 2) << "the ticks during the write make one more write";
     EXPECT_TRUE(failed.isEmpty());
     const std::optional<ShowFile> written = ShowFile::fromJson(readFile(documents->autosavePath()));
