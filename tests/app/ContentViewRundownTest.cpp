@@ -134,7 +134,7 @@ TEST_F(ContentViewRundownTest, AShowNameWithMarkupReadsLiterallyInThePickerAndTh
         picker->importButton()->click();
         QMessageBox *alert = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = visibleAlert()) != nullptr; }, 10000));
-        const auto *informative = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        const QLabel *informative = messageBoxLabels(alert).informative;
         ASSERT_NE(informative, nullptr);
         EXPECT_EQ(renderedText(informative),
                   QStringLiteral("Show \"") + name + QStringLiteral("\" geïmporteerd — 2 cues aangemaakt."));

@@ -27,10 +27,9 @@ void ModalAnswerer::poll()
     QStringList texts;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         m_seen.append(box->text() + QStringLiteral("|") + box->informativeText());
-        const auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        const auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-        m_rendered.append((message ? renderedText(message) : QString()) + QStringLiteral("|") +
-                          (informative ? renderedText(informative) : QString()));
+        const MessageBoxLabels labels = messageBoxLabels(box);
+        m_rendered.append((labels.text ? renderedText(labels.text) : QString()) + QStringLiteral("|") +
+                          (labels.informative ? renderedText(labels.informative) : QString()));
     } else {
         m_seen.append(modal->windowTitle());
     }

@@ -29,16 +29,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QWheelEvent>
 
 namespace {
 
@@ -304,10 +301,11 @@ TEST_F(ServerSettingsViewTest, EachTypeShowsItsOwnRows)
     }
 
     // A wheel turned over a picker while scrolling the sheet changes nothing.
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
     for (QComboBox *picker : {card->typePicker(), card->interfacePicker()}) {
-        QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(picker, &wheel);
+        scroll->ensureWidgetVisible(picker);
+        turnWheel(picker);
     }
     EXPECT_EQ(storedDevices(settings).first().deviceType, DeviceType::casparCG);
     EXPECT_EQ(card->typePicker()->currentText(), QStringLiteral("CasparCG"));
@@ -349,7 +347,6 @@ TEST_F(ServerSettingsViewTest, TheWheelOverACardScrollsTheSheetAndChangesNoDevic
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     auto *scroll = sheet->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
-    QScrollBar *bar = scroll->verticalScrollBar();
     const QList<Device> stored = storedDevices(settings);
     ASSERT_EQ(stored.size(), devices.size());
 
@@ -358,32 +355,12 @@ TEST_F(ServerSettingsViewTest, TheWheelOverACardScrollsTheSheetAndChangesNoDevic
         DeviceCardView *card = sheet->card(device.id);
         ASSERT_NE(card, nullptr);
         const QList<QWidget *> controls = shownValueControls(card);
-        for (const QPointer<QWidget> control : QList<QPointer<QWidget>>(controls.begin(), controls.end())) {
-            for (const bool focused : {false, true}) {
-                // A row is rebuilt only when the device changed under it.
-                ASSERT_TRUE(control) << "the wheel rebuilt the card";
-                SCOPED_TRACE(QStringLiteral("%1: %2 %3, %4")
-                                 .arg(device.name, QString::fromLatin1(control->metaObject()->className()),
-                                      control->objectName(), focused ? "focused" : "unfocused")
-                                 .toStdString());
-                scroll->ensureWidgetVisible(control);
-                if (focused)
-                    control->setFocus(Qt::MouseFocusReason);
-                else
-                    scroll->setFocus(Qt::OtherFocusReason);
-                QCoreApplication::processEvents();
-                const int scrolled = bar->value();
-                turnWheel(control.data(), scrolled < bar->maximum() ? -120 : 120);
-                EXPECT_NE(bar->value(), scrolled) << "the sheet scrolled";
-                if (!focused)
-                    EXPECT_FALSE(control->hasFocus()) << "the wheel gave the control the focus";
-                scroll->setFocus(Qt::OtherFocusReason);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(storedDevices(settings), stored) << "the wheel changed a stored device";
-                EXPECT_EQ(hub()->devices(), stored);
-                ++turned;
-            }
-        }
+        SCOPED_TRACE(device.name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(turnWheelOverEach(scroll, controls, [&] {
+            EXPECT_EQ(storedDevices(settings), stored) << "the wheel changed a stored device";
+            EXPECT_EQ(hub()->devices(), stored);
+        }));
+        turned += 2 * controls.size();
     }
     // The type and interface pickers of four cards, and the screen, scaling and audio of the local output.
     EXPECT_GE(turned, 2 * 8);

@@ -1,8 +1,7 @@
 // The device commands section: adding for the right device, the action list each device allows, what a
 // change of device does to the action, deleting, and rows that keep their identity.
 #include "DeviceCommandsFixture.h"
-
-#include <QWheelEvent>
+#include "support/WheelTurn.h"
 
 namespace {
 
@@ -270,16 +269,15 @@ TEST_F(DeviceCommandsSectionTest, AWheelOverAPickerIsLeftToTheFormAndChangesNoth
     hub().setDevices({atem, device(QStringLiteral("Router"), DeviceType::cerebrum)});
     openCommands({commandFor(atem.id, DeviceCommandAction::setProgramInput, 5, 1)});
     form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     model->setHasUnsavedChanges(false);
     for (QComboBox *picker : QList<QComboBox *>{rowAt(0)->devicePicker(), rowAt(0)->actionPicker(),
                                                 lineAt(0)->outputPicker(), lineAt(0)->inputPicker()}) {
         SCOPED_TRACE(picker->currentText().toStdString());
         const int index = picker->currentIndex();
         for (const int delta : {-120, 120}) {
-            const QPoint centre = picker->rect().center();
-            QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(picker, &wheel);
+            form->ensureWidgetVisible(picker);
+            turnWheel(picker, delta);
             EXPECT_EQ(picker->currentIndex(), index);
         }
     }

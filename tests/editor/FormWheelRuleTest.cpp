@@ -8,7 +8,6 @@
 #include <QDateTimeEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -74,33 +73,8 @@ TEST_F(FormWheelRuleTest, TheWheelScrollsTheFormAndChangesNoValue)
             })) << "the overlay slider";
         ASSERT_GE(controls.size(), 4);
 
-        QScrollBar *bar = view.verticalScrollBar();
-        for (const QPointer<QWidget> control : QList<QPointer<QWidget>>(controls.begin(), controls.end())) {
-            for (const bool focused : {false, true}) {
-                // A control is rebuilt only when the cue changed under it.
-                ASSERT_TRUE(control) << "the wheel rebuilt the form";
-                SCOPED_TRACE(QStringLiteral("%1 %2, %3")
-                                 .arg(QString::fromLatin1(control->metaObject()->className()),
-                                      control->objectName(), focused ? "focused" : "unfocused")
-                                 .toStdString());
-                view.ensureWidgetVisible(control);
-                if (focused)
-                    control->setFocus(Qt::MouseFocusReason);
-                else
-                    view.setFocus(Qt::OtherFocusReason);
-                QCoreApplication::processEvents();
-                const int scrolled = bar->value();
-                const int angle = scrolled < bar->maximum() ? -120 : 120;
-                turnWheel(control.data(), angle);
-                EXPECT_NE(bar->value(), scrolled) << "the form scrolled";
-                if (!focused)
-                    EXPECT_FALSE(control->hasFocus()) << "the wheel gave the control the focus";
-                // What a field holds is stored once the focus leaves it.
-                view.setFocus(Qt::OtherFocusReason);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(show(), before) << "the wheel changed the cue";
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(turnWheelOverEach(
+            &view, controls, [&] { EXPECT_EQ(show(), before) << "the wheel changed the cue"; }));
     }
 }
 

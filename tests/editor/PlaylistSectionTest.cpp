@@ -2,6 +2,7 @@
 // fetched one by one or all at once, and the clip rows and media fields acting on their own clip by id.
 #include "PlaylistFixture.h"
 #include "support/TypeInto.h"
+#include "support/WheelTurn.h"
 #include "views/editor/EditorControls.h"
 #include "views/editor/EditorFileChooser.h"
 #include "views/editor/PlaylistDefaultDeviceSection.h"
@@ -396,20 +397,18 @@ TEST_F(PlaylistSectionTest, TurningTheWheelOverAPickerFocusedOrNotPicksNothing)
     const QUuid clipID = clips().first().id;
     DevicePicker *picker = card(clipID).clipRow()->devicePicker();
     QSignalSpy picks(picker, &DevicePicker::picked);
-    const auto turn = [&]() {
-        QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(picker, &wheel);
-    };
-    turn();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->ensureWidgetVisible(picker);
+    turnWheel(picker);
     EXPECT_TRUE(picks.isEmpty());
     EXPECT_EQ(clip(clipID).targetDeviceID, server.id);
     // Nor once the operator has focused it (as after a pick): values change by click and keys only.
-    form->show();
-    QApplication::setActiveWindow(form.get());
+    form->ensureWidgetVisible(picker);
     picker->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
-    turn();
+    turnWheel(picker);
     EXPECT_TRUE(picks.isEmpty());
     EXPECT_EQ(clip(clipID).targetDeviceID, server.id);
 }

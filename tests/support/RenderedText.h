@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -24,6 +25,18 @@ inline QString renderedText(const QString &text, Qt::TextFormat format = Qt::Aut
 inline QString renderedText(const QLabel *label)
 {
     return renderedText(label->text(), label->textFormat());
+}
+
+// The labels a message box shows its text and its informative text in; null where the box has no such label.
+struct MessageBoxLabels {
+    const QLabel *text = nullptr;
+    const QLabel *informative = nullptr;
+};
+
+inline MessageBoxLabels messageBoxLabels(const QMessageBox *box)
+{
+    return {box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")),
+            box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))};
 }
 
 // Hovers the widget at a point as the window system would and returns the tooltip Qt shows for it, or null.

@@ -7,11 +7,15 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+#include <functional>
+#include <gtest/gtest.h>
 
 // One notch (120 eighths of a degree; negative turns down, towards the end of the form) over the middle of
 // widget, which must be shown in its window.
@@ -20,6 +24,10 @@ inline void turnWheel(QWidget *widget, int angle = -120)
     QWidget *window = widget->window();
     const QPoint middle = widget->rect().center();
     const QPointF inWindow = widget->mapTo(window, middle);
+    // A turn that lands on another widget (a form not laid out yet, a control scrolled out of sight) would
+    // prove nothing about this one.
+    QWidget *under = window->childAt(inWindow.toPoint());
+    EXPECT_TRUE(under == widget || widget->isAncestorOf(under)) << "the pointer is over the widget";
     QWheelEvent wheel(inWindow, widget->mapToGlobal(QPointF(middle)), QPoint(), QPoint(0, angle),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
@@ -39,4 +47,40 @@ inline QList<QWidget *> shownValueControls(QWidget *form)
             controls.append(child);
     }
     return controls;
+}
+
+// Turns the wheel over each control of a scrolling form, once while the form has the focus and once while the
+// control has it (as after a pick): the form scrolls, the control takes no focus it did not have and stays
+// the same widget, and unchanged() checks that nothing was changed or stored. The form takes the focus back
+// before that check, as a field stores what it holds once the focus leaves it. Callers wrap this in
+// ASSERT_NO_FATAL_FAILURE, so a rebuilt control ends the test.
+inline void turnWheelOverEach(QScrollArea *form, const QList<QWidget *> &controls,
+                              const std::function<void()> &unchanged)
+{
+    QScrollBar *bar = form->verticalScrollBar();
+    for (const QPointer<QWidget> &control : QList<QPointer<QWidget>>(controls.begin(), controls.end())) {
+        for (const bool focused : {false, true}) {
+            // A control is rebuilt only when what it shows changed under it.
+            ASSERT_TRUE(control) << "the wheel rebuilt the form";
+            SCOPED_TRACE(QStringLiteral("%1 %2, %3")
+                             .arg(QString::fromLatin1(control->metaObject()->className()),
+                                  control->objectName(), focused ? "focused" : "unfocused")
+                             .toStdString());
+            form->ensureWidgetVisible(control);
+            if (focused)
+                control->setFocus(Qt::MouseFocusReason);
+            else
+                form->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            const int scrolled = bar->value();
+            turnWheel(control.data(), scrolled < bar->maximum() ? -120 : 120);
+            EXPECT_NE(bar->value(), scrolled) << "the form scrolled";
+            if (!focused) {
+                EXPECT_FALSE(control->hasFocus()) << "the wheel gave the control the focus";
+            }
+            form->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            unchanged();
+        }
+    }
 }

@@ -35,8 +35,7 @@ TEST(PlainTextTest, AlertsShowBothTextsLiterallyWithoutLiveLinks)
         setAlertText(&box, QStringLiteral("Openen mislukt: ") + text, text);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        const auto *message = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        const auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        const auto [message, informative] = messageBoxLabels(&box);
         ASSERT_NE(message, nullptr);
         ASSERT_NE(informative, nullptr);
         EXPECT_EQ(renderedText(message), QStringLiteral("Openen mislukt: ") + text);
