@@ -308,13 +308,17 @@ QPushButton *TransportBar::buildGoButton()
 
 void TransportBar::installShortcuts()
 {
-    // The operator runs the show from whichever window of the program is in front (the timer window on a
-    // second screen, the help, the cue editor); a modal dialog still keeps the keys for itself.
+    // The keys are the show's only in the window the bar lives in: while that window is the active window and
+    // no dialog modal to it (or to the whole program) blocks its input. Every other window (the cue editor,
+    // the settings sheet, the timer window, any dialog, modal or not, any popup) keeps Space and Escape as
+    // its own keys, and a dialog modal to another window leaves this one's keys alone. Qt's window context is
+    // that rule: its shortcut map matches only while the bar's window is active and unblocked. (It would also
+    // match from a tool window owned by the bar's window; the program has none.)
     m_goShortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    m_goShortcut->setContext(Qt::ApplicationShortcut);
+    m_goShortcut->setContext(Qt::WindowShortcut);
     connect(m_goShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Space); });
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_stopShortcut->setContext(Qt::ApplicationShortcut);
+    m_stopShortcut->setContext(Qt::WindowShortcut);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Escape); });
     qApp->installEventFilter(this);
 }
@@ -363,11 +367,6 @@ void TransportBar::handBack(QWidget *target, int key)
 void TransportBar::triggerShortcut(int key)
 {
     QWidget *focus = QApplication::focusWidget();
-    // An open popup (a popover, a completer) keeps its keys: Escape closes it and never stops the show.
-    if (QWidget *popup = QApplication::activePopupWidget()) {
-        handBack(focus && focus->window() == popup ? focus : popup, key);
-        return;
-    }
     if (isTextInput(focus)) {
         // The shortcut took the key before the field saw it: hand it back.
         handBack(focus, key);
@@ -380,14 +379,6 @@ void TransportBar::triggerShortcut(int key)
                 emit textFieldLeft(field->window());
             }
         }
-        return;
-    }
-    // A modal dialog of the program (window-modal ones included, such as the media browser over the editor)
-    // keeps the keys typed in it, and the show neither starts nor stops; a key typed elsewhere meanwhile does
-    // nothing.
-    if (QWidget *modal = QApplication::activeModalWidget()) {
-        if (QApplication::activeWindow() == modal)
-            handBack(focus && focus->window() == modal ? focus : modal, key);
         return;
     }
     if (key == Qt::Key_Space)

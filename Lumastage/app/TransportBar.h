@@ -12,11 +12,11 @@ class QTimer;
 class SymbolLabel;
 
 // Built once and updated in place from the engine's figures; it keeps no show state of its own. GO and STOP
-// are shortcuts on Space and Escape in every window of the program, except while a text input has the focus:
-// then the key goes to the input, so typing a space in a field never starts a cue, and Escape leaves a
-// one-line field without stopping the show. Return in a one-line field of the bar's own window keeps the edit
-// and leaves the field too, so the next Space is GO again. While a modal dialog of the program is open (also
-// one modal to another window only), the keys are the dialog's and GO and STOP do nothing.
+// are shortcuts on Space and Escape of the bar's window, while that window is active and no modal dialog
+// blocks it; in every other window the keys are that window's own. While a text input of the bar's window has
+// the focus the key goes to the input, so typing a space in a field never starts a cue, and Escape leaves a
+// one-line field without stopping the show. Return in a one-line field of the bar's window keeps the edit and
+// leaves the field too, so the next Space is GO again.
 class TransportBar : public QWidget {
     Q_OBJECT
 public:

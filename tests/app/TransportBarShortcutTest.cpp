@@ -1,6 +1,7 @@
-// GO and STOP from the keyboard in the program's real windows: Space and Escape work from every window, a
-// one-line field keeps its keys and Escape or Return leaves it, a modal dialog keeps its keys; and every
-// window opens within the screen.
+// GO and STOP from the keyboard in the program's real windows: Space and Escape run the show from the main
+// window alone, every other window (the editor, the timer, the help, a sheet, a popover) keeps them as its
+// own, a one-line field keeps its keys and Escape or Return leaves it, a dialog modal to the editor keeps its
+// keys and leaves the main window's alone; and every window opens within the screen.
 #include "ShellFixture.h"
 #include "app/HelpWindowController.h"
 #include "engine/CueListViewModel.h"
@@ -11,6 +12,7 @@
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/editor/CueDetailView.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -45,6 +47,30 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// Gives the focus to the window's first control that takes it and is no text field (those keep their keys in
+// every window): a dialog's list or button, the sheet's first picker.
+bool focusFirstControl(QWidget *window)
+{
+    QWidget *focus = nullptr;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (!focus && child->window() == window && child->isVisible() &&
+            (child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLineEdit *>(child) &&
+            !qobject_cast<QAbstractSpinBox *>(child))
+            focus = child;
+    }
+    if (!focus)
+        return false;
+    focus->setFocus(Qt::OtherFocusReason);
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }, 5000);
+}
+
+// A key as the keyboard gives it: to an open popup, else through the window that has the keyboard to its
+// focused widget, shortcuts first.
+void press(Qt::Key key)
+{
+    QTest::keyClick(static_cast<QWidget *>(nullptr), key);
+}
+
 } // namespace
 
 class TransportBarShortcutTest : public ShellFixture {
@@ -72,6 +98,18 @@ protected:
         return cue ? std::optional(cue->title) : std::nullopt;
     }
 
+    // Opens the editor on the first cue; its form.
+    CueDetailView *openEditor()
+    {
+        window->editCueAction(model->cues().first());
+        CueDetailView *form = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *found = top->findChild<CueDetailView *>(); found && top->isVisible())
+                form = found;
+        }
+        return form;
+    }
+
     QLineEdit *showNameField() const
     {
         auto *overview = window->findChild<ShowOverviewView *>();
@@ -83,23 +121,72 @@ protected:
     HelpWindowController help;
 };
 
-TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromEveryWindow)
+TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAlone)
 {
     openWindows();
+    ASSERT_TRUE(activate(window.get()));
+    window->findChild<ShowOverviewView *>()->scrollArea()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_EQ(liveTitle(), QStringLiteral("Opening"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(liveTitle(), QStringLiteral("Interview"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(liveTitle(), std::nullopt);
+
+    CueDetailView *form = openEditor();
+    ASSERT_NE(form, nullptr);
+    QWidget *editor = form->window();
+    // Each window is brought in front and given the focus as the operator would; keys then go where they
+    // fall.
     struct Case {
         const char *name;
-        QWidget *target;
+        std::function<QWidget *()> bringUp;
     };
-    for (const Case &c : {Case{"main window", window.get()}, Case{"timer window", timerWindow},
-                          Case{"help window", help.window()}}) {
+    const Case cases[] = {
+        {"editor, its background clicked",
+         [&]() -> QWidget * {
+             if (!activate(editor))
+                 return nullptr;
+             QTest::mouseClick(form->widget(), Qt::LeftButton, {}, QPoint(4, 4));
+             return editor;
+         }},
+        {"timer window", [&]() -> QWidget * { return activate(timerWindow) ? timerWindow : nullptr; }},
+        {"help window", [&]() -> QWidget * { return activate(help.window()) ? help.window() : nullptr; }},
+        {"schedule popover",
+         [&]() -> QWidget * {
+             if (!activate(window.get()))
+                 return nullptr;
+             AppActions::shared().scheduledStart();
+             return QApplication::activePopupWidget();
+         }},
+        {"settings sheet",
+         [&]() -> QWidget * {
+             if (!activate(window.get()))
+                 return nullptr;
+             AppActions::shared().serverSettings();
+             auto *sheet = QApplication::activeModalWidget();
+             return sheet && activate(sheet) && focusFirstControl(sheet) ? sheet : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(activate(c.target));
-        QTest::keyClick(c.target, Qt::Key_Space);
-        EXPECT_EQ(liveTitle(), QStringLiteral("Opening"));
-        QTest::keyClick(c.target, Qt::Key_Space);
-        EXPECT_EQ(liveTitle(), QStringLiteral("Interview"));
-        QTest::keyClick(c.target, Qt::Key_Escape);
-        EXPECT_EQ(liveTitle(), std::nullopt);
+        model->stop();
+        model->go();
+        ASSERT_EQ(liveTitle(), QStringLiteral("Opening"));
+        QWidget *shown = c.bringUp();
+        ASSERT_NE(shown, nullptr);
+        if (QWidget *focus = QApplication::focusWidget()) {
+            ASSERT_FALSE(qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus))
+                << focus->metaObject()->className() << ": a field keeps the keys in any window";
+        }
+        press(Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space there is no GO";
+        press(Qt::Key_Escape);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Escape there is no STOP";
+        if (shown->windowType() == Qt::Popup || shown->isModal()) {
+            EXPECT_FALSE(shown->isVisible()) << "Escape closes it";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -191,16 +278,11 @@ TEST_F(TransportBarShortcutTest, ReturnKeepsTheEditAndLeavesTheFieldForTheList)
     }
 }
 
-TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsSpaceAndEscape)
+TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsItsKeysAndLeavesTheMainWindowsAlone)
 {
     openWindows();
     ASSERT_TRUE(activate(window.get()));
-    window->editCueAction(model->cues().first());
-    CueDetailView *form = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *found = top->findChild<CueDetailView *>(); found && top->isVisible())
-            form = found;
-    }
+    CueDetailView *form = openEditor();
     ASSERT_NE(form, nullptr);
     QWidget *editor = form->window();
     ASSERT_TRUE(activate(editor));
@@ -235,19 +317,10 @@ TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsSpaceAndEscape)
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(activate(dialog));
         ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
-        // The first control of the dialog that takes the focus and is no text field (those kept their keys
-        // already): the browser's grid of clips, the box's button.
-        QWidget *focus = nullptr;
-        for (QWidget *child : dialog->findChildren<QWidget *>()) {
-            if (!focus && child->window() == dialog && child->isVisible() &&
-                (child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLineEdit *>(child))
-                focus = child;
-        }
-        ASSERT_NE(focus, nullptr);
-        focus->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }, 5000));
+        // The browser's grid of clips, the box's button.
+        ASSERT_TRUE(focusFirstControl(dialog));
 
-        QTest::keyClick(focus, Qt::Key_Space);
+        press(Qt::Key_Space);
         EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space in the dialog is no GO";
         // Space pressed the box's button and closed it: Escape gets the dialog open again.
         QPointer<QDialog> open = dialog;
@@ -256,16 +329,24 @@ TEST_F(TransportBarShortcutTest, ADialogModalToTheEditorKeepsSpaceAndEscape)
             ASSERT_TRUE(open);
             ASSERT_TRUE(activate(open));
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        press(Qt::Key_Escape);
         EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Escape in the dialog is no STOP";
         EXPECT_TRUE(!open || !open->isVisible()) << "Escape closes the dialog";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        // With the dialog closed, the editor runs the show again.
-        ASSERT_TRUE(activate(editor));
-        form->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(form, Qt::Key_Space);
-        EXPECT_EQ(liveTitle(), QStringLiteral("Interview"));
+        // Open again over the editor, while the operator runs the show from the main window.
+        open = c.open();
+        ASSERT_TRUE(open);
+        ASSERT_TRUE(activate(open));
+        ASSERT_TRUE(activate(window.get()));
+        press(Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Interview")) << "Space in the main window is GO";
+        press(Qt::Key_Escape);
+        EXPECT_EQ(liveTitle(), std::nullopt) << "Escape in the main window is STOP";
+        EXPECT_TRUE(open && open->isVisible()) << "the dialog over the editor stays open";
+        if (open)
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

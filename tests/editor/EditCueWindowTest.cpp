@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -50,17 +51,26 @@ protected:
     EditCueWindowController controller;
 };
 
-TEST_F(EditCueWindowTest, TitleIsSetOnceAndTheHeaderFollowsTheCue)
+TEST_F(EditCueWindowTest, TheWindowTitleAndTheHeaderFollowTheCue)
 {
     openEditor({makeCue(QString(), CueType::talk)});
-    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Edit Cue \u2014 "));
+    // What the title bar shows: Qt's own reading of the window title.
+    const auto shownTitle = [this] { return controller.window()->windowHandle()->title(); };
+    EXPECT_EQ(shownTitle(), QStringLiteral("Edit Cue \u2014 "));
     EXPECT_EQ(controller.contentView()->headerText(), QStringLiteral("Edit Cue \u2014 "));
     EXPECT_EQ(controller.window()->minimumSize(), QSize(560, 420));
 
+    // Typed into the form, and changed in the show from elsewhere.
     QTest::keyClicks(titleField(), QStringLiteral("Opening"));
     EXPECT_EQ(model->cues().first().title, QStringLiteral("Opening"));
     EXPECT_EQ(controller.contentView()->headerText(), QStringLiteral("Edit Cue \u2014 Opening"));
-    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Edit Cue \u2014 "));
+    EXPECT_EQ(shownTitle(), QStringLiteral("Edit Cue \u2014 Opening"));
+
+    QList<Cue> renamed = model->cues();
+    renamed.first().title = QStringLiteral("Scene [*] 2");
+    model->setCues(renamed);
+    EXPECT_EQ(controller.contentView()->headerText(), QStringLiteral("Edit Cue \u2014 Scene [*] 2"));
+    EXPECT_EQ(shownTitle(), QStringLiteral("Edit Cue \u2014 Scene [*] 2")) << "shown as named, mark and all";
 }
 
 TEST_F(EditCueWindowTest, DoneAndReturnCloseOnceAndReturnInAFieldCommitsInstead)

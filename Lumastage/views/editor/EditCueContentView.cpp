@@ -77,8 +77,10 @@ QString EditCueContentView::headerText() const
 void EditCueContentView::refreshHeader()
 {
     const QString text = editorTitle(CueBinding(m_model, m_cueID).read().title);
-    if (m_header->text() != text)
-        m_header->setText(text);
+    if (m_header->text() == text)
+        return;
+    m_header->setText(text);
+    emit editorTitleChanged(text);
 }
 
 void EditCueContentView::keyPressEvent(QKeyEvent *event)

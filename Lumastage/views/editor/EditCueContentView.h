@@ -29,6 +29,10 @@ public:
     QLabel *header() const { return m_header; }
     QPushButton *doneButton() const { return m_doneButton; }
 
+signals:
+    // The header's text changed with the cue's title; the window takes it as its title.
+    void editorTitleChanged(const QString &title);
+
 protected:
     // Return runs "Done" while the focus is outside text inputs: a field keeps its Return to commit, and the
     // script and notes editors take it as a line break.

@@ -10,6 +10,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// Qt reads "[*]" in a window title as the place of the unsaved-changes mark and drops it; doubled, it is
+// shown as typed, so a cue named "Scene [*]" keeps its name in the title bar.
+QString literalWindowTitle(QString title)
+{
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+} // namespace
+
 EditCueWindowController::EditCueWindowController(QObject *parent) : QObject(parent) {}
 
 EditCueWindowController::~EditCueWindowController()
@@ -47,8 +58,10 @@ void EditCueWindowController::show(const Cue &cue, CueListViewModel *model)
         },
         mediaSyncManager);
     layout->addWidget(content);
-    // Set once: the header inside follows the title as it is edited.
-    window->setWindowTitle(EditCueContentView::editorTitle(cue.title));
+    // Follows the cue's title as it is edited, as the header inside does.
+    window->setWindowTitle(literalWindowTitle(content->headerText()));
+    connect(content, &EditCueContentView::editorTitleChanged, window,
+            [window](const QString &title) { window->setWindowTitle(literalWindowTitle(title)); });
     window->setMinimumSize(560, 420);
     placeOnScreen(window, QSize(defaultWidth, defaultHeight));
     window->installEventFilter(this);
