@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -385,6 +387,29 @@ TEST_F(AutoscriptClientTest, BytesThatAreNoUtf8CostOneMessageAndTheLinkKeepsAnsw
                   heartbeatsBefore + heartbeats);
     }
     EXPECT_TRUE(client->isConnected());
+}
+
+// A prompter that floods us is read a bounded batch per turn of the event loop: between two runs of a zero
+// timer no more messages are answered than one read holds, and every message is still answered.
+TEST_F(AutoscriptClientTest, AFloodIsReadInBatchesWithTheEventLoopTurningBetween)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+    const int heartbeats = 10000;
+    const QByteArray flood = heartbeat.repeated(heartbeats);
+    const qint64 before = client->messageCounter();
+    QList<qint64> seenBetweenTurns = {before};
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] { seenBetweenTurns.append(client->messageCounter()); });
+    turn.start();
+    prompter.sendLower(flood);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->messageCounter() == before + heartbeats; }));
+    turn.stop();
+    qint64 mostInOneTurn = 0;
+    for (qsizetype i = 1; i < seenBetweenTurns.size(); ++i)
+        mostInOneTurn = std::max(mostInOneTurn, seenBetweenTurns[i] - seenBetweenTurns[i - 1]);
+    EXPECT_LE(mostInOneTurn, AutoscriptClient::readChunkBytes / heartbeat.size() + 1);
 }
 
 // A prompter that floods us with messages we do not know: a few lines and then one count per interval, each
