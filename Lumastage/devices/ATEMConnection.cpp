@@ -313,13 +313,14 @@ void ATEMConnection::onSocketError(QAbstractSocket::SocketError error)
 
 void ATEMConnection::onReadyRead()
 {
-    // Read until the socket says there is nothing more. A pending socket error is taken by this read (and
-    // reported through errorOccurred); Qt's peek for pending datagrams would swallow it instead and leave the
-    // read notifier off for good, with every later datagram left unread.
+    // Read until the socket says there is nothing more, or a batch is done. A pending socket error is taken
+    // by this read (and reported through errorOccurred); Qt's peek for pending datagrams would swallow it
+    // instead and leave the read notifier off for good, with every later datagram left unread.
     QByteArray data(maxPacketBytes + 1, Qt::Uninitialized);
-    while (m_socket) {
+    for (int handled = 0; m_socket && handled < maxDatagramsPerTurn; ++handled) {
         // Nothing more, or an error: either way the read has turned the notifier on again, and it fires
-        // for whatever arrives next.
+        // for whatever arrives next. After a full batch it fires again on the next turn of the event loop
+        // for what is left, so that a switcher that floods us leaves the window time to paint.
         const qint64 size = m_socket->readDatagram(data.data(), data.size());
         if (size < 0)
             return;
@@ -540,8 +541,9 @@ void ATEMConnection::write(const QByteArray &datagram)
         return;
     // Qt leaves a refused datagram (the switcher's port closed) without an error string; errno has it.
     const int cause = errno;
-    logLine(QStringLiteral("ATEM send error: ") +
-            (cause != 0 ? qt_error_string(cause) : m_socket->errorString()));
+    const QString kind = QStringLiteral("ATEM send error");
+    m_sendErrorLog.log(
+        kind + QStringLiteral(": ") + (cause != 0 ? qt_error_string(cause) : m_socket->errorString()), kind);
 }
 
 qint64 ATEMConnection::nowMs() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ServerConnection.h"
+#include "model/RateLimitedLog.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -69,6 +70,8 @@ public:
     // resolves again or a network that comes back needs no operator.
     static constexpr int reopenAfterFailureMs = 10000;
     static constexpr quint16 defaultPort = 9910;
+    // Datagrams read and answered in one turn of the event loop; the rest wait for the next turn.
+    static constexpr int maxDatagramsPerTurn = 64;
 
     // Monotonic milliseconds for the silence checks; a test stands its own clock in.
     using Clock = std::function<qint64()>;
@@ -131,6 +134,8 @@ private:
     // A closed switcher port answers every datagram with an error; it is reported once until a packet
     // arrives again.
     bool m_receiveErrorReported = false;
+    // Every acknowledgement can fail alike while the switcher floods us.
+    RateLimitedLog m_sendErrorLog;
     QHash<int, int> m_programInput;
     QHash<int, int> m_previewInput;
     QHash<int, int> m_auxSource;

@@ -249,6 +249,7 @@ void AutoscriptClient::admitLowerConnection(QTcpSocket *connection)
         releaseConnection(previous);
     }
     m_lowerConnection = connection;
+    connection->setReadBufferSize(readChunkBytes);
     logLine(QStringLiteral("Autoscript: WinPlus connected on lower port from ") + endpointText(connection));
     QObject::connect(
         connection, &QAbstractSocket::errorOccurred, this,
@@ -289,6 +290,7 @@ void AutoscriptClient::connectUpper()
     }
     m_reqMachInfoSentOnUpper = false;
     auto *connection = new QTcpSocket(this);
+    connection->setReadBufferSize(readChunkBytes);
     m_upperConnection = connection;
     QObject::connect(connection, &QAbstractSocket::connected, this,
                      [this, connection] { handleUpperConnected(connection); });
@@ -451,41 +453,36 @@ void AutoscriptClient::handleMessage(const QString &message, MosPort port)
 {
     const QString word = portWord(port);
     if (message.contains(QLatin1String("<heartbeat>"))) {
-        logLine(QStringLiteral("Autoscript: Heartbeat received on %1 port").arg(word));
+        m_peerLog.log(QStringLiteral("Autoscript: Heartbeat received on %1 port").arg(word));
         QTcpSocket *connection = connectionFor(port);
         if (connection && !takeHeartbeatAnswer(connection))
-            sendHeartbeat(connection);
+            sendOnConnection(heartbeatMessage(), connection);
     } else if (message.contains(QLatin1String("<reqMachInfo"))) {
-        logLine(
+        m_peerLog.log(
             QStringLiteral("Autoscript: reqMachInfo received on %1 port — sending listMachInfo").arg(word));
         sendListMachInfo(port);
     } else if (message.contains(QLatin1String("<listMachInfo"))) {
-        logLine(QStringLiteral("Autoscript: Received WinPlus machine info on %1 port").arg(word));
+        m_peerLog.log(QStringLiteral("Autoscript: Received WinPlus machine info on %1 port").arg(word));
         if (port == MosPort::upper && !m_reqMachInfoSentOnUpper) {
             m_reqMachInfoSentOnUpper = true;
             send(MosFraming::message(m_mosID, m_ncsID, nextMessageID(), {QStringLiteral("  <reqMachInfo/>")}),
                  MosPort::upper);
         }
     } else if (message.contains(QLatin1String("<mosAck>"))) {
-        logLine(QStringLiteral("Autoscript: ACK received on %1 port").arg(word));
+        m_peerLog.log(QStringLiteral("Autoscript: ACK received on %1 port").arg(word));
     } else if (message.contains(QLatin1String("<roAck>"))) {
-        logLine(QStringLiteral("Autoscript: Running order ACK received on %1 port").arg(word));
+        m_peerLog.log(QStringLiteral("Autoscript: Running order ACK received on %1 port").arg(word));
     } else if (message.contains(QLatin1String("<roReq>"))) {
-        logLine(QStringLiteral("Autoscript: Running order request received on %1 port").arg(word));
+        m_peerLog.log(QStringLiteral("Autoscript: Running order request received on %1 port").arg(word));
     } else {
-        logLine(QStringLiteral("Autoscript: Received on %1: %2").arg(word, message.left(200)));
+        const QString kind = QStringLiteral("Autoscript: Received on %1").arg(word);
+        m_peerLog.log(kind + QStringLiteral(": ") + message.left(200), kind);
     }
 }
 
 void AutoscriptClient::sendHeartbeat(QTcpSocket *connection)
 {
-    const QString text =
-        MosFraming::message(m_mosID, m_ncsID, nextMessageID(),
-                            {
-                                QStringLiteral("  <heartbeat>"),
-                                QStringLiteral("    <time>") + timestamp() + QStringLiteral("</time>"),
-                                QStringLiteral("  </heartbeat>"),
-                            });
+    const QString text = heartbeatMessage();
     if (connection) {
         sendHeartbeatOn(text, connection);
         return;
@@ -494,6 +491,16 @@ void AutoscriptClient::sendHeartbeat(QTcpSocket *connection)
         sendHeartbeatOn(text, lower);
     if (QTcpSocket *upper = m_upperConnection)
         sendHeartbeatOn(text, upper);
+}
+
+QString AutoscriptClient::heartbeatMessage()
+{
+    return MosFraming::message(m_mosID, m_ncsID, nextMessageID(),
+                               {
+                                   QStringLiteral("  <heartbeat>"),
+                                   QStringLiteral("    <time>") + timestamp() + QStringLiteral("</time>"),
+                                   QStringLiteral("  </heartbeat>"),
+                               });
 }
 
 void AutoscriptClient::sendHeartbeatOn(const QString &text, QTcpSocket *connection)
@@ -551,7 +558,7 @@ void AutoscriptClient::sendListMachInfo(MosPort port)
         QStringLiteral("  </listMachInfo>"),
     };
     if (send(MosFraming::message(m_mosID, m_ncsID, nextMessageID(), body), port))
-        logLine(QStringLiteral("Autoscript: Sent listMachInfo on %1 port").arg(portWord(port)));
+        m_peerLog.log(QStringLiteral("Autoscript: Sent listMachInfo on %1 port").arg(portWord(port)));
 }
 
 void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
@@ -630,7 +637,8 @@ bool AutoscriptClient::sendOnConnection(const QString &text, QTcpSocket *connect
 {
     const QByteArray bytes = text.toUtf8();
     if (connection->write(bytes) != bytes.size()) {
-        logLine(QStringLiteral("Autoscript: Send error: ") + connection->errorString());
+        const QString kind = QStringLiteral("Autoscript: Send error");
+        m_peerLog.log(kind + QStringLiteral(": ") + connection->errorString(), kind);
         return false;
     }
     if (connection->state() == QAbstractSocket::ConnectedState)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Cue.h"
+#include "model/RateLimitedLog.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -62,7 +63,9 @@ public:
     // trip over the network, not one of the program's timers: tests do not shorten it.
     static constexpr int heartbeatAnswerWindowMs = 2000;
     static constexpr int reconnectDelayMs = 5000;
-    // One read asks for at most this much, so that the bound below is checked often.
+    // One read asks for at most this much, so that the bound below is checked often. It is also all that a
+    // connection takes in per turn of the event loop: a prompter that floods us leaves the window time to
+    // paint, and the rest waits in the network's own buffers.
     static constexpr qint64 readChunkBytes = 65536;
     // A message larger than this is no script a prompter shows: its sender is dropped.
     static constexpr qint64 maxReceiveBufferBytes = 1024 * 1024;
@@ -82,8 +85,10 @@ private:
     void updateStatus();
     void processBuffer(MosPort port);
     void handleMessage(const QString &message, MosPort port);
-    // Without a connection: the same heartbeat on both ports, each only if present.
+    // One of our own, awaiting its answer. Without a connection: the same heartbeat on both ports, each only
+    // if present.
     void sendHeartbeat(QTcpSocket *connection = nullptr);
+    QString heartbeatMessage();
     void sendListMachInfo(MosPort port);
     void scriptNotSent(const QString &title);
     // False when the text did not go out.
@@ -145,15 +150,18 @@ private:
     // A prompter that answers every reqMachInfo with its machine info would otherwise keep the two sides
     // asking each other for ever: we ask once per upper connection.
     bool m_reqMachInfoSentOnUpper = false;
-    // The heartbeats we sent (our own, or our answers to theirs: a prompter may answer every heartbeat,
-    // answers included) whose answer has not come yet, oldest first. A heartbeat that arrives within one
-    // round trip after one of ours on its connection is that one's answer and is not answered, or the two
-    // sides would keep answering each other; any other is the prompter's own and is answered, so that a
-    // heartbeat of ours the prompter never answered cannot swallow the next one it starts.
+    // The heartbeats we started ourselves whose answer has not come yet, oldest first. A heartbeat that
+    // arrives within one round trip after one of ours on its connection is that one's answer and is not
+    // answered, or the two sides would keep answering each other; any other is the prompter's own and is
+    // answered, so that a heartbeat of ours the prompter never answered cannot swallow the next one it
+    // starts. Our answers await nothing: taking the prompter's next heartbeat for an answer to one would
+    // leave that heartbeat unanswered.
     struct AwaitedHeartbeat {
         QPointer<QTcpSocket> connection;
         qint64 sentAtMs = 0;
     };
     QList<AwaitedHeartbeat> m_awaitedHeartbeats;
     QElapsedTimer m_clock;
+    // The lines each received message causes: a prompter that floods us must not flood the log.
+    RateLimitedLog m_peerLog;
 };

@@ -2,8 +2,6 @@
 
 #include "model/TextRendering.h"
 
-#include <QStringDecoder>
-
 namespace {
 
 const QByteArray openTag = QByteArrayLiteral("<mos>");
@@ -31,13 +29,6 @@ QString withoutCharactersXmlForbids(const QString &text)
     return kept;
 }
 
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(bytes);
-    return !decoder.hasError();
-}
-
 } // namespace
 
 namespace MosFraming {
@@ -49,10 +40,9 @@ QString escape(const QString &text)
 
 QStringList takeMessages(QByteArray &buffer)
 {
-    // The tags are ASCII and a valid UTF-8 text never holds their bytes inside a character, so byte
-    // positions stand for text positions once the whole buffer is known to decode.
-    if (!isUtf8(buffer))
-        return {};
+    // The tags are ASCII, and no byte of a longer UTF-8 character is: they are found in the bytes whatever
+    // else the buffer holds. Each message is decoded on its own, bytes that are no UTF-8 replaced, so such a
+    // byte costs the message it is in and nothing more.
     QStringList messages;
     qsizetype position = 0;
     for (;;) {

@@ -13,10 +13,10 @@ namespace MosFraming {
 // them would make a conforming prompter refuse the whole message.
 QString escape(const QString &text);
 
-// Takes every complete "<mos>...</mos>" out of buffer, in order, tags included. Text before a message goes
-// with it; what follows the last "</mos>" stays while it may still become a message, and so does the start
-// of an opening tag at the end of a buffer without tags. A buffer that does not decode as UTF-8 (a
-// character split between two reads) is left for the next read.
+// Takes every complete "<mos>...</mos>" out of buffer, in order, tags included, each decoded as UTF-8 with
+// bytes that are none replaced by U+FFFD. Text before a message goes with it; what follows the last "</mos>"
+// stays while it may still become a message, and so does the start of an opening tag at the end of a buffer
+// without tags.
 QStringList takeMessages(QByteArray &buffer);
 
 // One message as it goes on the wire: the header lines, the body lines, "</mos>" and CR LF.

@@ -8,7 +8,9 @@
 
 #include <QNetworkDatagram>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -259,6 +261,37 @@ TEST_F(ATEMConnectionTest, PacketParsingKeepsWhatIsWellFormed)
         EXPECT_EQ(link->programInput(), c.program);
         EXPECT_EQ(link->previewInput(), c.preview);
     }
+}
+
+// A switcher that floods us with reliable packets is read a batch at a time: the event loop turns between
+// batches (a zero timer runs while the flood is half read), and every packet is still acknowledged.
+TEST_F(ATEMConnectionTest, AFloodIsReadInBatchesWithTheEventLoopTurningBetween)
+{
+    auto link = connectedLink();
+    ASSERT_TRUE(switcher.waitForReceived(
+        [&](const QList<QByteArray> &) { return switcher.acknowledgedIDs().contains(1); }));
+    // All in the link's socket before it reads any; fewer than the 256 small datagrams Linux keeps for a
+    // socket by default, so that none is lost.
+    const int flood = 200;
+    QList<quint16> ids;
+    for (int i = 0; i < flood; ++i)
+        ids.append(switcher.sendReliable({LoopbackAtemSwitcher::sourceBlock("PrgI", 0, quint16(i))}));
+    QList<quint16> seenBetweenTurns;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] { seenBetweenTurns.append(link->lastReceivedRemoteID()); });
+    turn.start();
+    ASSERT_TRUE(switcher.waitForReceived(
+        [&](const QList<QByteArray> &) { return switcher.acknowledgedIDs().contains(ids.last()); }));
+    turn.stop();
+
+    const QList<quint16> acknowledged = switcher.acknowledgedIDs();
+    for (const quint16 id : ids)
+        EXPECT_TRUE(acknowledged.contains(id)) << id;
+    EXPECT_EQ(link->programInput(), (QHash<int, int>{{0, flood - 1}}));
+    const auto midway = std::count_if(seenBetweenTurns.begin(), seenBetweenTurns.end(),
+                                      [&](quint16 id) { return id >= ids.first() && id < ids.last(); });
+    EXPECT_GE(midway, 1) << "the timer ran only before or after the whole flood";
 }
 
 TEST_F(ATEMConnectionTest, APacketFromAnotherSenderChangesNothing)

@@ -38,8 +38,14 @@ TEST(AutoscriptClientFramingTest, TakesCompleteMessagesAndKeepsWhatMayStillBecom
         {"a close without an open keeps what follows it", "x</mos>tail", {}, "tail"},
         {"an open message waits", "junk<mos>A", {}, "junk<mos>A"},
         {"tags are case-sensitive", "<MOS>A</MOS>", {}, ""},
-        {"a split character waits for its second byte", "<mos>A</mos><mos>\xc3", {}, "<mos>A</mos><mos>\xc3"},
-        {"bytes that are no UTF-8 stay", "\xff<mos>A</mos>", {}, "\xff<mos>A</mos>"},
+        {"a split character waits with its message", "<mos>A</mos><mos>\xc3", {"<mos>A</mos>"}, "<mos>\xc3"},
+        // A glitch on the line, or a prompter writing Latin-1: the bytes are replaced, the messages stay.
+        {"bytes that are no UTF-8 before a message go with it", "\xff\xfe<mos>A</mos>", {"<mos>A</mos>"}, ""},
+        {"bytes that are no UTF-8 without tags are dropped", "\xff\xfe", {}, ""},
+        {"a bad byte costs its own message alone",
+         "<mos>caf\xe9 \xc3</mos><mos>caf\xc3\xa9</mos>",
+         {"<mos>caf\ufffd \ufffd</mos>", "<mos>caf\u00e9</mos>"},
+         ""},
         {"an inner open belongs to the message", "<mos>A<mos>B</mos>", {"<mos>A<mos>B</mos>"}, ""},
     };
     for (const Case &c : cases) {

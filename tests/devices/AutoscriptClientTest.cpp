@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -269,7 +271,7 @@ TEST_F(AutoscriptClientTest, ReadsMessagesSplitOverReadsAndSeveralInOneRead)
     EXPECT_EQ(capture.lines().count(received), 3);
 }
 
-// A prompter that answers every heartbeat, answers included, must not be drawn into an endless exchange.
+// A prompter that answers every heartbeat of ours must not be drawn into an endless exchange.
 TEST_F(AutoscriptClientTest, AnswersAHeartbeatThePrompterStartsOnceAndNeverAnAnswerToItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
@@ -334,6 +336,120 @@ TEST_F(AutoscriptClientTest, AnswersEveryHeartbeatThePrompterStartsWhenOursGoUna
     EXPECT_EQ(answered, prompterHeartbeats);
     ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
     EXPECT_EQ(heartbeatsOnLower(), fromTimer + prompterHeartbeats) << "the timer's and one answer each";
+}
+
+// The prompter's heartbeats close together, each in a read of its own or several in one: our answers await
+// nothing, so none of them is taken for the answer to one.
+TEST_F(AutoscriptClientTest, AnswersEveryOneOfManyHeartbeatsThePrompterStartsCloseTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const int heartbeats = 20;
+    for (const Side side : {Side::lower, Side::upper}) {
+        SCOPED_TRACE(side == Side::lower ? "lower" : "upper");
+        const auto before = prompter.messagesWith(side, QStringLiteral("<heartbeat>")).size();
+        for (int i = 0; i < heartbeats; ++i) {
+            const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+            side == Side::lower ? prompter.sendLower(heartbeat) : prompter.sendUpper(heartbeat);
+        }
+        ASSERT_NO_FATAL_FAILURE(machInfoFence(side));
+        EXPECT_EQ(prompter.messagesWith(side, QStringLiteral("<heartbeat>")).size(), before + heartbeats);
+    }
+}
+
+// A glitch on the line or a prompter that writes Latin-1: what is no UTF-8 costs the message it is in at
+// most, and the link goes on answering.
+TEST_F(AutoscriptClientTest, BytesThatAreNoUtf8CostOneMessageAndTheLinkKeepsAnswering)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    for (const Side side : {Side::lower, Side::upper}) {
+        SCOPED_TRACE(side == Side::lower ? "lower" : "upper");
+        const auto send = [&](const QByteArray &bytes) {
+            side == Side::lower ? prompter.sendLower(bytes) : prompter.sendUpper(bytes);
+        };
+        const auto heartbeatsBefore = prompter.messagesWith(side, QStringLiteral("<heartbeat>")).size();
+        const auto infosBefore = prompter.messagesWith(side, QStringLiteral("<listMachInfo>")).size();
+        send(QByteArrayLiteral("\xff\xfe"));
+        const int heartbeats = 5;
+        for (int i = 0; i < heartbeats; ++i) {
+            send(prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>")));
+            QTest::qWait(5);
+        }
+        // Bad bytes inside messages: a Latin-1 letter and a character cut short.
+        QByteArray request = prompter.message(QStringLiteral("  <reqMachInfo/>\n  <note>caf#</note>"));
+        request.replace('#', "\xe9");
+        send(request);
+        request = prompter.message(QStringLiteral("  <reqMachInfo/>\n  <note>#</note>"));
+        request.replace('#', "\xc3");
+        send(request);
+        ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<listMachInfo>"), int(infosBefore) + 2));
+        ASSERT_NO_FATAL_FAILURE(machInfoFence(side));
+        EXPECT_EQ(prompter.messagesWith(side, QStringLiteral("<heartbeat>")).size(),
+                  heartbeatsBefore + heartbeats);
+    }
+    EXPECT_TRUE(client->isConnected());
+}
+
+// A prompter that floods us is read a bounded batch per turn of the event loop: between two runs of a zero
+// timer no more messages are answered than one read holds, and every message is still answered.
+TEST_F(AutoscriptClientTest, AFloodIsReadInBatchesWithTheEventLoopTurningBetween)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const QByteArray heartbeat = prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>"));
+    const int heartbeats = 10000;
+    const QByteArray flood = heartbeat.repeated(heartbeats);
+    const qint64 before = client->messageCounter();
+    QList<qint64> seenBetweenTurns = {before};
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] { seenBetweenTurns.append(client->messageCounter()); });
+    turn.start();
+    prompter.sendLower(flood);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->messageCounter() == before + heartbeats; }));
+    turn.stop();
+    qint64 mostInOneTurn = 0;
+    for (qsizetype i = 1; i < seenBetweenTurns.size(); ++i)
+        mostInOneTurn = std::max(mostInOneTurn, seenBetweenTurns[i] - seenBetweenTurns[i - 1]);
+    EXPECT_LE(mostInOneTurn, AutoscriptClient::readChunkBytes / heartbeat.size() + 1);
+}
+
+// A prompter that floods us with messages we do not know: a few lines and then one count per interval, each
+// line short, however many came.
+TEST_F(AutoscriptClientTest, AFloodOfUnknownMessagesLeavesAFewShortLinesWithTheCount)
+{
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const int flood = 5000;
+    QByteArray bytes;
+    for (int i = 0; i < flood; ++i)
+        bytes += QByteArrayLiteral("<mos></mos>");
+    bytes += QByteArray(1000, 'x') + QByteArrayLiteral("<mos>") + QByteArray(5000, 'y') +
+             QByteArrayLiteral("</mos>");
+    prompter.sendUpper(bytes);
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::upper));
+    const QString kind = QStringLiteral("Autoscript: Received on upper");
+    static const QRegularExpression count(
+        QStringLiteral("^Autoscript: Received on upper … (\\d+) more like this$"));
+    // Every one of them is in the log, written or counted, once the last count is out.
+    const auto accountedFor = [&] {
+        qint64 total = 0;
+        for (const QString &line : capture.lines()) {
+            const QRegularExpressionMatch match = count.match(line);
+            if (match.hasMatch())
+                total += match.captured(1).toLongLong();
+            else if (line.startsWith(kind + QStringLiteral(": ")))
+                ++total;
+        }
+        return total;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accountedFor() == flood + 1; })) << accountedFor();
+    qsizetype lines = 0;
+    for (const QString &line : capture.lines()) {
+        if (!line.startsWith(kind))
+            continue;
+        ++lines;
+        EXPECT_LE(line.size(), kind.size() + 2 + 200) << line.toStdString();
+    }
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, flood / 50);
 }
 
 TEST_F(AutoscriptClientTest, AsksForMachineInfoOncePerUpperConnection)
@@ -577,7 +693,9 @@ TEST_F(AutoscriptClientTest, DropsAPeerThatSendsMoreThanTheBufferHolds)
     const QList<QPair<const char *, QByteArray>> floods = {
         {"a message that never closes",
          "<mos>" + QByteArray(AutoscriptClient::maxReceiveBufferBytes + 1, 'x')},
-        {"bytes that are no UTF-8", QByteArray(AutoscriptClient::maxReceiveBufferBytes + 1, '\xff')},
+        // Bytes that are no UTF-8 outside a message are dropped as they come; inside one they count.
+        {"bytes that are no UTF-8 in a message that never closes",
+         "<mos>" + QByteArray(AutoscriptClient::maxReceiveBufferBytes + 1, '\xff')},
     };
     prompter.stopListening();
     client->start(host, prompter.lowerPort(), {});

@@ -58,6 +58,7 @@ void LoopbackPrompter::connectLower(const QHostAddress &target)
     auto *socket = new QTcpSocket(this);
     m_lower = socket;
     m_lowerBuffer.clear();
+    m_lowerHeartbeatsAwaited = 0;
     QObject::connect(socket, &QTcpSocket::readyRead, this,
                      [this, socket] { onReceive(socket, Side::lower); });
     // From our own address, as the real prompter's connection comes from its machine.
@@ -95,18 +96,22 @@ bool LoopbackPrompter::isUpperConnected() const
 
 void LoopbackPrompter::sendLower(const QByteArray &bytes)
 {
-    if (m_lower) {
-        m_lower->write(bytes);
-        m_lower->flush();
-    }
+    sendOn(m_lower, Side::lower, bytes);
 }
 
 void LoopbackPrompter::sendUpper(const QByteArray &bytes)
 {
-    if (m_upper) {
-        m_upper->write(bytes);
-        m_upper->flush();
-    }
+    sendOn(m_upper, Side::upper, bytes);
+}
+
+void LoopbackPrompter::sendOn(QTcpSocket *socket, Side side, const QByteArray &bytes)
+{
+    if (!socket)
+        return;
+    (side == Side::lower ? m_lowerHeartbeatsAwaited : m_upperHeartbeatsAwaited) +=
+        int(bytes.count(QByteArrayLiteral("<heartbeat>")));
+    socket->write(bytes);
+    socket->flush();
 }
 
 QByteArray LoopbackPrompter::message(const QString &body)
@@ -156,6 +161,7 @@ void LoopbackPrompter::onUpperConnection()
         closeUpper();
         m_upper = socket;
         m_upperBuffer.clear();
+        m_upperHeartbeatsAwaited = 0;
         ++m_upperConnectionCount;
         m_upperPeerAddress = socket->peerAddress();
         QObject::connect(socket, &QTcpSocket::readyRead, this,
@@ -179,13 +185,17 @@ void LoopbackPrompter::onReceive(QTcpSocket *socket, Side side)
         const QString message = QString::fromUtf8(buffer.left(stop));
         buffer.remove(0, stop);
         (side == Side::lower ? m_lowerMessages : m_upperMessages).append(message);
-        handle(message, socket);
+        handle(message, socket, side);
     }
 }
 
-void LoopbackPrompter::handle(const QString &message, QTcpSocket *socket)
+void LoopbackPrompter::handle(const QString &message, QTcpSocket *socket, Side side)
 {
-    if (m_answersHeartbeats && message.contains(QStringLiteral("<heartbeat>"))) {
+    int &awaited = side == Side::lower ? m_lowerHeartbeatsAwaited : m_upperHeartbeatsAwaited;
+    const bool isHeartbeat = message.contains(QStringLiteral("<heartbeat>"));
+    if (isHeartbeat && awaited > 0) {
+        --awaited;
+    } else if (m_answersHeartbeats && isHeartbeat) {
         socket->write(this->message(QStringLiteral("  <heartbeat>\n    <time>2026-03-01T14:05:09.123</time>\n"
                                                    "  </heartbeat>")));
         socket->flush();

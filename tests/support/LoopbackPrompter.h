@@ -49,7 +49,8 @@ public:
 
     // Answer every reqMachInfo with a listMachInfo, as WinPlus does.
     void setAnswersReqMachInfo(bool answers) { m_answersReqMachInfo = answers; }
-    // Answer every heartbeat with one, answers to our own included, as the WinPlus prompter does.
+    // Answer every heartbeat with one, as a MOS peer does, except the answer to a heartbeat sent from here
+    // (by sendLower or sendUpper): that one is taken as the answer.
     void setAnswersHeartbeats(bool answers) { m_answersHeartbeats = answers; }
     // Send a listMachInfo on every new upper connection, unasked.
     void setAnnouncesMachInfo(bool announces) { m_announcesMachInfo = announces; }
@@ -68,7 +69,8 @@ public:
 private:
     void onUpperConnection();
     void onReceive(QTcpSocket *socket, Side side);
-    void handle(const QString &message, QTcpSocket *socket);
+    void handle(const QString &message, QTcpSocket *socket, Side side);
+    void sendOn(QTcpSocket *socket, Side side, const QByteArray &bytes);
 
     QHostAddress m_address;
     QTcpServer m_server;
@@ -85,4 +87,7 @@ private:
     bool m_answersHeartbeats = true;
     bool m_announcesMachInfo = false;
     int m_messageCounter = 0;
+    // Heartbeats sent from here on each side whose answer has not come yet.
+    int m_lowerHeartbeatsAwaited = 0;
+    int m_upperHeartbeatsAwaited = 0;
 };

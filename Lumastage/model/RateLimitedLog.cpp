@@ -1,0 +1,48 @@
+#include "RateLimitedLog.h"
+
+#include "Log.h"
+#include "TimerScale.h"
+
+#include <utility>
+
+RateLimitedLog::RateLimitedLog(int linesPerInterval, int intervalMs)
+    : m_linesPerInterval(linesPerInterval), m_intervalMs(intervalMs)
+{
+    m_interval.setSingleShot(true);
+    QObject::connect(&m_interval, &QTimer::timeout, [this] { flush(); });
+}
+
+RateLimitedLog::~RateLimitedLog()
+{
+    flush();
+}
+
+void RateLimitedLog::log(const QString &line, const QString &kind)
+{
+    if (!m_interval.isActive())
+        m_interval.start(scaledMs(m_intervalMs));
+    const QString &key = kind.isEmpty() ? line : kind;
+    auto seen = m_seen.find(key);
+    if (seen == m_seen.end()) {
+        seen = m_seen.insert(key, {});
+        m_kinds.append(key);
+    }
+    if (seen->written < m_linesPerInterval) {
+        ++seen->written;
+        logLine(line);
+        return;
+    }
+    ++seen->heldBack;
+}
+
+void RateLimitedLog::flush()
+{
+    m_interval.stop();
+    const QHash<QString, Seen> seen = std::exchange(m_seen, {});
+    const QList<QString> kinds = std::exchange(m_kinds, {});
+    for (const QString &kind : kinds) {
+        const qint64 heldBack = seen.value(kind).heldBack;
+        if (heldBack > 0)
+            logLine(kind + QStringLiteral(" … %1 more like this").arg(heldBack));
+    }
+}
