@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +46,8 @@ BoundedReply::BoundedReply(QNetworkReply *reply, const Bounds &bounds, QObject *
     : QObject(reply), m_reply(reply), m_bounds(bounds), m_hasContext(context != nullptr), m_context(context),
       m_finished(std::move(finished))
 {
+    // Zero would mean no bound at all.
+    reply->setReadBufferSize(std::clamp<qint64>(bounds.maxBytes, 1, readBufferMaxBytes));
     connect(reply, &QNetworkReply::metaDataChanged, this, &BoundedReply::refuseAnnouncedLength);
     // Taken as it arrives, so that the bound counts what the reply would otherwise keep in its own buffer.
     connect(reply, &QNetworkReply::readyRead, this, &BoundedReply::takeAvailable);

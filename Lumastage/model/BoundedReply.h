@@ -19,6 +19,9 @@ public:
     // The bound on an answer that is never read (the reply to an upload): a server's short reply fits many
     // times over.
     static constexpr qint64 unreadAnswerMaxBytes = 64 * 1024;
+    // What the network layer may hold for a reply before it is taken: the layer reads on a thread of its own,
+    // so without this a busy GUI thread would let an endless reply pile up there, past any bound.
+    static constexpr qint64 readBufferMaxBytes = 1024 * 1024;
 
     struct Bounds {
         // The most body bytes taken; a reply that announces or brings more is aborted.
