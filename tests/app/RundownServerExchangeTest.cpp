@@ -9,14 +9,12 @@
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <limits>
 #include <optional>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -338,7 +336,7 @@ TEST_F(RundownServerExchangeTest, AListOrShowBeyondItsSizeOrDeadlineEndsWithTheA
 
 TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
 {
-    // Long enough that parsing it on the GUI thread would stop the window for a long moment.
+    // Long enough that parsing it on the GUI thread would stop the window for seconds.
     const int showCount = 100000;
     QJsonArray shows;
     for (int i = 0; i < showCount; ++i)
@@ -347,14 +345,6 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
                                  {"cueCount", 12},
                                  {"updatedAt", "2026-12-13T09:40:12Z"}});
     const QByteArray body = QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact);
-    // The faster of two runs: the first one also pays for warming up.
-    qint64 parseMs = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
-        QElapsedTimer parse;
-        parse.start();
-        ASSERT_EQ(parseCMSShowList(body).value_or(QList<CMSShowEntry>()).size(), showCount);
-        parseMs = std::min(parseMs, parse.elapsed());
-    }
 
     server.setReply(Reply::withStatus(200, "OK", body));
     const EventLoopGaps gaps;
@@ -362,6 +352,5 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));
     ASSERT_EQ(exchange->cmsShowList().size(), showCount);
     EXPECT_EQ(exchange->cmsShowList().last().id, QString::number(showCount - 1));
-    EXPECT_LT(gaps.longestMs(), parseMs / 3)
-        << "parsing alone takes " << parseMs << " ms: it held up the GUI thread";
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "parsing the list held up the GUI thread";
 }
