@@ -6,6 +6,7 @@
 #include "model/TextFiles.h"
 #include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServerThread.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -337,7 +338,7 @@ TEST_F(RundownServerExchangeTest, AListOrShowBeyondItsSizeOrDeadlineEndsWithTheA
 TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
 {
     // Long enough that parsing it on the GUI thread would stop the window for seconds.
-    const int showCount = 100000;
+    const int showCount = 300000;
     QJsonArray shows;
     for (int i = 0; i < showCount; ++i)
         shows.append(QJsonObject{{"id", QString::number(i)},
@@ -346,7 +347,9 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
                                  {"updatedAt", "2026-12-13T09:40:12Z"}});
     const QByteArray body = QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact);
 
-    server.setReply(Reply::withStatus(200, "OK", body));
+    // On a thread of its own: sending the list is no work of the GUI thread.
+    const LoopbackHttpServerThread listServer(Reply::withStatus(200, "OK", body));
+    url = listServer.baseUrl() + QStringLiteral("/");
     const EventLoopGaps gaps;
     exchange->importDraaiboekFromServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));

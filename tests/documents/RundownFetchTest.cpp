@@ -2,6 +2,7 @@
 #include "documents/RundownServer.h"
 #include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServerThread.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QJsonArray>
@@ -40,9 +41,14 @@ protected:
 
     std::optional<ConvertedRundown> download(const std::optional<QString> &showID = std::nullopt)
     {
+        return downloadFrom(server.baseUrl(), showID);
+    }
+    std::optional<ConvertedRundown> downloadFrom(const QString &baseUrl,
+                                                 const std::optional<QString> &showID = std::nullopt)
+    {
         bool done = false;
         std::optional<ConvertedRundown> result;
-        downloadDraaiboek(network, server.baseUrl(), QStringLiteral("s3cret"), showID,
+        downloadDraaiboek(network, baseUrl, QStringLiteral("s3cret"), showID,
                           [&](const std::optional<ConvertedRundown> &rundown) {
                               done = true;
                               result = rundown;
@@ -159,9 +165,10 @@ TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
 
     // A body of this size on a loaded machine may take longer than the fixture's scaled deadline.
     const TimerScaleGuard realTime{1.0};
-    server.setReply(Reply::withStatus(200, "OK", body));
+    // On a thread of its own: sending the show is no work of the GUI thread.
+    const LoopbackHttpServerThread showServer(Reply::withStatus(200, "OK", body));
     const EventLoopGaps gaps;
-    const std::optional<ConvertedRundown> result = download();
+    const std::optional<ConvertedRundown> result = downloadFrom(showServer.baseUrl());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->cues.size(), cueCount);
     EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "the conversion held up the GUI thread";

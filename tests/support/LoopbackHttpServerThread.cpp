@@ -7,6 +7,11 @@ LoopbackHttpServerThread::LoopbackHttpServerThread(LoopbackHttpServer::Responder
     m_listening.acquire();
 }
 
+LoopbackHttpServerThread::LoopbackHttpServerThread(const LoopbackHttpServer::Reply &reply)
+    : LoopbackHttpServerThread([reply](const LoopbackHttpServer::Request &) { return reply; })
+{
+}
+
 LoopbackHttpServerThread::~LoopbackHttpServerThread()
 {
     quit();

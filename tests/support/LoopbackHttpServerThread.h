@@ -11,6 +11,8 @@ class LoopbackHttpServerThread : public QThread {
 public:
     // The responder runs on the server's thread. Returns once the server listens.
     explicit LoopbackHttpServerThread(LoopbackHttpServer::Responder responder);
+    // The same reply to every request.
+    explicit LoopbackHttpServerThread(const LoopbackHttpServer::Reply &reply);
     ~LoopbackHttpServerThread() override;
 
     // "http://127.0.0.1:<port>" without a trailing slash.
