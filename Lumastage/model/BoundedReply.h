@@ -19,12 +19,10 @@ public:
     // The bound on an answer that is never read (the reply to an upload): a server's short reply fits many
     // times over.
     static constexpr qint64 unreadAnswerMaxBytes = 64 * 1024;
-    // What the network layer may hold for a reply before it is taken: the layer reads on a thread of its own,
-    // so without this a busy GUI thread would let an endless reply pile up there, past any bound.
-    static constexpr qint64 readBufferMaxBytes = 1024 * 1024;
 
     struct Bounds {
-        // The most body bytes taken; a reply that announces or brings more is aborted.
+        // The most body bytes taken; a reply that announces or brings more is aborted. The network layer
+        // holds no more than that either, however long the GUI thread is busy.
         qint64 maxBytes = 0;
         // From the start of the request to its last byte, before timer scaling. The request's transfer
         // time-out only measures silence, which a dripping server never lets run out.
