@@ -45,6 +45,10 @@ BoundedReply::BoundedReply(QNetworkReply *reply, const Bounds &bounds, QObject *
     : QObject(reply), m_reply(reply), m_bounds(bounds), m_hasContext(context != nullptr), m_context(context),
       m_finished(std::move(finished))
 {
+    // The network layer reads on a thread of its own: without this, a busy GUI thread would let an endless
+    // reply pile up there, past any bound. One byte past the bound fits, so that a reply is never kept
+    // waiting for this thread before its bound is decided.
+    reply->setReadBufferSize(qMax<qint64>(bounds.maxBytes, 0) + 1);
     connect(reply, &QNetworkReply::metaDataChanged, this, &BoundedReply::refuseAnnouncedLength);
     // Taken as it arrives, so that the bound counts what the reply would otherwise keep in its own buffer.
     connect(reply, &QNetworkReply::readyRead, this, &BoundedReply::takeAvailable);

@@ -21,7 +21,8 @@ public:
     static constexpr qint64 unreadAnswerMaxBytes = 64 * 1024;
 
     struct Bounds {
-        // The most body bytes taken; a reply that announces or brings more is aborted.
+        // The most body bytes taken; a reply that announces or brings more is aborted. The network layer
+        // holds no more than that either, however long the GUI thread is busy.
         qint64 maxBytes = 0;
         // From the start of the request to its last byte, before timer scaling. The request's transfer
         // time-out only measures silence, which a dripping server never lets run out.

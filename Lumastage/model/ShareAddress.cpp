@@ -47,13 +47,17 @@ std::optional<ShareAddress> ShareAddress::parse(const QString &text)
     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (rest.isEmpty())
         return ShareAddress{};
-    if (const QRegularExpressionMatch match = schemePrefix().match(rest);
-        match.hasMatch() && rest.contains(QStringLiteral("://"))) {
-        if (match.captured(1).compare(QStringLiteral("smb"), Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        rest = rest.mid(match.capturedLength());
-        if (!rest.startsWith(QStringLiteral("//")))
-            return std::nullopt;
+    // "smb:" is always the scheme, and a word with a colon and a slash is a scheme too: "smb:/u:pw@h/s" is a
+    // mistyped address, not the user "smb" with the password "/u:pw". Any other word with a colon is a user
+    // name with its password.
+    if (const QRegularExpressionMatch match = schemePrefix().match(rest); match.hasMatch()) {
+        const QString afterScheme = rest.mid(match.capturedLength());
+        const bool isSmb = match.captured(1).compare(QStringLiteral("smb"), Qt::CaseInsensitive) == 0;
+        if (isSmb || afterScheme.startsWith(QLatin1Char('/'))) {
+            if (!isSmb || !afterScheme.startsWith(QStringLiteral("//")))
+                return std::nullopt;
+            rest = afterScheme;
+        }
     }
     if (rest.startsWith(QStringLiteral("//")))
         rest = rest.mid(2);
@@ -79,16 +83,22 @@ std::optional<ShareAddress> ShareAddress::parse(const QString &text)
 
 QString ShareAddress::withoutPassword(const QString &text)
 {
-    QString normalised = text;
+    // Blanks in front would hide the scheme, and the cut below would then take it for a user name.
+    const QString trimmed = text.trimmed();
+    QString normalised = trimmed;
     normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype start = authorityStart(normalised);
     const QString rest = normalised.mid(start);
     const std::optional<qsizetype> end = userInfoEnd(rest);
-    if (!end)
-        return text;
+    if (!end) {
+        // A colon in a text that is no address may start a password without its "@" ("smb://user:secret",
+        // half typed): all from there goes. In an address it is the port.
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        return colon < 0 || parse(trimmed) ? trimmed : trimmed.left(start + colon);
+    }
     const qsizetype colon = rest.left(*end).indexOf(QLatin1Char(':'));
     if (colon < 0)
-        return text;
+        return trimmed;
     // Same length as the original: the cut is made in the text as written.
-    return text.left(start + colon) + text.mid(start + *end);
+    return trimmed.left(start + colon) + trimmed.mid(start + *end);
 }

@@ -16,8 +16,10 @@ struct ShareAddress {
 
     // Takes "smb://", "//" or "\\" in front, or nothing, and credentials as "user[:password]@" before the
     // host. The credentials end at the last "@" that follows a ":" (so a password may hold "/" and "@").
-    // None when the rest is not a host with a share path: such a text is not stored at all.
+    // Blanks around it do not count. None when the rest is not a host with a share path, or the scheme is
+    // another one or "smb:" without its two slashes: such a text is not stored at all.
     static std::optional<ShareAddress> parse(const QString &text);
-    // The text without any password written into it, whatever else it holds: what may be written to a file.
+    // The text without any password written into it, whatever else it holds (also a text that is no
+    // address), and without blanks around it: what may be written to a file.
     static QString withoutPassword(const QString &text);
 };

@@ -6,17 +6,16 @@
 #include "model/TextFiles.h"
 #include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServerThread.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <limits>
 #include <optional>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -338,8 +337,8 @@ TEST_F(RundownServerExchangeTest, AListOrShowBeyondItsSizeOrDeadlineEndsWithTheA
 
 TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
 {
-    // Long enough that parsing it on the GUI thread would stop the window for a long moment.
-    const int showCount = 100000;
+    // Long enough that parsing it on the GUI thread would stop the window for seconds.
+    const int showCount = 300000;
     QJsonArray shows;
     for (int i = 0; i < showCount; ++i)
         shows.append(QJsonObject{{"id", QString::number(i)},
@@ -347,21 +346,14 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
                                  {"cueCount", 12},
                                  {"updatedAt", "2026-12-13T09:40:12Z"}});
     const QByteArray body = QJsonDocument(QJsonObject{{"shows", shows}}).toJson(QJsonDocument::Compact);
-    // The faster of two runs: the first one also pays for warming up.
-    qint64 parseMs = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
-        QElapsedTimer parse;
-        parse.start();
-        ASSERT_EQ(parseCMSShowList(body).value_or(QList<CMSShowEntry>()).size(), showCount);
-        parseMs = std::min(parseMs, parse.elapsed());
-    }
 
-    server.setReply(Reply::withStatus(200, "OK", body));
+    // On a thread of its own: sending the list is no work of the GUI thread.
+    const LoopbackHttpServerThread listServer(Reply::withStatus(200, "OK", body));
+    url = listServer.baseUrl() + QStringLiteral("/");
     const EventLoopGaps gaps;
     exchange->importDraaiboekFromServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));
     ASSERT_EQ(exchange->cmsShowList().size(), showCount);
     EXPECT_EQ(exchange->cmsShowList().last().id, QString::number(showCount - 1));
-    EXPECT_LT(gaps.longestMs(), parseMs / 3)
-        << "parsing alone takes " << parseMs << " ms: it held up the GUI thread";
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "parsing the list held up the GUI thread";
 }

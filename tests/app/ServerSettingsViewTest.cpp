@@ -387,6 +387,7 @@ TEST_F(ServerSettingsViewTest, SharePasswordsLiveInTheKeychainOnly)
     QLineEdit *share = sheet->card(second.id)->shareField();
     share->setFocus();
     QTest::keyClicks(share, QStringLiteral("smb://root:Secret123@127.0.0.1/media"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(edits.count(), 0);
     EXPECT_FALSE(settings.reopen()->value(QStringLiteral("devices")).toByteArray().contains("Secret"));
     emit share->editingFinished();
@@ -457,6 +458,7 @@ TEST_F(ServerSettingsViewTest, ShareAddressIsStoredWhenLeftWithoutItsPassword)
         {"smb://u:pa/ss@h/s", "smb://h/s", "u", "pa/ss", false},
         {"//u:pw42x@h/s", "smb://h/s", "u", "pw42x", false},
         {"smb://admin:135790", "smb://h/s", "u", "pw42x", true},
+        {"smb:/admin:135790@h2/s", "smb://h/s", "u", "pw42x", true},
         {"smb://ops:@10.0.0.7/clips", "smb://10.0.0.7/clips", "ops", "pw42x", false},
         {"smb://10.0.0.9/media", "smb://10.0.0.9/media", "ops", "pw42x", false},
     };
@@ -467,6 +469,9 @@ TEST_F(ServerSettingsViewTest, ShareAddressIsStoredWhenLeftWithoutItsPassword)
         share->selectAll();
         for (const QChar character : QString::fromUtf8(c.typed)) {
             QTest::keyClicks(share, QString(character));
+            // Whatever the key set off is written from the event loop: it has its turn before the file is
+            // read.
+            QCoreApplication::processEvents();
             for (const QByteArray &password : passwords)
                 ASSERT_FALSE(settingsBytes().contains(password)) << share->text().toStdString();
         }

@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -116,8 +115,6 @@ TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheD
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.serverSettingsView() != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.serverSettingsView()));
     checkTooltipsOf(view.serverSettingsView());
-    // Standard error: the fixture's output stays free for the test runner.
-    std::cerr << "checked=" << checked << std::endl;
     EXPECT_GE(checked, 10);
 }
 

@@ -2,14 +2,14 @@
 #include "documents/RundownServer.h"
 #include "support/EventLoopGaps.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServerThread.h"
+#include "support/TimerScaleGuard.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
-#include <limits>
 
 using Reply = LoopbackHttpServer::Reply;
 
@@ -41,9 +41,14 @@ protected:
 
     std::optional<ConvertedRundown> download(const std::optional<QString> &showID = std::nullopt)
     {
+        return downloadFrom(server.baseUrl(), showID);
+    }
+    std::optional<ConvertedRundown> downloadFrom(const QString &baseUrl,
+                                                 const std::optional<QString> &showID = std::nullopt)
+    {
         bool done = false;
         std::optional<ConvertedRundown> result;
-        downloadDraaiboek(network, server.baseUrl(), QStringLiteral("s3cret"), showID,
+        downloadDraaiboek(network, baseUrl, QStringLiteral("s3cret"), showID,
                           [&](const std::optional<ConvertedRundown> &rundown) {
                               done = true;
                               result = rundown;
@@ -145,8 +150,8 @@ TEST_F(RundownFetchTest, FailedFetchChangesNothing)
 
 TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
 {
-    // Large enough that converting it on the GUI thread would stop the window for a long moment.
-    const int cueCount = 30000;
+    // Large enough that converting it on the GUI thread would stop the window for seconds.
+    const int cueCount = 100000;
     QJsonArray rows;
     for (int i = 0; i < cueCount; ++i)
         rows.append(QJsonObject{{"type", "Spreektijd"},
@@ -157,22 +162,16 @@ TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
                                 {"notes", "Licht op de tafel."}});
     const QByteArray body =
         QJsonDocument(QJsonObject{{"showName", "Groot"}, {"rows", rows}}).toJson(QJsonDocument::Compact);
-    // The faster of two runs: the first one also pays for warming up.
-    qint64 convertMs = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
-        QElapsedTimer convert;
-        convert.start();
-        ASSERT_TRUE(convertRundownJSON(body, RundownSource::server).has_value());
-        convertMs = std::min(convertMs, convert.elapsed());
-    }
 
-    server.setReply(Reply::withStatus(200, "OK", body));
+    // A body of this size on a loaded machine may take longer than the fixture's scaled deadline.
+    const TimerScaleGuard realTime{1.0};
+    // On a thread of its own: sending the show is no work of the GUI thread.
+    const LoopbackHttpServerThread showServer(Reply::withStatus(200, "OK", body));
     const EventLoopGaps gaps;
-    const std::optional<ConvertedRundown> result = download();
+    const std::optional<ConvertedRundown> result = downloadFrom(showServer.baseUrl());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->cues.size(), cueCount);
-    EXPECT_LT(gaps.longestMs(), convertMs / 3)
-        << "the conversion alone takes " << convertMs << " ms: it held up the GUI thread";
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "the conversion held up the GUI thread";
 }
 
 TEST_F(RundownFetchTest, PushSendsTheShowAsItIsAndChangesNothing)

@@ -3,14 +3,20 @@
 #include "model/BoundedReply.h"
 #include "model/TimerScale.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServerThread.h"
+#include "support/ResidentMemory.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -25,9 +31,10 @@ constexpr int silenceMs = 400;
 
 class BoundedReplyTest : public ::testing::Test {
 protected:
-    QNetworkReply *get()
+    QNetworkReply *get() { return get(server.baseUrl()); }
+    QNetworkReply *get(const QString &baseUrl)
     {
-        QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/feed")));
+        QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/feed")));
         request.setTransferTimeout(scaledMs(silenceMs));
         return network.get(request);
     }
@@ -102,10 +109,41 @@ TEST_F(BoundedReplyTest, NothingIsCalledForAContextThatIsGone)
     server.setReply(Reply::withStatus(200, "OK", "late"));
     auto context = std::make_unique<QObject>();
     int calls = 0;
-    BoundedReply::read(get(), {maxBytes, deadlineMs}, context.get(),
+    QNetworkReply *reply = get();
+    // The reply is deleted once it has been handled: then the call would have been made.
+    QPointer<QNetworkReply> handled(reply);
+    BoundedReply::read(reply, {maxBytes, deadlineMs}, context.get(),
                        [&](const BoundedReply::Result &) { ++calls; });
     context.reset();
-    ASSERT_TRUE(server.waitForRequests(1));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.isNull(); }, 10000));
+    EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(calls, 0);
+}
+
+// The network layer reads on a thread of its own: while the GUI thread is busy (a large show being opened),
+// an endless reply must not pile up there.
+TEST_F(BoundedReplyTest, AnEndlessReplyStaysWithinItsBoundWhileTheGuiThreadIsBusy)
+{
+    constexpr int busyMs = 3000;
+    // The server answers a moment after the request came, when the GUI thread is sure to be busy.
+    std::atomic<bool> requested = false;
+    LoopbackHttpServerThread endless([&](const LoopbackHttpServer::Request &) {
+        requested = true;
+        QThread::msleep(500);
+        return Reply::endless(std::numeric_limits<qint64>::max());
+    });
+    std::optional<BoundedReply::Result> result;
+    BoundedReply::read(get(endless.baseUrl()), {maxBytes, 60000}, nullptr,
+                       [&](const BoundedReply::Result &r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 10000));
+    ASSERT_FALSE(result.has_value());
+
+    const qint64 residentBefore = residentBytes();
+    QThread::msleep(busyMs);
+    const qint64 grownBytes = residentBytes() - residentBefore;
+    EXPECT_LT(grownBytes, 64 * 1024 * 1024) << "grew by " << grownBytes / (1024 * 1024)
+                                            << " MB with a bound of " << maxBytes / (1024 * 1024) << " MB";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    EXPECT_EQ(result->outcome, Outcome::tooLarge);
 }

@@ -39,6 +39,11 @@ TEST(ShareAddressTest, CredentialsLeaveTheAddressHoweverItIsWritten)
         {"smb://h", nullptr, nullptr, nullptr},
         {"smb://h/", nullptr, nullptr, nullptr},
         {"smb:h/s", nullptr, nullptr, nullptr},
+        // A slash short: not the user "smb" with the password "/user:secret".
+        {"smb:/user:secret@host/share", nullptr, nullptr, nullptr},
+        {"SMB:user:secret@host/share", nullptr, nullptr, nullptr},
+        {"http:/u:pw@h/s", nullptr, nullptr, nullptr},
+        {" \tsmb://u:pw@h/s\n", "smb://h/s", "u", "pw"},
         {"http://u:pw@h/s", nullptr, nullptr, nullptr},
         {"smb://h/s?x=1", nullptr, nullptr, nullptr},
         {"smb://h:99999/s", nullptr, nullptr, nullptr},
@@ -74,6 +79,12 @@ TEST(ShareAddressTest, NoPasswordReachesAFile)
         {"smb://ops@h/s", "smb://ops@h/s"},
         {"smb://h/take@2", "smb://h/take@2"},
         {"smb://h:445/s", "smb://h:445/s"},
+        // Not addresses, yet they may hold a password.
+        {"smb://ops:s3cret", "smb://ops"},
+        {"smb://ops:s3/cret", "smb://ops"},
+        {"smb:/ops:s3cret@h/s", "smb@h/s"},
+        {" smb://ops:s3cret@h/s", "smb://ops@h/s"},
+        {"\tsmb://h/s ", "smb://h/s"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);

@@ -8,6 +8,11 @@
 
 class EventLoopGaps {
 public:
+    // The longest gap a test allows the GUI thread: generous enough for a loaded machine, where the scheduler
+    // and the hand-over of a result cost a little, yet far below the seconds that work of a large fixture
+    // takes when it runs on the GUI thread.
+    static constexpr qint64 allowedMs = 1000;
+
     EventLoopGaps()
     {
         m_sinceTick.start();

@@ -17,6 +17,8 @@ using TestApplication = QGuiApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+#include "StdoutCapture.h"
+
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     qputenv("TZ", "Europe/Amsterdam");
     tzset();
     ::testing::InitGoogleTest(&argc, argv);
+    StdoutCapture::passFailuresThrough();
     // Listing the tests (CTest's discovery) runs none of them: it needs no application, nor an X server.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
