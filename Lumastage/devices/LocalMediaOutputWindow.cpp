@@ -123,6 +123,31 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     }
     m_outputWatch->start();
     routeAudio(false);
+    startWarmUp();
+}
+
+void LocalMediaOutputWindow::startWarmUp()
+{
+    m_warmingUp = true;
+    if (m_audioOutput)
+        m_audioOutput->setMuted(true);
+    // Its black pictures go to the view, so that the view's own drawing is set up as well: on the black
+    // window they do not show.
+    m_player->setSource(QUrl(QStringLiteral("qrc:/localoutput/LocalMediaOutputWarmUp.mp4")));
+    m_player->play();
+}
+
+void LocalMediaOutputWindow::finishWarmUp(bool releaseClip)
+{
+    if (!m_warmingUp)
+        return;
+    m_warmingUp = false;
+    if (m_audioOutput)
+        m_audioOutput->setMuted(false);
+    if (releaseClip && m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
 }
 
 void LocalMediaOutputWindow::setAudioOutputDevice(const QString &audioOutputDeviceID)
@@ -136,6 +161,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
 {
     ++m_playCount;
     ensurePlayer();
+    finishWarmUp(false);
     if (m_playerView) {
         m_playerView->setAspectRatioMode(aspectRatioMode(scaling));
         m_playerView->show();
@@ -168,6 +194,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
 
 void LocalMediaOutputWindow::releaseFile()
 {
+    finishWarmUp(false);
     removeObservers();
     if (m_player) {
         m_player->stop();
@@ -231,6 +258,7 @@ void LocalMediaOutputWindow::removeObservers()
 
 void LocalMediaOutputWindow::freeze()
 {
+    finishWarmUp(true);
     removeObservers();
     if (m_player)
         m_player->pause();
@@ -248,11 +276,19 @@ void LocalMediaOutputWindow::ensurePlayer()
     // the window reacts in a task of its own, and only if the failing file is still the current one.
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
                      [this](QMediaPlayer::Error error, const QString &text) {
-                         if (error != QMediaPlayer::NoError)
+                         if (error != QMediaPlayer::NoError && !m_warmingUp)
                              handleFailure(text);
                      });
     QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
                      [this](QMediaPlayer::MediaStatus status) {
+                         if (m_warmingUp) {
+                             // The clip is done with, or could not be played: either way it has done what
+                             // it could. Let go of outside the backend's own report.
+                             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                                 QMetaObject::invokeMethod(
+                                     this, [this] { finishWarmUp(true); }, Qt::QueuedConnection);
+                             return;
+                         }
                          if (status == QMediaPlayer::InvalidMedia)
                              handleFailure(m_player->errorString());
                      });
