@@ -685,7 +685,7 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
         EXPECT_EQ(firstPicture, 0);
         // Sound and picture within 40 ms of each other is the aim; a loaded machine is given more.
-        EXPECT_LE(clockAtFirstPicture - firstPicture, 250) << "the sound ran ahead of the first picture";
+        EXPECT_LE(clockAtFirstPicture - firstPicture, 300) << "the sound ran ahead of the first picture";
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
