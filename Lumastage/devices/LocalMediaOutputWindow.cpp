@@ -123,6 +123,59 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     }
     m_outputWatch->start();
     routeAudio(false);
+    startWarmUp();
+}
+
+void LocalMediaOutputWindow::startWarmUp()
+{
+    // A player of its own: a GO that took over a player still busy with the clip waited seconds for it to let
+    // go on a loaded machine. This one is left to finish by itself.
+    auto *warmUp = new QObject(this);
+    auto *player = new QMediaPlayer(warmUp);
+    m_warmUpColours = new TrueColourVideoSink(warmUp);
+    // Its black pictures go to the view, so that the view's own drawing is set up as well: on the black
+    // window they do not show.
+    m_warmUpColours->setTarget(m_playerView->videoSink());
+    player->setVideoSink(m_warmUpColours->input());
+    const QAudioDevice device = chosenAudioOutput(false);
+    if (!device.isNull()) {
+        auto *audio = new QAudioOutput(device, warmUp);
+        audio->setMuted(true);
+        player->setAudioOutput(audio);
+    }
+    m_warmUp = warmUp;
+    const auto finish = [this, warmUp] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, warmUp] {
+                if (m_warmUp == warmUp)
+                    endWarmUp();
+            },
+            Qt::QueuedConnection);
+    };
+    // Done with or unplayable: either way it has done what it could. Let go of outside the backend's report.
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, warmUp,
+                     [finish](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                             finish();
+                     });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, warmUp, finish);
+    player->setSource(QUrl(QStringLiteral("qrc:/localoutput/LocalMediaOutputWarmUp.mp4")));
+    player->play();
+}
+
+void LocalMediaOutputWindow::stopWarmUpPictures()
+{
+    if (m_warmUpColours)
+        m_warmUpColours->setTarget(nullptr);
+}
+
+void LocalMediaOutputWindow::endWarmUp()
+{
+    stopWarmUpPictures();
+    delete m_warmUp;
+    m_warmUp = nullptr;
+    m_warmUpColours = nullptr;
 }
 
 void LocalMediaOutputWindow::setAudioOutputDevice(const QString &audioOutputDeviceID)
@@ -136,6 +189,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
 {
     ++m_playCount;
     ensurePlayer();
+    stopWarmUpPictures();
     if (m_playerView) {
         m_playerView->setAspectRatioMode(aspectRatioMode(scaling));
         m_playerView->show();
@@ -168,6 +222,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
 
 void LocalMediaOutputWindow::releaseFile()
 {
+    stopWarmUpPictures();
     removeObservers();
     if (m_player) {
         m_player->stop();
@@ -201,7 +256,8 @@ void LocalMediaOutputWindow::stop()
 void LocalMediaOutputWindow::close()
 {
     releaseFile();
-    // The player goes before the view that it draws into.
+    // The players go before the view that they draw into.
+    endWarmUp();
     delete m_player;
     m_player = nullptr;
     delete m_colours;
@@ -231,6 +287,7 @@ void LocalMediaOutputWindow::removeObservers()
 
 void LocalMediaOutputWindow::freeze()
 {
+    stopWarmUpPictures();
     removeObservers();
     if (m_player)
         m_player->pause();

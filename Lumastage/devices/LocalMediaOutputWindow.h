@@ -56,6 +56,8 @@ public:
     const std::optional<QString> &currentMediaPath() const { return m_currentMediaPath; }
     bool hasLoopObserver() const { return static_cast<bool>(m_loopObserver); }
     bool hasEndObserver() const { return static_cast<bool>(m_endObserver); }
+    // True from the window's creation until the warm-up clip has run to its end (or the window closed).
+    bool isWarmingUp() const { return m_warmUp != nullptr; }
 
 signals:
     // The player gave up on the file that play was given; reason is the player's own description.
@@ -63,6 +65,15 @@ signals:
 
 private:
     void ensurePlayer();
+    // The media backend sets itself up at the first file a program plays (its decoders, its buffers for
+    // pictures of that size, the path of the sound), which held that file's first picture back by 300 ms and
+    // more while its sound ran. A player of the window's plays a short black, silent clip muted, on the
+    // window's sound output and view, as soon as the window is made, so that the first GO finds all of that
+    // done.
+    void startWarmUp();
+    // From a GO, stop, freeze or close on, nothing of the clip reaches the view any more.
+    void stopWarmUpPictures();
+    void endWarmUp();
     // The player lets go of its file, with no observer left.
     void releaseFile();
     // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
@@ -102,6 +113,9 @@ private:
     // clear it.
     QMetaObject::Connection m_endObserver;
     bool m_isPlaying = false;
+    // The warm-up's player and its outputs (children of this object), present until the clip has ended.
+    QObject *m_warmUp = nullptr;
+    TrueColourVideoSink *m_warmUpColours = nullptr;
     std::optional<QString> m_currentMediaPath;
     // Tells a failure report of an earlier play from one of the current file.
     quint64 m_playCount = 0;

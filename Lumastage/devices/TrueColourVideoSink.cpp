@@ -4,6 +4,7 @@
 #include <QVideoSink>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -79,11 +80,10 @@ const Matrix &matrixFor(const QVideoFrameFormat &format)
 }
 
 // One line of pixels as RGBX (in memory R, G, B, X on the little-endian machines this runs on) from its luma
-// and the chroma terms of each pixel. Written so that the compiler makes vector code of it, with a build for
-// AVX2 chosen at run time where the processor has it (and -O3 for this file): a 1080p frame takes 2-3 ms.
-[[gnu::target_clones("avx2", "default")]] void writePixels(const quint8 *luma, const int *red,
-                                                           const int *green, const int *blue, quint32 *out,
-                                                           int width, const Matrix &m)
+// and the chroma terms of each pixel. Written so that the compiler makes vector code of it (with -O3 for this
+// file); built once for any x86-64 and once for AVX2, which takes a 1080p frame in 2-3 ms.
+[[gnu::always_inline]] inline void writePixelsLoop(const quint8 *luma, const int *red, const int *green,
+                                                   const int *blue, quint32 *out, int width, const Matrix &m)
 {
     const int yScale = m.yScale, yOffset = m.yOffset;
     for (int x = 0; x < width; ++x) {
@@ -94,6 +94,94 @@ const Matrix &matrixFor(const QVideoFrameFormat &format)
 }
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
+using WritePixels = void (*)(const quint8 *, const int *, const int *, const int *, quint32 *, int,
+                             const Matrix &);
+
+void writePixelsBaseline(const quint8 *luma, const int *red, const int *green, const int *blue, quint32 *out,
+                         int width, const Matrix &m)
+{
+    writePixelsLoop(luma, red, green, blue, out, width, m);
+}
+
+[[gnu::target("avx2")]] void writePixelsAvx2(const quint8 *luma, const int *red, const int *green,
+                                             const int *blue, quint32 *out, int width, const Matrix &m)
+{
+    writePixelsLoop(luma, red, green, blue, out, width, m);
+}
+
+bool processorHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+WritePixels writePixelsFor(TrueColourVideoSink::PixelLoop loop)
+{
+    switch (loop) {
+    case TrueColourVideoSink::PixelLoop::baseline:
+        return writePixelsBaseline;
+    case TrueColourVideoSink::PixelLoop::avx2:
+        return processorHasAvx2() ? writePixelsAvx2 : nullptr;
+    case TrueColourVideoSink::PixelLoop::fastest:
+        break;
+    }
+    return processorHasAvx2() ? writePixelsAvx2 : writePixelsBaseline;
+}
+
+// A plane as it is mapped: only the rows that its mapped bytes hold in full are read. Lines past them (a
+// chroma plane of an odd height laid out with the height rounded down, as Qt lays out its own frames) take
+// the last row, and samples past a row's end take the last sample of the row: the edge of the picture
+// repeats instead of reading memory that is not the frame's.
+struct Plane {
+    const uchar *bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    qsizetype rows = 0;
+
+    static Plane of(const QVideoFrame &frame, int plane)
+    {
+        const qsizetype bytesPerLine = frame.bytesPerLine(plane);
+        return {frame.bits(plane), bytesPerLine,
+                bytesPerLine > 0 ? frame.mappedBytes(plane) / bytesPerLine : 0};
+    }
+    const uchar *row(int line) const { return bits + std::min<qsizetype>(line, rows - 1) * bytesPerLine; }
+    // Whole units of unitBytes bytes in a row.
+    int units(int unitBytes) const { return int(std::min<qsizetype>(bytesPerLine / unitBytes, INT_MAX)); }
+    bool holds(int unitBytes) const { return bits && rows > 0 && units(unitBytes) > 0; }
+};
+
+// count samples from a row that holds available of them (at least one), the rest repeating the last one.
+template <typename Sample> void readRun(quint8 *out, int count, int available, Sample sample)
+{
+    const int read = std::min(count, available);
+    for (int i = 0; i < read; ++i)
+        out[i] = sample(i);
+    std::fill(out + read, out + count, out[read - 1]);
+}
+
+// The bytes of a plane's unit: a luma or chroma sample, a chroma pair of an interleaved plane, or two pixels
+// of a packed one.
+int unitBytes(QVideoFrameFormat::PixelFormat format, int plane)
+{
+    switch (format) {
+    case QVideoFrameFormat::Format_YUV420P10:
+        return 2;
+    case QVideoFrameFormat::Format_NV12:
+    case QVideoFrameFormat::Format_NV21:
+        return plane == 0 ? 1 : 2;
+    case QVideoFrameFormat::Format_P010:
+    case QVideoFrameFormat::Format_P016:
+        return plane == 0 ? 2 : 4;
+    case QVideoFrameFormat::Format_UYVY:
+    case QVideoFrameFormat::Format_YUYV:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 // A 16-bit sample brought to 8 bits: shift is 2 for 10 bits in the low bits, 8 for data in the high bits.
 quint8 sample16(const uchar *row, int index, int shift)
 {
@@ -103,70 +191,61 @@ quint8 sample16(const uchar *row, int index, int shift)
 }
 
 // One line of the frame as runs of 8-bit samples: luma for every pixel, chroma for every pair of pixels (all
-// the layouts read here share one chroma sample between two pixels of a line).
-void readLine(const QVideoFrame &frame, int line, quint8 *luma, quint8 *cb, quint8 *cr)
+// the layouts read here share one chroma sample between two pixels of a line, the last one of an odd width
+// included).
+void readLine(const QVideoFrame &frame, const Plane *planes, int line, quint8 *luma, quint8 *cb, quint8 *cr)
 {
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
     const int width = frame.width();
     const int pairs = (width + 1) / 2;
-    const auto row = [&](int plane, int index) {
-        return frame.bits(plane) + qsizetype(index) * frame.bytesPerLine(plane);
-    };
-    switch (frame.pixelFormat()) {
+    const auto units = [&](int plane) { return planes[plane].units(unitBytes(format, plane)); };
+    switch (format) {
     case QVideoFrameFormat::Format_YUV420P:
     case QVideoFrameFormat::Format_YV12:
-    case QVideoFrameFormat::Format_YUV422P: {
-        const int chromaLine = frame.pixelFormat() == QVideoFrameFormat::Format_YUV422P ? line : line / 2;
-        const bool vFirst = frame.pixelFormat() == QVideoFrameFormat::Format_YV12;
-        const uchar *u = row(vFirst ? 2 : 1, chromaLine);
-        const uchar *v = row(vFirst ? 1 : 2, chromaLine);
-        std::memcpy(luma, row(0, line), size_t(width));
-        std::memcpy(cb, u, size_t(pairs));
-        std::memcpy(cr, v, size_t(pairs));
+    case QVideoFrameFormat::Format_YUV422P:
+    case QVideoFrameFormat::Format_YUV420P10: {
+        const int chromaLine = format == QVideoFrameFormat::Format_YUV422P ? line : line / 2;
+        const int uPlane = format == QVideoFrameFormat::Format_YV12 ? 2 : 1;
+        const uchar *y = planes[0].row(line);
+        const uchar *u = planes[uPlane].row(chromaLine);
+        const uchar *v = planes[3 - uPlane].row(chromaLine);
+        if (format == QVideoFrameFormat::Format_YUV420P10) {
+            readRun(luma, width, units(0), [&](int x) { return sample16(y, x, 2); });
+            readRun(cb, pairs, units(uPlane), [&](int pair) { return sample16(u, pair, 2); });
+            readRun(cr, pairs, units(3 - uPlane), [&](int pair) { return sample16(v, pair, 2); });
+            return;
+        }
+        readRun(luma, width, units(0), [&](int x) { return y[x]; });
+        readRun(cb, pairs, units(uPlane), [&](int pair) { return u[pair]; });
+        readRun(cr, pairs, units(3 - uPlane), [&](int pair) { return v[pair]; });
         return;
     }
     case QVideoFrameFormat::Format_NV12:
     case QVideoFrameFormat::Format_NV21: {
-        const uchar *uv = row(1, line / 2);
-        const int uOffset = frame.pixelFormat() == QVideoFrameFormat::Format_NV12 ? 0 : 1;
-        std::memcpy(luma, row(0, line), size_t(width));
-        for (int pair = 0; pair < pairs; ++pair) {
-            cb[pair] = uv[pair * 2 + uOffset];
-            cr[pair] = uv[pair * 2 + 1 - uOffset];
-        }
-        return;
-    }
-    case QVideoFrameFormat::Format_YUV420P10: {
-        const uchar *y = row(0, line), *u = row(1, line / 2), *v = row(2, line / 2);
-        for (int x = 0; x < width; ++x)
-            luma[x] = sample16(y, x, 2);
-        for (int pair = 0; pair < pairs; ++pair) {
-            cb[pair] = sample16(u, pair, 2);
-            cr[pair] = sample16(v, pair, 2);
-        }
+        const uchar *y = planes[0].row(line), *uv = planes[1].row(line / 2);
+        const int uOffset = format == QVideoFrameFormat::Format_NV12 ? 0 : 1;
+        readRun(luma, width, units(0), [&](int x) { return y[x]; });
+        readRun(cb, pairs, units(1), [&](int pair) { return uv[pair * 2 + uOffset]; });
+        readRun(cr, pairs, units(1), [&](int pair) { return uv[pair * 2 + 1 - uOffset]; });
         return;
     }
     case QVideoFrameFormat::Format_P010:
     case QVideoFrameFormat::Format_P016: {
-        const uchar *y = row(0, line), *uv = row(1, line / 2);
-        for (int x = 0; x < width; ++x)
-            luma[x] = sample16(y, x, 8);
-        for (int pair = 0; pair < pairs; ++pair) {
-            cb[pair] = sample16(uv, pair * 2, 8);
-            cr[pair] = sample16(uv, pair * 2 + 1, 8);
-        }
+        const uchar *y = planes[0].row(line), *uv = planes[1].row(line / 2);
+        readRun(luma, width, units(0), [&](int x) { return sample16(y, x, 8); });
+        readRun(cb, pairs, units(1), [&](int pair) { return sample16(uv, pair * 2, 8); });
+        readRun(cr, pairs, units(1), [&](int pair) { return sample16(uv, pair * 2 + 1, 8); });
         return;
     }
     case QVideoFrameFormat::Format_UYVY:
     case QVideoFrameFormat::Format_YUYV: {
         // Two pixels in four bytes: U Y0 V Y1, or Y0 U Y1 V.
-        const uchar *packed = row(0, line);
-        const bool lumaFirst = frame.pixelFormat() == QVideoFrameFormat::Format_YUYV;
-        for (int x = 0; x < width; ++x)
-            luma[x] = packed[x * 2 + (lumaFirst ? 0 : 1)];
-        for (int pair = 0; pair < pairs; ++pair) {
-            cb[pair] = packed[pair * 4 + (lumaFirst ? 1 : 0)];
-            cr[pair] = packed[pair * 4 + (lumaFirst ? 3 : 2)];
-        }
+        const uchar *packed = planes[0].row(line);
+        const int lumaAt = format == QVideoFrameFormat::Format_YUYV ? 0 : 1;
+        const int uAt = format == QVideoFrameFormat::Format_YUYV ? 1 : 0;
+        readRun(luma, width, units(0) * 2, [&](int x) { return packed[x * 2 + lumaAt]; });
+        readRun(cb, pairs, units(0), [&](int pair) { return packed[pair * 4 + uAt]; });
+        readRun(cr, pairs, units(0), [&](int pair) { return packed[pair * 4 + uAt + 2]; });
         return;
     }
     default:
@@ -217,16 +296,19 @@ bool TrueColourVideoSink::qtShowsTrueColours(const QVideoFrameFormat &format)
     }
 }
 
-QVideoFrame TrueColourVideoSink::withTrueColours(const QVideoFrame &frame)
+QVideoFrame TrueColourVideoSink::withTrueColours(const QVideoFrame &frame, PixelLoop loop)
 {
-    if (!frame.isValid() || qtShowsTrueColours(frame.surfaceFormat()))
+    const WritePixels writePixels = writePixelsFor(loop);
+    if (!writePixels || !frame.isValid() || qtShowsTrueColours(frame.surfaceFormat()))
         return frame;
     QVideoFrame source = frame;
     if (!source.map(QVideoFrame::ReadOnly))
         return frame;
-    const int planes = planesRead(source.pixelFormat());
-    for (int plane = 0; plane < planes; ++plane) {
-        if (source.planeCount() < planes || !source.bits(plane)) {
+    std::array<Plane, 3> planes{};
+    for (int plane = 0; plane < planesRead(source.pixelFormat()); ++plane) {
+        if (plane < source.planeCount())
+            planes[size_t(plane)] = Plane::of(source, plane);
+        if (!planes[size_t(plane)].holds(unitBytes(source.pixelFormat(), plane))) {
             source.unmap();
             return frame;
         }
@@ -250,7 +332,7 @@ QVideoFrame TrueColourVideoSink::withTrueColours(const QVideoFrame &frame)
     std::vector<quint8> luma(samples), cb(samples), cr(samples);
     std::vector<int> red(samples), green(samples), blue(samples);
     for (int line = 0; line < frame.height(); ++line) {
-        readLine(source, line, luma.data(), cb.data(), cr.data());
+        readLine(source, planes.data(), line, luma.data(), cb.data(), cr.data());
         for (size_t pair = 0; pair < samples / 2; ++pair) {
             red[2 * pair] = red[2 * pair + 1] = m.rv[cr[pair]];
             green[2 * pair] = green[2 * pair + 1] = m.gu[cb[pair]] + m.gv[cr[pair]];
@@ -265,4 +347,9 @@ QVideoFrame TrueColourVideoSink::withTrueColours(const QVideoFrame &frame)
     converted.setStartTime(frame.startTime());
     converted.setEndTime(frame.endTime());
     return converted;
+}
+
+bool TrueColourVideoSink::runs(PixelLoop loop)
+{
+    return writePixelsFor(loop) != nullptr;
 }

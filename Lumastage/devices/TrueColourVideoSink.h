@@ -28,9 +28,15 @@ public:
 
     // Whether Qt's own conversion shows frames of this format in their true colours.
     static bool qtShowsTrueColours(const QVideoFrameFormat &format);
+    // The build of the pixel loop that converts: the fastest one the processor runs, or a given one.
+    enum class PixelLoop { fastest, baseline, avx2 };
     // The frame as Qt should draw it: the frame itself where Qt's conversion is right (or the frame is of a
-    // layout not read here), otherwise an RGB copy converted with the frame's own matrix and range.
-    static QVideoFrame withTrueColours(const QVideoFrame &frame);
+    // layout not read here, or its planes hold no sample), otherwise an RGB copy converted with the frame's
+    // own matrix and range. Nothing outside the planes' mapped bytes is read. A loop that the processor
+    // cannot run leaves the frame as it is.
+    static QVideoFrame withTrueColours(const QVideoFrame &frame, PixelLoop loop = PixelLoop::fastest);
+    // Whether the processor runs that build of the loop.
+    static bool runs(PixelLoop loop);
 
 private:
     QVideoSink *m_input = nullptr;

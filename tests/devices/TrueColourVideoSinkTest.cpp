@@ -8,7 +8,10 @@
 #include <QVideoSink>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -42,74 +45,70 @@ YCbCr encode(const QColor &colour, const Encoding &encoding)
     return {(16 + 219 * y) / 255, (128 + 224 * cb) / 255, (128 + 224 * cr) / 255};
 }
 
-// Writes one sample of 0..1 at its place in a line: 8 bits, 10 bits in 16 or 16 bits.
-void put(uchar *line, int index, double value, int bytes, int bits)
-{
-    if (bytes == 1) {
-        line[index] = uchar(std::lround(value * 255));
-        return;
-    }
-    const quint16 sample =
-        bits == 10 ? quint16(std::lround(value * 255) << 2) : quint16(std::lround(value * 255) << 8);
-    std::memcpy(line + 2 * index, &sample, sizeof sample);
-}
-
-// A frame of 4x2 pixels in the layout: its left half one colour, its right half another, so that a sample
-// read from the wrong place shows.
-QVideoFrame makeFrame(Format::PixelFormat pixelFormat, const Encoding &encoding, const QColor &left,
-                      const QColor &right, QSize size = QSize(4, 2))
+// A frame in the layout, in the plane sizes Qt itself lays out for it, with the colour of each pixel from
+// colourAt. Samples that the planes do not hold are left out: Qt lays out a 10-bit frame with 8-bit lines,
+// and the chroma of an odd height with the height rounded down.
+QVideoFrame makeFrame(Format::PixelFormat pixelFormat, const Encoding &encoding, QSize size,
+                      const std::function<QColor(int x, int y)> &colourAt)
 {
     Format format(size, pixelFormat);
     format.setColorSpace(encoding.space);
     format.setColorRange(encoding.range);
     QVideoFrame frame(format);
     EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
-    const auto row = [&](int plane, int line) {
-        return frame.bits(plane) + line * frame.bytesPerLine(plane);
+    // Writes one sample of 0..1 at its place in a line (8 bits, 10 bits in 16 or 16 bits), where the plane
+    // holds it.
+    const auto put = [&](int plane, int line, int index, double value, int bits) {
+        const int bytes = bits == 8 ? 1 : 2;
+        if (qsizetype(line + 1) * frame.bytesPerLine(plane) > frame.mappedBytes(plane) ||
+            (index + 1) * bytes > frame.bytesPerLine(plane))
+            return;
+        uchar *at = frame.bits(plane) + line * frame.bytesPerLine(plane) + index * bytes;
+        const int shift = bits == 10 ? 2 : 8;
+        const auto sample =
+            bits == 8 ? quint16(std::lround(value * 255)) : quint16(std::lround(value * 255) << shift);
+        std::memcpy(at, &sample, size_t(bytes));
     };
     for (int line = 0; line < size.height(); ++line) {
         for (int x = 0; x < size.width(); ++x) {
-            const YCbCr c = encode(x < size.width() / 2 ? left : right, encoding);
+            const YCbCr c = encode(colourAt(x, line), encoding);
             const int cx = x / 2;
             switch (pixelFormat) {
             case Format::Format_YUV420P:
             case Format::Format_YV12:
-            case Format::Format_YUV422P: {
+            case Format::Format_YUV422P:
+            case Format::Format_YUV420P10: {
                 const int chromaLine = pixelFormat == Format::Format_YUV422P ? line : line / 2;
                 const int uPlane = pixelFormat == Format::Format_YV12 ? 2 : 1;
-                put(row(0, line), x, c.y, 1, 8);
-                put(row(uPlane, chromaLine), cx, c.cb, 1, 8);
-                put(row(3 - uPlane, chromaLine), cx, c.cr, 1, 8);
+                const int bits = pixelFormat == Format::Format_YUV420P10 ? 10 : 8;
+                put(0, line, x, c.y, bits);
+                put(uPlane, chromaLine, cx, c.cb, bits);
+                put(3 - uPlane, chromaLine, cx, c.cr, bits);
                 break;
             }
             case Format::Format_NV12:
             case Format::Format_NV21: {
                 const int u = pixelFormat == Format::Format_NV12 ? 0 : 1;
-                put(row(0, line), x, c.y, 1, 8);
-                put(row(1, line / 2), cx * 2 + u, c.cb, 1, 8);
-                put(row(1, line / 2), cx * 2 + 1 - u, c.cr, 1, 8);
+                put(0, line, x, c.y, 8);
+                put(1, line / 2, cx * 2 + u, c.cb, 8);
+                put(1, line / 2, cx * 2 + 1 - u, c.cr, 8);
                 break;
             }
-            case Format::Format_YUV420P10:
-                put(row(0, line), x, c.y, 2, 10);
-                put(row(1, line / 2), cx, c.cb, 2, 10);
-                put(row(2, line / 2), cx, c.cr, 2, 10);
-                break;
             case Format::Format_P010:
             case Format::Format_P016:
-                put(row(0, line), x, c.y, 2, 16);
-                put(row(1, line / 2), cx * 2, c.cb, 2, 16);
-                put(row(1, line / 2), cx * 2 + 1, c.cr, 2, 16);
+                put(0, line, x, c.y, 16);
+                put(1, line / 2, cx * 2, c.cb, 16);
+                put(1, line / 2, cx * 2 + 1, c.cr, 16);
                 break;
             case Format::Format_UYVY:
-                put(row(0, line), cx * 4 + 1 + (x % 2) * 2, c.y, 1, 8);
-                put(row(0, line), cx * 4, c.cb, 1, 8);
-                put(row(0, line), cx * 4 + 2, c.cr, 1, 8);
+                put(0, line, cx * 4 + 1 + (x % 2) * 2, c.y, 8);
+                put(0, line, cx * 4, c.cb, 8);
+                put(0, line, cx * 4 + 2, c.cr, 8);
                 break;
             case Format::Format_YUYV:
-                put(row(0, line), cx * 4 + (x % 2) * 2, c.y, 1, 8);
-                put(row(0, line), cx * 4 + 1, c.cb, 1, 8);
-                put(row(0, line), cx * 4 + 3, c.cr, 1, 8);
+                put(0, line, cx * 4 + (x % 2) * 2, c.y, 8);
+                put(0, line, cx * 4 + 1, c.cb, 8);
+                put(0, line, cx * 4 + 3, c.cr, 8);
                 break;
             default:
                 ADD_FAILURE() << "no layout for the test frame";
@@ -118,6 +117,15 @@ QVideoFrame makeFrame(Format::PixelFormat pixelFormat, const Encoding &encoding,
     }
     frame.unmap();
     return frame;
+}
+
+// A frame whose left half is one colour and right half another, so that a sample read from the wrong place
+// shows.
+QVideoFrame makeFrame(Format::PixelFormat pixelFormat, const Encoding &encoding, const QColor &left,
+                      const QColor &right, QSize size = QSize(4, 2))
+{
+    return makeFrame(pixelFormat, encoding, size,
+                     [&](int x, int) { return x < size.width() / 2 ? left : right; });
 }
 
 QColor pixelOf(QVideoFrame frame, int x, int y)
@@ -144,6 +152,10 @@ QColor pixelOf(QVideoFrame frame, int x, int y)
 
 } // namespace
 
+// Every layout, at an even size and at an odd width and height (whose last pixel and last line have a chroma
+// sample of their own), through each build of the pixel loop that this processor runs. The frames are laid
+// out as Qt lays them out; the colour of each quarter shows a sample read from another quarter, another line
+// or another plane.
 TEST(TrueColourVideoSinkTest, EveryLayoutComesBackInItsColours)
 {
     const Encoding bt709{Format::ColorSpace_BT709, Format::ColorRange_Video};
@@ -152,16 +164,51 @@ TEST(TrueColourVideoSinkTest, EveryLayoutComesBackInItsColours)
         Format::Format_NV21,    Format::Format_YUV420P10, Format::Format_P010,    Format::Format_P016,
         Format::Format_UYVY,    Format::Format_YUYV,
     };
-    const QColor left(208, 64, 128), right(40, 200, 90);
-    for (const Format::PixelFormat layout : layouts) {
-        SCOPED_TRACE(Format::pixelFormatToString(layout).toStdString());
-        const QVideoFrame converted =
-            TrueColourVideoSink::withTrueColours(makeFrame(layout, bt709, left, right));
-        for (int y = 0; y < 2; ++y) {
-            EXPECT_TRUE(near(pixelOf(converted, 0, y), left));
-            EXPECT_TRUE(near(pixelOf(converted, 1, y), left));
-            EXPECT_TRUE(near(pixelOf(converted, 2, y), right));
-            EXPECT_TRUE(near(pixelOf(converted, 3, y), right));
+    const QColor topLeft(208, 64, 128), topRight(40, 200, 90), bottomLeft(30, 60, 220),
+        bottomRight(230, 220, 40);
+    struct Loop {
+        const char *name;
+        TrueColourVideoSink::PixelLoop loop;
+    };
+    const Loop loops[] = {{"baseline loop", TrueColourVideoSink::PixelLoop::baseline},
+                          {"AVX2 loop", TrueColourVideoSink::PixelLoop::avx2}};
+    for (const Loop &loop : loops) {
+        if (!TrueColourVideoSink::runs(loop.loop)) {
+            std::cout << "not run on this processor: " << loop.name << '\n';
+            continue;
+        }
+        for (const QSize size : {QSize(4, 2), QSize(33, 7)}) {
+            // Split on a pair of columns and, below the top two lines, on a pair of lines.
+            const int splitX = size.width() / 4 * 2, splitY = size.height() > 2 ? 2 : 0;
+            const auto colourAt = [&](int x, int y) {
+                if (y < splitY)
+                    return x < splitX ? topLeft : topRight;
+                return x < splitX ? bottomLeft : bottomRight;
+            };
+            for (const Format::PixelFormat layout : layouts) {
+                SCOPED_TRACE(QStringLiteral("%1, %2x%3, %4")
+                                 .arg(Format::pixelFormatToString(layout))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(QLatin1String(loop.name))
+                                 .toStdString());
+                QVideoFrame converted =
+                    TrueColourVideoSink::withTrueColours(makeFrame(layout, bt709, size, colourAt), loop.loop);
+                ASSERT_EQ(converted.pixelFormat(), Format::Format_RGBX8888);
+                ASSERT_TRUE(converted.map(QVideoFrame::ReadOnly));
+                int wrong = 0;
+                std::string first;
+                for (int y = 0; y < size.height(); ++y) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        const uchar *pixel = converted.bits(0) + y * converted.bytesPerLine(0) + x * 4;
+                        const auto seen = near(QColor(pixel[0], pixel[1], pixel[2]), colourAt(x, y));
+                        if (!seen && wrong++ == 0)
+                            first = std::to_string(x) + "," + std::to_string(y) + ": " + seen.message();
+                    }
+                }
+                converted.unmap();
+                EXPECT_EQ(wrong, 0) << "the first at " << first;
+            }
         }
     }
 }

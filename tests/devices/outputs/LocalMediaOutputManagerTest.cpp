@@ -15,8 +15,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -637,6 +640,53 @@ TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenN
         EXPECT_EQ(output->silenceDevice(), c.sinkAfterTheChange.toUtf8());
         EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PlayingState);
         EXPECT_TRUE(waitForCentre(screen, Shade::blue));
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+// The first file on a window starts as every later one does: its first picture is frame 0, and the player's
+// clock (its sound's, for a file with sound) has not run ahead of that picture. Run on its own in a program
+// that has played nothing before (see CMakeLists.txt), this is the show's first GO after the program starts.
+TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundInStep)
+{
+    // The largest first: it takes the player longest to start.
+    for (const QSize size : {QSize(1920, 1080), QSize(320, 240)}) {
+        SCOPED_TRACE(size.width());
+        const QString clip = TestClips::redThenBlue(size);
+        const Device device = outputDevice();
+        manager.setupOutput(device);
+        LocalMediaOutputWindow *output = manager.output(device.id);
+        ASSERT_NE(output, nullptr);
+        ASSERT_TRUE(waitForCentre(screen, Shade::black));
+        // An operator's first GO comes seconds after the window was made, by when it is ready (on a loaded
+        // machine the warm-up of a program's first window may take longer).
+        QTest::qWait(1000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 20000));
+        // Nothing of the warm-up shows, or counts as started.
+        EXPECT_EQ(centreShade(screen), Shade::black);
+        EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+        EXPECT_FALSE(output->isPlaying());
+
+        // Written on the player's thread at the file's first picture, read once it has come.
+        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1};
+        QMediaPlayer *player = output->player();
+        QObject arrival;
+        QObject::connect(
+            output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &arrival,
+            [&](const QVideoFrame &frame) {
+                if (frame.size() != size || firstPicture >= 0)
+                    return;
+                clockAtFirstPicture = player->position();
+                firstPicture = frame.startTime() / 1000;
+            },
+            Qt::DirectConnection);
+        manager.play(device.id, clip, false, device.scalingMode, device);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
+        EXPECT_EQ(firstPicture, 0);
+        // Sound and picture within 40 ms of each other is the aim; a loaded machine is given more.
+        EXPECT_LE(clockAtFirstPicture - firstPicture, 300) << "the sound ran ahead of the first picture";
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }

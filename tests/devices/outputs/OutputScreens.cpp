@@ -131,19 +131,24 @@ QByteArray runFfmpeg(const QStringList &arguments)
 
 } // namespace
 
-QString TestClips::redThenBlue()
+QString TestClips::redThenBlue(const QSize &size)
 {
-    const QString path = dir().filePath(QStringLiteral("red-then-blue.mp4"));
+    const bool standard = size == QSize(320, 240);
+    const QString path = dir().filePath(
+        standard ? QStringLiteral("red-then-blue.mp4")
+                 : QStringLiteral("red-then-blue-%1x%2.mp4").arg(size.width()).arg(size.height()));
     if (QFile::exists(path))
         return path;
+    const QString frame = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     runFfmpeg({QStringLiteral("-f"),
                QStringLiteral("lavfi"),
                QStringLiteral("-i"),
-               QStringLiteral("color=c=red:s=320x240:r=25:d=3,drawbox=x=0:y=0:w=iw:h=24:color=lime:t=fill"),
+               QStringLiteral("color=c=red:s=%1:r=25:d=3,drawbox=x=0:y=0:w=iw:h=ih/10:color=lime:t=fill")
+                   .arg(frame),
                QStringLiteral("-f"),
                QStringLiteral("lavfi"),
                QStringLiteral("-i"),
-               QStringLiteral("color=c=blue:s=320x240:r=25:d=1.5"),
+               QStringLiteral("color=c=blue:s=%1:r=25:d=1.5").arg(frame),
                QStringLiteral("-f"),
                QStringLiteral("lavfi"),
                QStringLiteral("-i"),

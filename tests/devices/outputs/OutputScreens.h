@@ -30,9 +30,9 @@ Shade centreShade(QScreen *screen);
 // Clips made with ffmpeg once per test program, in a folder of their own.
 class TestClips {
 public:
-    // 320x240 at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth, then 1.5 s blue.
-    // The red part is long enough that a loaded machine still shows it before the blue.
-    static QString redThenBlue();
+    // 320x240 (or the size given) at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth,
+    // then 1.5 s blue. The red part is long enough that a loaded machine still shows it before the blue.
+    static QString redThenBlue(const QSize &size = QSize(320, 240));
     // Bytes that are no media file at all, under a media file's name.
     static QString unplayable();
     // A silent clip of one colour (an ffmpeg colour name) at the size, 2 s at 25 fps, encoded by libx264 with
