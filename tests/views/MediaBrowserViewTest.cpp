@@ -275,12 +275,12 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
         EXPECT_GT(sheet->emptyStateText().size(), QStringLiteral("Failed to fetch media list: ").size());
         EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("0 items"));
         sheet->reject();
-        if (!hub().connectionStates().value(server.id))
-            hub().connect(server);
     }
 
-    // Once the server answers, the list shows and the failure goes.
+    // Once the lost link is made again and the server answers, the list shows and the failure goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
     peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+    hub().connect(server);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
     MediaBrowserView *again = openBrowser(server.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isShowingEmptyState(); }, 15000));
