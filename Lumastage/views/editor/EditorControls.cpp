@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -358,11 +359,28 @@ private:
     QStringList m_names;
 };
 
+// A pop-up that drops down below its box with a few rows in view. The style's other way, a list laid over the
+// box around the current row, measures every row to size itself, which a list of a million names turns into
+// seconds.
+class DropDownListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 ServerListPicker::ServerListPicker(const QString &placeholder, QWidget *parent)
     : QComboBox(parent), m_model(new ServerNamesModel(placeholder, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setModel(m_model);
+    auto *dropDown = new DropDownListStyle;
+    dropDown->setParent(this);
+    setStyle(dropDown);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(int(placeholder.size()));
     if (auto *list = qobject_cast<QListView *>(view()))
