@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -119,6 +120,9 @@ CasparCGClient::CasparCGClient(QSettings *settings, QObject *parent)
     }
     m_devices = stored ? *stored : migrateLegacyServers(m_settings);
     saveDevices();
+    // Two at a time: a picture being decoded holds up to thumbnailDecodeLimitBytes.
+    m_thumbnailDecoders = new QThreadPool(this);
+    m_thumbnailDecoders->setMaxThreadCount(2);
 }
 
 // Links are children and go with the hub; their late reports find it gone. Nothing is closed or saved here.

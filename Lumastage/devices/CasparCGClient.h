@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QSettings>
+#include <QSize>
 #include <QStringList>
 #include <QUuid>
 #include <functional>
@@ -22,6 +23,7 @@
 class AutoscriptClient;
 class ATEMConnection;
 class LocalMediaOutputManager;
+class QThreadPool;
 
 // Lives on the GUI thread; link reports reach it there through queued calls. The members connect and
 // disconnect hide QObject's static ones inside this class: write QObject::connect in its code.
@@ -103,6 +105,9 @@ public:
     // The completion runs once, on the GUI thread, after the reply has been handled.
     void fetchTemplateList(const QUuid &deviceID, std::function<void()> completion);
     QStringList templateList(const std::optional<QUuid> &deviceID) const;
+    // Why the device's last list refresh failed, while no later reply has given a list; none otherwise.
+    std::optional<QString> mediaListError(const std::optional<QUuid> &deviceID) const;
+    std::optional<QString> templateListError(const std::optional<QUuid> &deviceID) const;
     // Whether the device lists the clip (or the template), from the list the hub holds, or from a fresh one
     // when it holds none.
     void checkMediaExists(const QString &clipName, const QUuid &deviceID,
@@ -120,7 +125,13 @@ public:
                        std::function<void(std::optional<double>)> completion);
     static std::optional<double> parseCINF(const QString &reply);
 
-    // Thumbnails.
+    // Thumbnails. Pictures are decoded on worker threads straight to the size the media browser shows at
+    // most (its largest thumbnail box at twice the pixel density); one that would decode larger than
+    // thumbnailDecodeLimitBytes is refused, and the pictures kept stay within thumbnailCacheBytes, the oldest
+    // going first.
+    static constexpr QSize thumbnailMaxSize{328, 172};
+    static constexpr qint64 thumbnailDecodeLimitBytes = 16 * 1024 * 1024;
+    static constexpr qint64 thumbnailCacheBytes = 48 * 1024 * 1024;
     const QHash<QUuid, QHash<QString, QImage>> &thumbnails() const { return m_thumbnails; }
     const QSet<QString> &thumbnailsInFlight() const { return m_thumbnailsInFlight; }
     std::optional<QImage> thumbnail(const QString &clipName, const QUuid &deviceID) const;
@@ -129,6 +140,8 @@ public:
     // Forgets every thumbnail of the device, so each can be fetched again.
     void dropThumbnails(const QUuid &deviceID);
     static std::optional<QImage> parseThumbnailResponse(const QString &reply);
+    // The bytes of the pictures kept now.
+    qint64 thumbnailBytes() const { return m_thumbnailBytes; }
 
     // Switcher and router commands, clearing.
     void executeDeviceCommand(const DeviceCommand &command);
@@ -166,6 +179,7 @@ signals:
     void templateListsChanged();
     void isLoadingMediaChanged();
     void isLoadingTemplatesChanged();
+    void listErrorsChanged();
     void thumbnailsChanged();
     // A command for the device went nowhere: the device has no link, or its link refused the command. Emitted
     // while the command is being sent when that is already known, else when the link reports it.
@@ -191,14 +205,24 @@ private:
     enum class ServerList { media, templates };
     static QString listCommand(ServerList list);
     void storeList(ServerList list, const QUuid &id, const QStringList &names);
+    // The plain refresh: the loading flag and the log lines, no completion.
+    void refreshList(ServerList list, const std::optional<QUuid> &deviceID);
     void fetchList(ServerList list, const QUuid &deviceID, std::function<void()> completion);
+    std::optional<QString> listError(ServerList list, const std::optional<QUuid> &deviceID) const;
+    // Replies are numbered as they arrive and parsed on worker threads: a list is stored only when no later
+    // reply has stored one, so lists land in the order their replies came.
+    quint64 listReplyArrived() { return ++m_listReplies; }
+    void storeListReply(ServerList list, const QUuid &id, quint64 replyNumber, const QStringList &names);
+    void recordListError(ServerList list, const QUuid &id, quint64 replyNumber, const QString &description);
     void checkListed(ServerList list, const QString &name, const QUuid &deviceID,
                      std::function<void(bool)> completion);
     void setLoadingMedia(bool loading);
     void setLoadingTemplates(bool loading);
+    void setLoading(ServerList list, bool loading);
     void finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, const QString &thumbnailKey,
                          const std::optional<QImage> &image);
     void requestThumbnailBatch(const QUuid &deviceID, const QStringList &names, qsizetype position);
+    void storeThumbnail(const QUuid &deviceID, const QString &thumbnailKey, const QImage &image);
 
     // Prompters (CasparCGClient_Prompter.cpp).
     void connectPrompter(const Device &device);
@@ -211,6 +235,15 @@ private:
     QHash<QUuid, QString> m_connectionErrors;
     QHash<QUuid, QStringList> m_mediaLists;
     QHash<QUuid, QStringList> m_templateLists;
+    // Which reply a device's list came from, and the last failure with the number of its reply.
+    struct ListReplyState {
+        quint64 stored = 0;
+        quint64 failed = 0;
+        QString error;
+    };
+    QHash<QUuid, ListReplyState> m_mediaReplies;
+    QHash<QUuid, ListReplyState> m_templateReplies;
+    quint64 m_listReplies = 0;
     bool m_isLoadingMedia = false;
     bool m_isLoadingTemplates = false;
     // Links are children of the hub; a dropped link is deleted later, never inside its own callback.
@@ -219,6 +252,12 @@ private:
     QHash<QUuid, ATEMConnection *> m_atemConnections;
     QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
     QSet<QString> m_thumbnailsInFlight;
+    // Every picture in m_thumbnails once, oldest first, and the bytes they hold together.
+    QList<QPair<QUuid, QString>> m_thumbnailOrder;
+    qint64 m_thumbnailBytes = 0;
+    // A child of the hub with few threads, so that few pictures are being decoded at once; deleting the hub
+    // waits for the one under way.
+    QThreadPool *m_thumbnailDecoders = nullptr;
     // Children of the hub, like the links.
     QHash<QUuid, AutoscriptClient *> m_autoscriptClients;
     // A child of the hub, made with it; it builds windows only when an output is set up.

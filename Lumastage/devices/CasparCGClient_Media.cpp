@@ -2,11 +2,14 @@
 #include "AmcpOneShotRequest.h"
 #include "CasparCGClient.h"
 #include "model/Log.h"
+#include "model/OffGuiThread.h"
 #include "model/TextRendering.h"
 #include "model/TimerScale.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -68,6 +71,9 @@ char32_t codePointAt(const QString &text, qsizetype index)
 // numbers such as "2024" never pass for clip names.
 bool isAllNumeric(const QString &text)
 {
+    // Most names start with a letter: the grapheme walk is for the few that do not.
+    if (text.isEmpty() || !QChar::isNumber(codePointAt(text, 0)))
+        return text.isEmpty();
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
@@ -262,6 +268,36 @@ std::optional<QImage> thumbnailFromReply(const QByteArray &gathered)
     return CasparCGClient::parseThumbnailResponse(*text);
 }
 
+// The picture in the bytes, decoded at most at the size the browser shows: the header gives the size before
+// any pixel is decoded, so a small file that would unpack to a huge picture costs nothing but its refusal.
+std::optional<QImage> decodeThumbnail(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isEmpty() ||
+        qint64(size.width()) * size.height() * 4 > CasparCGClient::thumbnailDecodeLimitBytes)
+        return std::nullopt;
+    const QSize shown =
+        size.boundedTo(CasparCGClient::thumbnailMaxSize) == size
+            ? size
+            : size.scaled(CasparCGClient::thumbnailMaxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(shown);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// Parses a CLS or TLS reply on a worker thread, with whatever else must look at every name there; then gets
+// the value on the GUI thread, also when the hub has gone by then (the completions still run).
+template <typename Work, typename Then> void offGuiThread(Work work, Then then)
+{
+    runOffGuiThread(QCoreApplication::instance(), std::move(work), std::move(then));
+}
+
 bool validPort(qint64 port)
 {
     return port >= 0 && port <= 65535;
@@ -271,26 +307,7 @@ bool validPort(qint64 port)
 
 void CasparCGClient::fetchMediaList(const std::optional<QUuid> &deviceID)
 {
-    ServerConnection *link = deviceID ? connection(*deviceID) : nullptr;
-    if (!link) {
-        logLine(QStringLiteral("No connection for media list"));
-        return;
-    }
-    setLoadingMedia(true);
-    QPointer<CasparCGClient> self(this);
-    const QUuid id = *deviceID;
-    link->sendWithResponse(QStringLiteral("CLS"), [self, id](const LinkReply &reply) {
-        if (!self)
-            return;
-        self->setLoadingMedia(false);
-        if (!reply.ok()) {
-            logLine(QStringLiteral("Failed to fetch media list: ") + reply.error->description);
-            return;
-        }
-        const QStringList names = parseCLS(reply.text);
-        self->storeMediaList(id, names);
-        logLine(QStringLiteral("Loaded %1 media files").arg(names.size()));
-    });
+    refreshList(ServerList::media, deviceID);
 }
 
 void CasparCGClient::fetchMediaList(const QUuid &deviceID, std::function<void()> completion)
@@ -314,13 +331,22 @@ void CasparCGClient::fetchList(ServerList list, const QUuid &deviceID, std::func
     }
     QPointer<CasparCGClient> self(this);
     link->sendWithResponse(listCommand(list), [self, list, deviceID, completion](const LinkReply &reply) {
-        if (!reply.ok())
+        const quint64 number = self ? self->listReplyArrived() : 0;
+        if (!reply.ok()) {
             logLine((list == ServerList::media ? QStringLiteral("Failed to fetch media list (async): ")
                                                : QStringLiteral("Failed to fetch template list (async): ")) +
                     reply.error->description);
-        else if (self)
-            self->storeList(list, deviceID, parseListReply(reply.text));
-        completion();
+            if (self)
+                self->recordListError(list, deviceID, number, reply.error->description);
+            completion();
+            return;
+        }
+        offGuiThread([text = reply.text] { return parseListReply(text); },
+                     [self, list, deviceID, number, completion](const QStringList &names) {
+                         if (self)
+                             self->storeListReply(list, deviceID, number, names);
+                         completion();
+                     });
     });
 }
 
@@ -331,31 +357,68 @@ QStringList CasparCGClient::mediaList(const std::optional<QUuid> &deviceID) cons
 
 void CasparCGClient::fetchTemplateList(const std::optional<QUuid> &deviceID)
 {
+    refreshList(ServerList::templates, deviceID);
+}
+
+void CasparCGClient::refreshList(ServerList list, const std::optional<QUuid> &deviceID)
+{
+    const bool media = list == ServerList::media;
     ServerConnection *link = deviceID ? connection(*deviceID) : nullptr;
     if (!link) {
-        logLine(QStringLiteral("No connection for template list"));
+        logLine(media ? QStringLiteral("No connection for media list")
+                      : QStringLiteral("No connection for template list"));
         return;
     }
-    setLoadingTemplates(true);
+    setLoading(list, true);
     QPointer<CasparCGClient> self(this);
     const QUuid id = *deviceID;
-    link->sendWithResponse(QStringLiteral("TLS"), [self, id](const LinkReply &reply) {
+    link->sendWithResponse(listCommand(list), [self, list, media, id](const LinkReply &reply) {
         if (!self)
             return;
-        self->setLoadingTemplates(false);
+        const quint64 number = self->listReplyArrived();
         if (!reply.ok()) {
-            logLine(QStringLiteral("Failed to fetch template list: ") + reply.error->description);
+            self->setLoading(list, false);
+            self->recordListError(list, id, number, reply.error->description);
+            logLine((media ? QStringLiteral("Failed to fetch media list: ")
+                           : QStringLiteral("Failed to fetch template list: ")) +
+                    reply.error->description);
             return;
         }
-        const QStringList names = parseTLS(reply.text);
-        self->storeTemplateList(id, names);
-        logLine(QStringLiteral("Loaded %1 templates").arg(names.size()));
+        // The flag stays up until the names are stored, so the browser says it is loading meanwhile.
+        offGuiThread([text = reply.text] { return parseListReply(text); },
+                     [self, list, media, id, number](const QStringList &names) {
+                         if (!self)
+                             return;
+                         self->storeListReply(list, id, number, names);
+                         self->setLoading(list, false);
+                         logLine((media ? QStringLiteral("Loaded %1 media files")
+                                        : QStringLiteral("Loaded %1 templates"))
+                                     .arg(names.size()));
+                     });
     });
 }
 
 QStringList CasparCGClient::templateList(const std::optional<QUuid> &deviceID) const
 {
     return deviceID ? m_templateLists.value(*deviceID) : QStringList();
+}
+
+std::optional<QString> CasparCGClient::mediaListError(const std::optional<QUuid> &deviceID) const
+{
+    return listError(ServerList::media, deviceID);
+}
+
+std::optional<QString> CasparCGClient::templateListError(const std::optional<QUuid> &deviceID) const
+{
+    return listError(ServerList::templates, deviceID);
+}
+
+std::optional<QString> CasparCGClient::listError(ServerList list, const std::optional<QUuid> &deviceID) const
+{
+    const QHash<QUuid, ListReplyState> &states =
+        list == ServerList::media ? m_mediaReplies : m_templateReplies;
+    const ListReplyState state = deviceID ? states.value(*deviceID) : ListReplyState();
+    return state.failed > state.stored ? std::optional<QString>(state.error) : std::nullopt;
 }
 
 bool CasparCGClient::isListed(const QStringList &names, const QString &name)
@@ -397,17 +460,24 @@ void CasparCGClient::checkListed(ServerList list, const QString &name, const QUu
         return;
     }
     QPointer<CasparCGClient> self(this);
-    link->sendWithResponse(listCommand(list),
-                           [self, list, deviceID, name, completion](const LinkReply &reply) {
-                               if (!reply.ok()) {
-                                   completion(false);
-                                   return;
-                               }
-                               const QStringList names = parseListReply(reply.text);
-                               if (self)
-                                   self->storeList(list, deviceID, names);
-                               completion(isListed(names, name));
-                           });
+    link->sendWithResponse(
+        listCommand(list), [self, list, deviceID, name, completion](const LinkReply &reply) {
+            if (!reply.ok()) {
+                completion(false);
+                return;
+            }
+            const quint64 number = self ? self->listReplyArrived() : 0;
+            offGuiThread(
+                [text = reply.text, name] {
+                    const QStringList names = parseListReply(text);
+                    return std::make_pair(names, isListed(names, name));
+                },
+                [self, list, deviceID, number, completion](const std::pair<QStringList, bool> &parsed) {
+                    if (self)
+                        self->storeListReply(list, deviceID, number, parsed.first);
+                    completion(parsed.second);
+                });
+        });
 }
 
 QStringList CasparCGClient::parseCLS(const QString &reply)
@@ -507,9 +577,16 @@ void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &device
         QStringLiteral("THUMBNAIL RETRIEVE ") + amcpQuoted(withoutExtension(clipName)),
         scaledMs(thumbnailDeadlineMs), thumbnailReplyLimitBytes, isFramedReplyComplete,
         [self, inFlightKey, deviceID, thumbnailKey](Outcome, const QByteArray &gathered) {
-            // Every ending, the deadline included, reaches here, so the in-flight key never stays behind.
-            if (self)
-                self->finishThumbnail(inFlightKey, deviceID, thumbnailKey, thumbnailFromReply(gathered));
+            // Every ending, the deadline included, reaches here, so the in-flight key never stays behind. The
+            // key stays until the picture is decoded, so it is not asked for again meanwhile.
+            if (!self)
+                return;
+            runOffGuiThread(
+                self, [gathered] { return thumbnailFromReply(gathered); },
+                [self, inFlightKey, deviceID, thumbnailKey](const std::optional<QImage> &image) {
+                    self->finishThumbnail(inFlightKey, deviceID, thumbnailKey, image);
+                },
+                self->m_thumbnailDecoders);
         });
 }
 
@@ -520,8 +597,14 @@ void CasparCGClient::requestThumbnails(const QUuid &deviceID)
 
 void CasparCGClient::dropThumbnails(const QUuid &deviceID)
 {
-    if (m_thumbnails.remove(deviceID) > 0)
-        emit thumbnailsChanged();
+    const auto device = m_thumbnails.constFind(deviceID);
+    if (device == m_thumbnails.cend())
+        return;
+    for (const QImage &image : *device)
+        m_thumbnailBytes -= image.sizeInBytes();
+    m_thumbnailOrder.removeIf([&](const QPair<QUuid, QString> &stored) { return stored.first == deviceID; });
+    m_thumbnails.remove(deviceID);
+    emit thumbnailsChanged();
 }
 
 std::optional<QImage> CasparCGClient::parseThumbnailResponse(const QString &reply)
@@ -538,10 +621,9 @@ std::optional<QImage> CasparCGClient::parseThumbnailResponse(const QString &repl
         return std::nullopt;
     // Characters outside the base64 alphabet are skipped.
     const QByteArray bytes = QByteArray::fromBase64(collected.toUtf8());
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes))
+    if (bytes.isEmpty())
         return std::nullopt;
-    return image;
+    return decodeThumbnail(bytes);
 }
 
 void CasparCGClient::storeMediaList(const QUuid &id, const QStringList &names)
@@ -564,6 +646,28 @@ void CasparCGClient::storeList(ServerList list, const QUuid &id, const QStringLi
         storeTemplateList(id, names);
 }
 
+void CasparCGClient::storeListReply(ServerList list, const QUuid &id, quint64 replyNumber,
+                                    const QStringList &names)
+{
+    ListReplyState &state = (list == ServerList::media ? m_mediaReplies : m_templateReplies)[id];
+    if (replyNumber < state.stored)
+        return;
+    const bool hadError = state.failed > state.stored;
+    state.stored = replyNumber;
+    storeList(list, id, names);
+    if (hadError && state.failed < state.stored)
+        emit listErrorsChanged();
+}
+
+void CasparCGClient::recordListError(ServerList list, const QUuid &id, quint64 replyNumber,
+                                     const QString &description)
+{
+    ListReplyState &state = (list == ServerList::media ? m_mediaReplies : m_templateReplies)[id];
+    state.failed = replyNumber;
+    state.error = description;
+    emit listErrorsChanged();
+}
+
 QString CasparCGClient::listCommand(ServerList list)
 {
     return list == ServerList::media ? QStringLiteral("CLS") : QStringLiteral("TLS");
@@ -575,6 +679,14 @@ void CasparCGClient::setLoadingMedia(bool loading)
         return;
     m_isLoadingMedia = loading;
     emit isLoadingMediaChanged();
+}
+
+void CasparCGClient::setLoading(ServerList list, bool loading)
+{
+    if (list == ServerList::media)
+        setLoadingMedia(loading);
+    else
+        setLoadingTemplates(loading);
 }
 
 void CasparCGClient::setLoadingTemplates(bool loading)
@@ -591,8 +703,25 @@ void CasparCGClient::finishThumbnail(const QString &inFlightKey, const QUuid &de
     m_thumbnailsInFlight.remove(inFlightKey);
     if (!image)
         return;
-    m_thumbnails[deviceID].insert(thumbnailKey, *image);
+    storeThumbnail(deviceID, thumbnailKey, *image);
     emit thumbnailsChanged();
+}
+
+void CasparCGClient::storeThumbnail(const QUuid &deviceID, const QString &thumbnailKey, const QImage &image)
+{
+    const QPair<QUuid, QString> entry(deviceID, thumbnailKey);
+    QHash<QString, QImage> &images = m_thumbnails[deviceID];
+    if (const auto old = images.constFind(thumbnailKey); old != images.cend()) {
+        m_thumbnailBytes -= old->sizeInBytes();
+        m_thumbnailOrder.removeOne(entry);
+    }
+    images.insert(thumbnailKey, image);
+    m_thumbnailBytes += image.sizeInBytes();
+    m_thumbnailOrder.append(entry);
+    while (m_thumbnailBytes > thumbnailCacheBytes && m_thumbnailOrder.size() > 1) {
+        const QPair<QUuid, QString> oldest = m_thumbnailOrder.takeFirst();
+        m_thumbnailBytes -= m_thumbnails[oldest.first].take(oldest.second).sizeInBytes();
+    }
 }
 
 void CasparCGClient::requestThumbnailBatch(const QUuid &deviceID, const QStringList &names,

@@ -1,5 +1,6 @@
 #include "TCPConnection.h"
 
+#include "model/OffGuiThread.h"
 #include "model/TimerScale.h"
 
 #include <QHostAddress>
@@ -18,7 +19,7 @@ const QString lineTooLongText = QStringLiteral("Reply line exceeded 1 MiB");
 const QString replyTooLongText = QStringLiteral("Reply exceeded 64 MiB");
 
 // The return code of an AMCP status line: three digits at its start (after blanks), then a blank or the end.
-std::optional<int> returnCode(const QByteArray &line)
+std::optional<int> returnCode(QByteArrayView line)
 {
     qsizetype start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
@@ -72,6 +73,9 @@ void TCPConnection::connect()
         return;
     }
     m_socket = new QTcpSocket(this);
+    // Qt reads no further while this much is unread, so one turn of the event loop frames at most this
+    // much of a long list and the window keeps running while the rest arrives.
+    m_socket->setReadBufferSize(readChunkBytes);
     QObject::connect(m_socket, &QAbstractSocket::stateChanged, this, &TCPConnection::onSocketStateChanged);
     QObject::connect(m_socket, &QAbstractSocket::connected, this, &TCPConnection::onConnected);
     QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, &TCPConnection::onSocketError);
@@ -292,6 +296,7 @@ void TCPConnection::onReadyRead()
 {
     if (!m_socket)
         return;
+    // At most the read buffer's size: what follows is read on a later turn of the event loop.
     const QByteArray bytes = m_socket->readAll();
     if (m_attemptFailed || m_framing == ReplyFraming::none)
         return;
@@ -312,13 +317,12 @@ void TCPConnection::deliverReplies()
 {
     // Lines are looked at once each, as they complete, so that a list of many megabytes arriving in small
     // reads costs time in proportion to its size.
-    QPointer<TCPConnection> self(this);
     qsizetype scanned = 0;
     while (!m_awaitedReplies.empty()) {
         const qsizetype lineEnd = m_receiveBuffer.indexOf('\n', scanned);
         if (lineEnd < 0)
             break;
-        QByteArray line = m_receiveBuffer.mid(scanned, lineEnd - scanned);
+        QByteArrayView line(m_receiveBuffer.constData() + scanned, lineEnd - scanned);
         scanned = lineEnd + 1;
         if (line.endsWith('\r'))
             line.chop(1);
@@ -348,18 +352,13 @@ void TCPConnection::deliverReplies()
         if (m_replyLinesToFollow != 0)
             continue;
 
-        const QString reply = QString::fromUtf8(m_reply);
         m_receiveBuffer.remove(0, scanned);
         scanned = 0;
-        m_reply.clear();
         m_replyLinesToFollow = noReplyStarted;
-        ReplyCompletion completion = std::move(m_awaitedReplies.front().completion);
+        ReplySlot slot = std::move(m_awaitedReplies.front());
         m_awaitedReplies.pop_front();
-        if (completion) {
-            completion(LinkReply{reply, std::nullopt});
-            if (!self)
-                return;
-        }
+        if (!handOver(std::move(slot), std::exchange(m_reply, {})))
+            return;
     }
     if (m_awaitedReplies.empty()) {
         resetFraming();
@@ -369,6 +368,46 @@ void TCPConnection::deliverReplies()
     m_receiveBuffer.remove(0, scanned);
     if (m_receiveBuffer.size() > maxReceiveBufferBytes)
         failOversized(lineTooLongText);
+}
+
+bool TCPConnection::handOver(ReplySlot slot, QByteArray reply)
+{
+    // A reply nobody waits for any more is dropped undecoded.
+    if (!slot.completion)
+        return true;
+    const quint64 id = slot.id;
+    if (reply.size() <= decodeOnGuiThreadBytes) {
+        m_framedReplies.push_back(FramedReply{id, std::move(slot.completion), QString::fromUtf8(reply)});
+        return completeFramedReplies();
+    }
+    // Decoding tens of megabytes would hold the window; the reply waits in line meanwhile, and every reply
+    // after it waits behind it, so that the order of completions stays the order of the commands.
+    m_framedReplies.push_back(FramedReply{id, std::move(slot.completion), std::nullopt});
+    runOffGuiThread(
+        this, [bytes = std::move(reply)] { return QString::fromUtf8(bytes); },
+        [this, id](QString text) {
+            for (FramedReply &framed : m_framedReplies) {
+                if (framed.id == id) {
+                    framed.text = std::move(text);
+                    completeFramedReplies();
+                    return;
+                }
+            }
+        });
+    return true;
+}
+
+bool TCPConnection::completeFramedReplies()
+{
+    QPointer<TCPConnection> self(this);
+    while (!m_framedReplies.empty() && m_framedReplies.front().text) {
+        FramedReply framed = std::move(m_framedReplies.front());
+        m_framedReplies.pop_front();
+        framed.completion(LinkReply{std::move(*framed.text), std::nullopt});
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void TCPConnection::failOversized(const QString &reason)
@@ -383,8 +422,14 @@ void TCPConnection::failPending(const QString &description, Delivery delivery)
 {
     auto writes = std::make_shared<std::deque<PendingWrite>>();
     writes->swap(m_pendingWrites);
-    auto replies = std::make_shared<std::deque<ReplySlot>>();
-    replies->swap(m_awaitedReplies);
+    // Replies received but not yet handed over come first: their commands went out first.
+    auto replies = std::make_shared<std::deque<ReplyCompletion>>();
+    for (FramedReply &framed : m_framedReplies)
+        replies->push_back(std::move(framed.completion));
+    m_framedReplies.clear();
+    for (ReplySlot &slot : m_awaitedReplies)
+        replies->push_back(std::move(slot.completion));
+    m_awaitedReplies.clear();
     resetFraming();
     m_bytesQueued = 0;
 
@@ -394,9 +439,9 @@ void TCPConnection::failPending(const QString &description, Delivery delivery)
             if (pending.completion)
                 pending.completion(error);
         }
-        for (ReplySlot &slot : *replies) {
-            if (slot.completion)
-                slot.completion(LinkReply{{}, error});
+        for (ReplyCompletion &completion : *replies) {
+            if (completion)
+                completion(LinkReply{{}, error});
         }
     });
 }

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <deque>
+#include <optional>
 
 // How a link reads what its peer sends back.
 enum class ReplyFraming {
@@ -40,6 +41,10 @@ public:
     // Unanswered commands older than the reply time-out are forgotten beyond this many, so that a peer
     // that never answers cannot grow the line of awaited replies without end.
     static constexpr int maxAwaitedReplies = 256;
+    // The most one turn of the event loop reads from the socket.
+    static constexpr qint64 readChunkBytes = 1024 * 1024;
+    // A longer reply is decoded on the thread pool before it is handed over.
+    static constexpr qsizetype decodeOnGuiThreadBytes = 256 * 1024;
 
 private:
     // One command on the wire whose reply is still to come. A plain send's slot, and a request's slot
@@ -48,6 +53,12 @@ private:
         quint64 id = 0;
         qint64 deadlineMs = 0;
         ReplyCompletion completion;
+    };
+    // A whole reply whose completion waits for its text (decoded on the pool) or for replies before it.
+    struct FramedReply {
+        quint64 id = 0;
+        ReplyCompletion completion;
+        std::optional<QString> text;
     };
     struct PendingWrite {
         // Position of the write's last byte in the stream of this connection attempt.
@@ -70,6 +81,9 @@ private:
     void pruneAwaitedReplies();
     void resetFraming();
     void deliverReplies();
+    // Puts a framed reply in line for its completion; false when a completion released the link.
+    bool handOver(ReplySlot slot, QByteArray reply);
+    bool completeFramedReplies();
     void failOversized(const QString &reason);
     // Drops every queued write and awaited reply, then completes them all with the error.
     void failPending(const QString &description, Delivery delivery = Delivery::now);
@@ -92,6 +106,8 @@ private:
     // Lines the reply in m_reply still needs, or one of the two markers above.
     int m_replyLinesToFollow = noReplyStarted;
     std::deque<ReplySlot> m_awaitedReplies;
+    // Framed replies, oldest first, that are not handed over yet.
+    std::deque<FramedReply> m_framedReplies;
     quint64 m_nextSlotId = 1;
     QElapsedTimer m_clock;
 };

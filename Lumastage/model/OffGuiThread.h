@@ -11,11 +11,13 @@
 
 // work runs on a pool thread and must touch nothing but what it captured by value; then runs on the GUI
 // thread with work's value, from the event loop, unless context (an object of the GUI thread) is gone by
-// then.
-template <typename Work, typename Then> void runOffGuiThread(QObject *context, Work work, Then then)
+// then. A pool of its own bounds how many such computations run at once.
+template <typename Work, typename Then>
+void runOffGuiThread(QObject *context, Work work, Then then,
+                     QThreadPool *pool = QThreadPool::globalInstance())
 {
     const QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)]() mutable {
+    pool->start([guard, work = std::move(work), then = std::move(then)]() mutable {
         auto value = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

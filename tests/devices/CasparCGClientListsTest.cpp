@@ -1,6 +1,7 @@
 // Media and template lists: the list reply rule, the refreshes over the live link, and the existence check.
 #include "devices/CasparCGClient.h"
 #include "support/LoopbackTcpPeer.h"
+#include "support/PoolHold.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
@@ -292,4 +293,64 @@ TEST_F(CasparCGClientListsLinkTest, CheckMediaExistsAsksOnlyWhileTheListIsEmpty)
     EXPECT_TRUE(check(QStringLiteral("AMB")));
     QTest::qWait(50);
     EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 3);
+}
+
+TEST_F(CasparCGClientListsLinkTest, RepliesAreParsedOffTheGuiThread)
+{
+    peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n", clipLine("TONE") + clipLine("AMB"), "\r\n"}},
+                     {QStringLiteral("TLS"), {"200 TLS OK\r\nNEWS/STRAP\r\nLOWER_THIRD\r\n\r\n"}}});
+    // With every worker held, a reply parsed on a worker waits; one parsed on the GUI thread would not.
+    PoolHold workers(QThreadPool::globalInstance());
+    QSignalSpy mediaChanges(hub.get(), &CasparCGClient::mediaListsChanged);
+    hub->fetchMediaList(deviceID());
+    int completions = 0;
+    hub->fetchTemplateList(deviceID(), [&] { ++completions; });
+    std::optional<bool> exists;
+    hub->checkMediaExists(QStringLiteral("amb.mov"), deviceID(), [&](bool found) { exists = found; });
+    ASSERT_TRUE(peer.waitForLines(3));
+    // Time for the replies to cross the loopback and reach the hub.
+    QTest::qWait(500);
+    EXPECT_EQ(mediaChanges.count(), 0);
+    EXPECT_TRUE(hub->mediaList(deviceID()).isEmpty());
+    EXPECT_TRUE(hub->isLoadingMedia()) << "loading until the list is stored";
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(exists.has_value());
+
+    workers.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->isLoadingMedia() && completions > 0 && exists; }, 5000));
+    EXPECT_EQ(hub->mediaList(deviceID()), QStringList({"AMB", "TONE"}));
+    EXPECT_EQ(hub->templateList(deviceID()), QStringList({"LOWER_THIRD", "NEWS/STRAP"}));
+    EXPECT_TRUE(*exists);
+    QTest::qWait(50);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(CasparCGClientListsLinkTest, AFailedRefreshKeepsItsReasonUntilAListArrives)
+{
+    // The server does not answer CLS within the reply limit (500 ms here), then answers the next one.
+    const TimerScaleGuard fastTimers(0.1);
+    for (const bool withCompletion : {false, true}) {
+        SCOPED_TRACE(withCompletion ? "completion form" : "plain refresh");
+        hub = connectedHub();
+        QSignalSpy errorChanges(hub.get(), &CasparCGClient::listErrorsChanged);
+        peer.setReplies({{QStringLiteral("CLS"), {}}});
+        bool done = false;
+        if (withCompletion)
+            hub->fetchMediaList(deviceID(), [&] { done = true; });
+        else
+            hub->fetchMediaList(deviceID());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return withCompletion ? done : !hub->isLoadingMedia(); }, 5000));
+        const std::optional<QString> reason = hub->mediaListError(deviceID());
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_FALSE(reason->isEmpty());
+        EXPECT_FALSE(hub->templateListError(deviceID()).has_value());
+        EXPECT_GE(errorChanges.count(), 1);
+
+        // The link gives the first reply now to the request that gave up on it; the second is this one's.
+        peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine("AMB") + "\r\n"}}});
+        hub->fetchMediaList(deviceID());
+        hub->fetchMediaList(deviceID());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->mediaList(deviceID()).isEmpty(); }, 5000));
+        EXPECT_FALSE(hub->mediaListError(deviceID()).has_value());
+    }
 }

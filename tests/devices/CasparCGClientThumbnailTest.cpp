@@ -2,6 +2,7 @@
 #include "devices/CasparCGClient.h"
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
+#include "support/PoolHold.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +31,18 @@ QByteArray testPngBase64()
     }
     image.setText(QStringLiteral("Comment"),
                   QString::fromLatin1("\xe3N4x\xe3N4x\xe3N4x\xe7M4x\xe7M4x\xe7M4"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+// A PNG of one colour: a few hundred bytes whatever its size, as a hostile server's may be.
+QByteArray plainPngBase64(QSize size, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(0);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -201,4 +215,85 @@ TEST_F(CasparCGClientThumbnailTest, WalkFetchesTheMediaListInBatchesOfFour)
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().size() > 8; }, 2000));
     EXPECT_EQ(hub->thumbnailsInFlight(), keysOf(10));
     EXPECT_TRUE(peer.waitForLines(11));
+}
+
+TEST_F(CasparCGClientThumbnailTest, PictureIsKeptAtTheShownSizeOrRefused)
+{
+    const QSize largest = CasparCGClient::thumbnailMaxSize;
+    struct Case {
+        const char *name;
+        QByteArray base64;
+        std::optional<QSize> kept;
+    };
+    const std::vector<Case> cases = {
+        {"as sent when it fits", plainPngBase64({256, 144}), QSize(256, 144)},
+        {"wide, scaled to the width", plainPngBase64({1312, 172}), QSize(largest.width(), 43)},
+        {"tall, scaled to the height", plainPngBase64({300, 1720}), QSize(30, largest.height())},
+        // 6000 x 6000 would unpack to 36 MB even at one bit per pixel held as bytes; the file is tiny.
+        {"huge, refused", plainPngBase64({6000, 6000}, QImage::Format_Mono), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub = makeHub({loopbackDevice(QStringLiteral("Server"), DeviceType::casparCG, peer.port())});
+        peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {retrieveOk + c.base64 + "\r\n"}}});
+        hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
+        const std::optional<QImage> image = hub->thumbnail(QStringLiteral("AMB"), deviceID());
+        ASSERT_EQ(image.has_value(), c.kept.has_value());
+        if (image)
+            EXPECT_EQ(image->size(), *c.kept);
+    }
+}
+
+TEST_F(CasparCGClientThumbnailTest, PictureIsDecodedOffTheGuiThread)
+{
+    peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {retrieveOk + testPngBase64() + "\r\n"}}});
+    // The hub's decoders held: a picture decoded there waits; one decoded on the GUI thread would not.
+    std::optional<PoolHold> decoders;
+    if (auto *pool = hub->findChild<QThreadPool *>())
+        decoders.emplace(pool);
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    ASSERT_TRUE(peer.waitForLines(1));
+    // Time for the reply to cross the loopback and end the request.
+    QTest::qWait(500);
+    EXPECT_FALSE(hub->thumbnail(QStringLiteral("AMB"), deviceID()).has_value());
+    EXPECT_FALSE(hub->thumbnailsInFlight().isEmpty()) << "not asked again while it is being decoded";
+
+    decoders.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
+    EXPECT_TRUE(hub->thumbnail(QStringLiteral("AMB"), deviceID()).has_value());
+}
+
+TEST_F(CasparCGClientThumbnailTest, KeptPicturesStayWithinTheCacheBound)
+{
+    // Each kept at the largest size: together more than the bound holds.
+    const QSize largest = CasparCGClient::thumbnailMaxSize;
+    const qint64 eachBytes = qint64(largest.width()) * largest.height() * 4;
+    const int clips = int(CasparCGClient::thumbnailCacheBytes / eachBytes) + 40;
+    peer.setReplies(
+        {{QStringLiteral("THUMBNAIL RETRIEVE"), {retrieveOk + plainPngBase64(largest * 2) + "\r\n"}}});
+    for (int i = 0; i < clips; ++i) {
+        hub->fetchThumbnail(QStringLiteral("CLIP%1").arg(i), deviceID());
+        // A few connections at a time, as the browser's paced walk opens them.
+        if (i % 8 == 7)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
+
+    qint64 keptBytes = 0;
+    qsizetype kept = 0;
+    for (const QHash<QString, QImage> &images : hub->thumbnails()) {
+        for (const QImage &image : images)
+            keptBytes += image.sizeInBytes();
+        kept += images.size();
+    }
+    EXPECT_LE(keptBytes, CasparCGClient::thumbnailCacheBytes);
+    EXPECT_EQ(hub->thumbnailBytes(), keptBytes);
+    EXPECT_GT(kept, clips / 2);
+    EXPECT_LT(kept, clips);
+    EXPECT_TRUE(hub->thumbnail(QStringLiteral("CLIP%1").arg(clips - 1), deviceID()).has_value())
+        << "newest kept";
+
+    hub->dropThumbnails(deviceID());
+    EXPECT_EQ(hub->thumbnailBytes(), 0);
 }

@@ -3,6 +3,7 @@
 #include "support/LinkEvents.h"
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
+#include "support/PoolHold.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QTcpServer>
@@ -442,6 +443,39 @@ TEST_F(TCPConnectionTest, LargeListArrivesWhole)
     EXPECT_EQ(names.last(), QStringLiteral("SHOW/CLIP_19999"));
     EXPECT_EQ(next->text, QStringLiteral("202 PLAY OK\r\n"));
     EXPECT_EQ(events.events.last(), QStringLiteral("state:true"));
+}
+
+TEST_F(TCPConnectionTest, LongReplyIsDecodedOnThePoolAndRepliesAfterItWait)
+{
+    // A list far over what the window may decode in one go, then a short reply in the same write.
+    QByteArray list = "200 CLS OK\r\n";
+    for (int i = 0; i < 10000; ++i)
+        list += "\"SHOW/CLIP_" + QByteArray::number(i) + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+    list += "\r\n";
+    ASSERT_GT(list.size(), TCPConnection::decodeOnGuiThreadBytes);
+    auto link = connectedLink();
+    QStringList completed;
+    std::optional<LinkReply> listReply;
+    std::optional<LinkReply> stopReply;
+    PoolHold hold(QThreadPool::globalInstance());
+    link->sendWithResponse(QStringLiteral("CLS"), [&](const LinkReply &r) {
+        completed.append(QStringLiteral("CLS"));
+        listReply = r;
+    });
+    link->sendWithResponse(QStringLiteral("STOP 1-10"), [&](const LinkReply &r) {
+        completed.append(QStringLiteral("STOP"));
+        stopReply = r;
+    });
+    ASSERT_TRUE(peer.waitForLines(2));
+    peer.sendToAll(list + "202 STOP OK\r\n");
+    // With the pool busy, neither completes: the list waits for its text, the short reply for the list.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !completed.isEmpty(); }, 1500));
+    hold.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 2; }, 10000));
+    EXPECT_EQ(completed, QStringList({QStringLiteral("CLS"), QStringLiteral("STOP")}));
+    ASSERT_TRUE(listReply->ok());
+    EXPECT_EQ(listReply->text.toUtf8(), list);
+    EXPECT_EQ(stopReply->text, QStringLiteral("202 STOP OK\r\n"));
 }
 
 TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)

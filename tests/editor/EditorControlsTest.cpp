@@ -5,6 +5,7 @@
 #include "views/editor/SegmentedPicker.h"
 #include "views/style/NamedColor.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,6 +136,33 @@ TEST_F(EditorControlsTest, ServerListPickerPlaceholderFirstAndRepeatsKept)
     ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(picked.at(0).first().toString(), QString());
     EXPECT_EQ(picked.at(1).first().toString(), QStringLiteral("A"));
+}
+
+TEST_F(EditorControlsTest, ServerListPickerIsSizedByItsPlaceholderNotByTheNames)
+{
+    // A server's list may be long and hold a name of any length: neither is measured to size the pop-up.
+    QStringList names;
+    for (int i = 0; i < 20000; ++i)
+        names.append(QStringLiteral("CLIP_%1").arg(i, 5, 10, QLatin1Char('0')));
+    names.append(QString(20000, QLatin1Char('W')));
+    ServerListPicker empty(QStringLiteral("-- Select from server --"));
+    empty.refresh({}, QString());
+    ServerListPicker filled(QStringLiteral("-- Select from server --"));
+    filled.refresh(names, names.at(123));
+    EXPECT_EQ(filled.sizeHint().width(), empty.sizeHint().width());
+    EXPECT_EQ(filled.count(), names.size() + 1);
+    EXPECT_EQ(filled.itemText(names.size()), names.last());
+    EXPECT_EQ(filled.currentIndex(), 124);
+
+    // The same list again hands nothing over; the pop-up opens at the name shown.
+    QSignalSpy resets(filled.model(), &QAbstractItemModel::modelReset);
+    filled.refresh(QStringList(names), names.at(123));
+    EXPECT_EQ(resets.count(), 0);
+    filled.show();
+    filled.showPopup();
+    EXPECT_TRUE(filled.view()->isVisible());
+    EXPECT_EQ(filled.view()->currentIndex().row(), 124);
+    filled.hidePopup();
 }
 
 TEST_F(EditorControlsTest, KeyedRowsSurviveAReorderAndAGoneRowIsDeletedLater)

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 TEST(MediaBrowserViewRulesTest, KindSymbolAndCellLabel)
 {
@@ -239,4 +240,51 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
         sheet->reject();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
     }
+}
+
+TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
+{
+    // The reply limit of 5 s lasts 500 ms.
+    setTimerScaleForTesting(0.1);
+    struct Case {
+        QString name;
+        std::function<QList<QByteArray>(const QString &)> server;
+    };
+    const QList<Case> cases = {
+        {"no answer within the reply limit",
+         [](const QString &line) {
+             return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
+         }},
+        {"link lost before the answer",
+         [this](const QString &line) {
+             if (line == QLatin1String("CLS"))
+                 QTimer::singleShot(0, &peer, [this] { peer.closeConnections(); });
+             return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
+        peer.setResponder(c.server);
+        MediaBrowserView *sheet = openBrowser(server.id);
+        EXPECT_EQ(sheet->emptyStateText(), QStringLiteral("Media laden..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().isLoadingMedia(); }, 15000));
+        EXPECT_TRUE(sheet->isShowingEmptyState());
+        EXPECT_TRUE(sheet->emptyStateText().startsWith(QStringLiteral("Failed to fetch media list: ")))
+            << sheet->emptyStateText().toStdString();
+        EXPECT_GT(sheet->emptyStateText().size(), QStringLiteral("Failed to fetch media list: ").size());
+        EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("0 items"));
+        sheet->reject();
+    }
+
+    // Once the lost link is made again and the server answers, the list shows and the failure goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
+    peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+    hub().connect(server);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
+    MediaBrowserView *again = openBrowser(server.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isShowingEmptyState(); }, 15000));
+    EXPECT_EQ(again->countLabel()->text(), QStringLiteral("5 items"));
+    EXPECT_FALSE(hub().mediaListError(server.id).has_value());
+    again->reject();
 }

@@ -9,6 +9,7 @@
 #include "views/style/NamedColor.h"
 #include "views/style/SymbolIcons.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ constexpr int gridInset = 16;
 // Inner margin 6, thumbnail 90, label 4 + 30, inner margin 6.
 constexpr int cellHeight = 136;
 constexpr int refreshThumbnailDelayMs = 1500;
+constexpr qsizetype fittedCacheBytes = 16 * 1024 * 1024;
 
 RoundedPanel *bar(QWidget *parent)
 {
@@ -158,14 +160,14 @@ private:
         return frame;
     }
 
-    // A thumbnail scaled to fit the box with rounded corners, made once per picture and box: the hub's
-    // picture is larger than the cell and would otherwise be scaled on every paint.
+    // A thumbnail scaled to fit the box with rounded corners, made once per picture and box, so that a paint
+    // only draws it.
     QPixmap fitted(const QImage &image, const QSize &box, qreal ratio) const
     {
         const QString key =
             QStringLiteral("%1|%2x%3|%4").arg(image.cacheKey()).arg(box.width()).arg(box.height()).arg(ratio);
-        if (const auto it = m_fitted.constFind(key); it != m_fitted.cend())
-            return *it;
+        if (const QPixmap *made = m_fitted.object(key))
+            return *made;
         const QSize size = image.size().scaled(box * ratio, Qt::KeepAspectRatio);
         QPixmap picture(size);
         picture.fill(Qt::transparent);
@@ -178,15 +180,14 @@ private:
                     image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         p.end();
         picture.setDevicePixelRatio(ratio);
-        // Bounded by what the grid shows: dropped whole when it grows past a few screens of cells.
-        if (m_fitted.size() > 512)
-            m_fitted.clear();
-        m_fitted.insert(key, picture);
+        m_fitted.insert(key, new QPixmap(picture),
+                        qMax<qsizetype>(1, qsizetype(size.width()) * size.height() * 4));
         return picture;
     }
 
     MediaBrowserView *m_sheet = nullptr;
-    mutable QHash<QString, QPixmap> m_fitted;
+    // Bounded in bytes (the oldest go first): a few screens of cells.
+    mutable QCache<QString, QPixmap> m_fitted{fittedCacheBytes};
 };
 
 MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUuid> &deviceID,
@@ -262,6 +263,7 @@ MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUui
     empty->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     m_emptyText = plainLabel(QString(), appFont(13), namedColor(NamedColor::white, 0.4), m_emptyState);
     m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
     empty->addWidget(m_emptyText);
     m_emptyHint = plainLabel(QStringLiteral("Klik op de ververs knop om media te laden"), appFont(11),
                              namedColor(NamedColor::white, 0.25), m_emptyState);
@@ -337,6 +339,7 @@ MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUui
 
     connect(m_hub, &CasparCGClient::mediaListsChanged, this, &MediaBrowserView::refilter);
     connect(m_hub, &CasparCGClient::isLoadingMediaChanged, this, &MediaBrowserView::updateEmptyState);
+    connect(m_hub, &CasparCGClient::listErrorsChanged, this, &MediaBrowserView::updateEmptyState);
     connect(m_hub, &CasparCGClient::thumbnailsChanged, this, [this] {
         m_grid->viewport()->update();
         updateFooter();
@@ -505,11 +508,17 @@ void MediaBrowserView::updateEmptyState()
     QString text;
     bool hint = false;
     const bool loading = m_hub->isLoadingMedia();
+    // A refresh that failed is no empty server: the panel says why, as the log does.
+    const std::optional<QString> failure = m_hub->mediaListError(m_deviceID);
     if (loading) {
         text = QStringLiteral("Media laden...");
     } else if (!m_deviceID) {
         icon = QStringLiteral("server.rack");
         text = QStringLiteral("Selecteer eerst een device");
+    } else if (failure) {
+        icon = QStringLiteral("exclamationmark.triangle.fill");
+        text = QStringLiteral("Failed to fetch media list: ") + *failure;
+        hint = true;
     } else if (m_searchText.isEmpty()) {
         icon = QStringLiteral("photo.on.rectangle.angled");
         text = QStringLiteral("Geen media gevonden");

@@ -5,13 +5,17 @@
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
+#include <QAbstractListModel>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -321,11 +325,66 @@ std::optional<qint64> IntegerField::parse(const QString &text)
     return ok ? std::optional<qint64>(plain) : std::nullopt;
 }
 
+// The placeholder, then the names of the list, shared with it rather than copied.
+class ServerNamesModel : public QAbstractListModel {
+public:
+    ServerNamesModel(const QString &placeholder, QObject *parent)
+        : QAbstractListModel(parent), m_placeholder(placeholder)
+    {
+    }
+
+    void setNames(const QStringList &names)
+    {
+        beginResetModel();
+        m_names = names;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid()
+                   ? 0
+                   : int(std::min<qsizetype>(m_names.size() + 1, std::numeric_limits<int>::max()));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return index.row() == 0 ? m_placeholder : m_names.at(index.row() - 1);
+    }
+
+private:
+    QString m_placeholder;
+    QStringList m_names;
+};
+
+// A pop-up that drops down below its box with a few rows in view. The style's other way, a list laid over the
+// box around the current row, measures every row to size itself, which a list of a million names turns into
+// seconds.
+class DropDownListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 ServerListPicker::ServerListPicker(const QString &placeholder, QWidget *parent)
-    : QComboBox(parent), m_placeholder(placeholder)
+    : QComboBox(parent), m_model(new ServerNamesModel(placeholder, this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    addItem(m_placeholder);
+    setModel(m_model);
+    auto *dropDown = new DropDownListStyle;
+    dropDown->setParent(this);
+    setStyle(dropDown);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(int(placeholder.size()));
+    if (auto *list = qobject_cast<QListView *>(view()))
+        list->setUniformItemSizes(true);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         emit picked(index <= 0 || index > m_names.size() ? QString() : m_names.at(index - 1));
     });
@@ -334,16 +393,17 @@ ServerListPicker::ServerListPicker(const QString &placeholder, QWidget *parent)
 void ServerListPicker::refresh(const QStringList &names, const QString &current)
 {
     const QSignalBlocker blocker(this);
-    if (names != m_names) {
+    const bool namesChanged = names != m_names;
+    if (namesChanged) {
         m_names = names;
-        clear();
-        addItem(m_placeholder);
-        addItems(m_names);
+        m_model->setNames(m_names);
     }
-    const int listed = current.isEmpty() ? -1 : int(m_names.indexOf(current));
-    const int index = listed + 1;
-    if (currentIndex() != index)
-        setCurrentIndex(index);
+    if (namesChanged || current != m_current) {
+        m_current = current;
+        m_currentIndex = current.isEmpty() ? 0 : int(m_names.indexOf(current)) + 1;
+    }
+    if (currentIndex() != m_currentIndex)
+        setCurrentIndex(m_currentIndex);
 }
 
 void setTextIfDifferent(QLineEdit *field, const QString &text)

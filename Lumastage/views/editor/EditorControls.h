@@ -139,13 +139,17 @@ private:
     std::optional<qint64> m_shown;
 };
 
-// A pop-up of names from a server's list with a first item that stands for the empty name.
+class ServerNamesModel;
+
+// A pop-up of names from a server's list with a first item that stands for the empty name. The names sit in
+// a model over the list itself, and the pop-up lays out equal rows and is sized by its placeholder, so a list
+// of any length is shown without an item made or a name measured per entry.
 class ServerListPicker : public QComboBox {
     Q_OBJECT
 public:
     ServerListPicker(const QString &placeholder, QWidget *parent = nullptr);
 
-    // Refills only when the names changed; shows current when listed, else the placeholder item.
+    // Hands the names over only when they changed; shows current when listed, else the placeholder item.
     void refresh(const QStringList &names, const QString &current);
 
 signals:
@@ -153,8 +157,11 @@ signals:
     void picked(const QString &name);
 
 private:
-    QString m_placeholder;
+    ServerNamesModel *m_model = nullptr;
     QStringList m_names;
+    // The name last shown and its item, so that a refresh that changes neither searches nothing.
+    QString m_current;
+    int m_currentIndex = 0;
 };
 
 // What a field that applies its edit when editing ends (Return or leaving it) last showed of the stored

@@ -1,0 +1,308 @@
+// What a playout server's large answers cost the window, on a real window on an X display:
+// - thumbnails: a server of 61 clips whose thumbnails are small PNGs that decode to 5,600 x 5,600; the media
+//   browser is opened and scrolled over every clip. Reported: the growth of the resident memory while
+//   scrolling and after the browser has closed, and the longest stall of the event loop.
+// - lists: a server of 1,000,000 clips. Reported: the longest stall from the refresh until the list is
+// stored,
+//   the time to hand the list to a "select from server" pop-up and open it until painted, and the time to
+//   open the media browser over it until painted.
+//
+// The server runs on threads of its own, so that sending never counts against the window; a 5 ms timer on the
+// GUI thread measures the longest stretch in which the event loop ran nothing.
+// Usage: serverlists_benchmark [clips of the list, default 1000000]
+// Needs DISPLAY (run it with scripts/with-test-services.sh).
+#include "LoopbackServerSocket.h"
+#include "MainWindowBench.h"
+#include "devices/CasparCGClient.h"
+#include "views/cuelist/MediaBrowserView.h"
+#include "views/editor/EditorControls.h"
+#include "views/style/ApplicationLook.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Answers CLS on the live link with the clip list and THUMBNAIL RETRIEVE with one picture, and every other
+// line with "202 <VERB> OK"; each connection is served by a thread of its own.
+class PlayoutServerThread {
+public:
+    PlayoutServerThread(QByteArray listReply, QByteArray thumbnailReply)
+        : m_list(std::move(listReply)), m_thumbnail(std::move(thumbnailReply))
+    {
+        m_fd = bench::listenOnLoopback(m_port, 64, bench::AcceptMode::blocking);
+        m_acceptor = std::thread([this] { accept(); });
+    }
+    ~PlayoutServerThread()
+    {
+        m_stopping = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_acceptor.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int client : m_clients)
+            ::shutdown(client, SHUT_RDWR);
+        for (std::thread &served : m_served)
+            served.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void accept()
+    {
+        while (!m_stopping) {
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_clients.push_back(client);
+            m_served.emplace_back([this, client] { serve(client); });
+        }
+    }
+
+    void serve(int client)
+    {
+        QByteArray received;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            received.append(buffer, got);
+            for (qsizetype end = received.indexOf("\r\n"); end >= 0; end = received.indexOf("\r\n")) {
+                const QByteArray line = received.left(end);
+                received.remove(0, end + 2);
+                const QByteArray &reply = line == "CLS"                           ? m_list
+                                          : line.startsWith("THUMBNAIL RETRIEVE") ? m_thumbnail
+                                                                                  : okFor(line);
+                writeAll(client, reply);
+            }
+        }
+        ::close(client);
+    }
+
+    static QByteArray okFor(const QByteArray &line) { return "202 " + line.split(' ').value(0) + " OK\r\n"; }
+
+    static void writeAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t wrote = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (wrote <= 0)
+                return;
+            sent += wrote;
+        }
+    }
+
+    QByteArray m_list;
+    QByteArray m_thumbnail;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::list<int> m_clients;
+    std::list<std::thread> m_served;
+};
+
+QByteArray listReply(int clips)
+{
+    QByteArray reply = "200 CLS OK\r\n";
+    reply.reserve(qsizetype(clips) * 64);
+    for (int i = 0; i < clips; ++i)
+        reply += "\"SHOW/CLIP_" + QByteArray::number(i).rightJustified(7, '0') +
+                 "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+    return reply + "\r\n";
+}
+
+// A 5,600 x 5,600 picture of one colour with an alpha channel: a few hundred kilobytes of PNG that decodes to
+// 125 MB, just under Qt's image allocation limit.
+QByteArray hugeThumbnailReply()
+{
+    QImage image(5600, 5600, QImage::Format_ARGB32);
+    image.fill(QColor(40, 90, 160, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "201 THUMBNAIL RETRIEVE OK\r\n" + png.toBase64() + "\r\n";
+}
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// A hub with one playout device on the server, linked.
+std::unique_ptr<CasparCGClient> linkedHub(QSettings &settings, quint16 port, QUuid &deviceID)
+{
+    auto hub = std::make_unique<CasparCGClient>(&settings);
+    Device device;
+    device.name = QStringLiteral("Server");
+    device.deviceType = DeviceType::casparCG;
+    device.host = QStringLiteral("127.0.0.1");
+    device.port = port;
+    hub->setDevices({device});
+    hub->connectAll();
+    deviceID = device.id;
+    if (!bench::waitFor([&] { return hub->connectionStates().value(device.id); }, 10000)) {
+        std::fprintf(stderr, "the server did not link\n");
+        std::exit(1);
+    }
+    return hub;
+}
+
+// Runs the event loop until done() holds; false after the time.
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void thumbnails(QSettings &settings, StallMeter &stalls)
+{
+    constexpr int clips = 61;
+    PlayoutServerThread server(listReply(clips), hugeThumbnailReply());
+    QUuid id;
+    std::unique_ptr<CasparCGClient> hub = linkedHub(settings, server.port(), id);
+    hub->fetchMediaList(id);
+    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 30000)) {
+        std::fprintf(stderr, "the list did not arrive\n");
+        std::exit(1);
+    }
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    settle(300);
+    const double before = residentMB();
+    double peak = before;
+    stalls.reset();
+    auto *sheet = MediaBrowserView::open(&host, hub.get(), id, [](const QString &) {});
+    settle(300);
+    // Down the grid a third of a screen at a time, giving each position time for its pictures; then the
+    // walk of the whole list the sheet asked for on opening runs out.
+    QScrollBar *bar = sheet->grid()->verticalScrollBar();
+    for (int value = 0;; value += std::max(1, bar->pageStep() / 3)) {
+        bar->setValue(value);
+        QElapsedTimer dwell;
+        dwell.start();
+        while (dwell.elapsed() < 400) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            peak = std::max(peak, residentMB());
+        }
+        if (value >= bar->maximum())
+            break;
+    }
+    runUntil([&] { return hub->thumbnailsInFlight().isEmpty(); }, 60000);
+    settle(500);
+    peak = std::max(peak, residentMB());
+    const double scrolled = residentMB();
+    const double stall = stalls.longestMs();
+    sheet->close();
+    settle(1000);
+    std::printf("thumbnails, 61 clips of 5,600 x 5,600: resident %.0f MB before; growth peak %+.0f MB, after "
+                "scrolling %+.0f MB, after closing %+.0f MB; longest stall %.0f ms; pictures kept %lld\n",
+                before, peak - before, scrolled - before, residentMB() - before, stall,
+                (long long)hub->thumbnails().value(id).size());
+}
+
+void lists(QSettings &settings, StallMeter &stalls, int clips)
+{
+    PlayoutServerThread server(listReply(clips), "501 THUMBNAIL RETRIEVE FAILED\r\n");
+    QUuid id;
+    std::unique_ptr<CasparCGClient> hub = linkedHub(settings, server.port(), id);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *picker = new ServerListPicker(QStringLiteral("-- Select from server --"), &window);
+    layout->addWidget(picker);
+    layout->addStretch(1);
+    window.resize(600, 400);
+    window.show();
+    settle(300);
+
+    stalls.reset();
+    QElapsedTimer arrival;
+    arrival.start();
+    hub->fetchMediaList(id);
+    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 120000)) {
+        std::fprintf(
+            stderr, "the list did not arrive (%s)\n",
+            qPrintable(hub->mediaList(id).isEmpty() ? QStringLiteral("none") : QStringLiteral("short")));
+        std::exit(1);
+    }
+    std::printf("list of %d names: arrival longest stall %.0f ms, refresh to stored %.0f ms\n", clips,
+                stalls.longestMs(), double(arrival.nsecsElapsed()) / 1e6);
+
+    // The editor hands the hub's list to the pop-up on its refresh; the operator then clicks it open.
+    stalls.reset();
+    PaintCounter painted;
+    picker->view()->viewport()->installEventFilter(&painted);
+    const double openMs = untilPainted(painted, 100000, [&] {
+        picker->refresh(hub->mediaList(id), QString());
+        picker->showPopup();
+    });
+    std::printf("\"select from server\" pop-up: handed the list and opened until painted %.0f ms (longest "
+                "stall %.0f ms)\n",
+                openMs, stalls.longestMs());
+    picker->hidePopup();
+    settle(200);
+
+    stalls.reset();
+    PaintCounter gridPainted;
+    MediaBrowserView *sheet = nullptr;
+    const double browserMs = untilPainted(gridPainted, 100000, [&] {
+        sheet = new MediaBrowserView(
+            hub.get(), id, [](const QString &) {}, &window);
+        sheet->grid()->viewport()->installEventFilter(&gridPainted);
+        sheet->show();
+    });
+    std::printf(
+        "media browser over the list: opened until the grid painted %.0f ms (longest stall %.0f ms)\n",
+        browserMs, stalls.longestMs());
+    delete sheet;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    applyApplicationLook();
+    const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    StallMeter stalls(5);
+    thumbnails(settings, stalls);
+    lists(settings, stalls, clips);
+    return 0;
+}
