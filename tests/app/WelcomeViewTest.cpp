@@ -7,6 +7,7 @@
 #include "model/AppLanguage.h"
 #include "model/ShowFile.h"
 #include "support/RenderedText.h"
+#include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -226,6 +227,43 @@ TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
         ASSERT_EQ(answers.renderedTexts().size(), 1);
         const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
         EXPECT_TRUE(reason.contains(QLatin1Char('"') + id + QLatin1Char('"'))) << reason.toStdString();
+    }
+}
+
+TEST_F(WelcomeViewTest, TheOpenFailureAndTheLogQuoteAShortExcerptOfALongValue)
+{
+    // A value of 200,000 characters that is no UUID or date: the alert and the log quote its start alone.
+    const QString longText = QStringLiteral("START") + QString(200000, QLatin1Char('7'));
+    const QString excerpt = QLatin1Char('"') + longText.left(80) + QChar(0x2026) + QLatin1Char('"');
+    Cue cue;
+    cue.title = QStringLiteral("Opening");
+    ShowFile show;
+    show.cues = {cue};
+    const QJsonObject valid = QJsonDocument::fromJson(show.toJson()).object();
+    auto view = shownView();
+    for (const char *member : {"id", "createdAt"}) {
+        SCOPED_TRACE(member);
+        QJsonObject file = valid;
+        if (QByteArrayView(member) == "id") {
+            QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
+            QJsonObject first = cues.first().toObject();
+            first.insert(QStringLiteral("id"), longText);
+            cues.replace(0, first);
+            file.insert(QStringLiteral("cues"), cues);
+        } else {
+            file.insert(QLatin1String(member), longText);
+        }
+        const QString path =
+            writeShow(QStringLiteral("long.brevantor"), QString(), QJsonDocument(file).toJson());
+        const StdoutCapture log;
+        ModalAnswerer answers({QStringLiteral("OK")});
+        view->openChosenFile(QUrl::fromLocalFile(path));
+        ASSERT_EQ(answers.renderedTexts().size(), 1);
+        const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
+        EXPECT_TRUE(reason.contains(excerpt)) << reason.left(300).toStdString();
+        EXPECT_LT(reason.size(), 400);
+        EXPECT_TRUE(log.text().contains(excerpt)) << log.text().left(300).toStdString();
+        EXPECT_LT(log.text().size(), 1000);
     }
 }
 

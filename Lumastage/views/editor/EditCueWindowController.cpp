@@ -3,6 +3,7 @@
 #include "EditCueContentView.h"
 #include "engine/CueListViewModel.h"
 #include "model/Cue.h"
+#include "views/style/ShownLine.h"
 #include "views/style/WindowPlacement.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ void EditCueWindowController::show(const Cue &cue, CueListViewModel *model)
         mediaSyncManager);
     layout->addWidget(content);
     // Set once: the header inside follows the title as it is edited.
-    window->setWindowTitle(EditCueContentView::editorTitle(cue.title));
+    window->setWindowTitle(shownLine(EditCueContentView::editorTitle(cue.title)));
     window->setMinimumSize(560, 420);
     placeOnScreen(window, QSize(defaultWidth, defaultHeight));
     window->installEventFilter(this);
