@@ -62,6 +62,27 @@ protected:
         return path;
     }
 
+    enum class Holder { show, firstCue };
+    // A show of one cue with one member of the show or of the cue set to value, written as fileName.
+    QString writeShowWith(const QString &fileName, Holder holder, const QString &member, const QString &value)
+    {
+        Cue cue;
+        cue.title = QStringLiteral("Opening");
+        ShowFile show;
+        show.cues = {cue};
+        QJsonObject file = QJsonDocument::fromJson(show.toJson()).object();
+        if (holder == Holder::show) {
+            file.insert(member, value);
+        } else {
+            QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
+            QJsonObject first = cues.first().toObject();
+            first.insert(member, value);
+            cues.replace(0, first);
+            file.insert(QStringLiteral("cues"), cues);
+        }
+        return writeShow(fileName, QString(), QJsonDocument(file).toJson());
+    }
+
     std::unique_ptr<WelcomeView> shownView()
     {
         auto view = std::make_unique<WelcomeView>(documents, AppLanguage::shared());
@@ -205,23 +226,12 @@ TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
 TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
 {
     // The reader's reason quotes the cue id it could not read; the alert shows it as it stands in the file.
-    Cue cue;
-    cue.title = QStringLiteral("Opening");
-    ShowFile show;
-    show.cues = {cue};
-    const QJsonObject valid = QJsonDocument::fromJson(show.toJson()).object();
     auto view = shownView();
     const MarkupTexts markup;
     for (const QString &id : markup.all()) {
         SCOPED_TRACE(id.toStdString());
-        QJsonObject file = valid;
-        QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
-        QJsonObject first = cues.first().toObject();
-        first.insert(QStringLiteral("id"), id);
-        cues.replace(0, first);
-        file.insert(QStringLiteral("cues"), cues);
         const QString path =
-            writeShow(QStringLiteral("markup.brevantor"), QString(), QJsonDocument(file).toJson());
+            writeShowWith(QStringLiteral("markup.brevantor"), Holder::firstCue, QStringLiteral("id"), id);
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(path));
         ASSERT_EQ(answers.renderedTexts().size(), 1);
@@ -235,26 +245,12 @@ TEST_F(WelcomeViewTest, TheOpenFailureAndTheLogQuoteAShortExcerptOfALongValue)
     // A value of 200,000 characters that is no UUID or date: the alert and the log quote its start alone.
     const QString longText = QStringLiteral("START") + QString(200000, QLatin1Char('7'));
     const QString excerpt = QLatin1Char('"') + longText.left(80) + QChar(0x2026) + QLatin1Char('"');
-    Cue cue;
-    cue.title = QStringLiteral("Opening");
-    ShowFile show;
-    show.cues = {cue};
-    const QJsonObject valid = QJsonDocument::fromJson(show.toJson()).object();
     auto view = shownView();
-    for (const char *member : {"id", "createdAt"}) {
-        SCOPED_TRACE(member);
-        QJsonObject file = valid;
-        if (QByteArrayView(member) == "id") {
-            QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
-            QJsonObject first = cues.first().toObject();
-            first.insert(QStringLiteral("id"), longText);
-            cues.replace(0, first);
-            file.insert(QStringLiteral("cues"), cues);
-        } else {
-            file.insert(QLatin1String(member), longText);
-        }
-        const QString path =
-            writeShow(QStringLiteral("long.brevantor"), QString(), QJsonDocument(file).toJson());
+    const std::pair<Holder, QString> members[] = {{Holder::firstCue, QStringLiteral("id")},
+                                                  {Holder::show, QStringLiteral("createdAt")}};
+    for (const auto &[holder, member] : members) {
+        SCOPED_TRACE(member.toStdString());
+        const QString path = writeShowWith(QStringLiteral("long.brevantor"), holder, member, longText);
         const StdoutCapture log;
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(path));
