@@ -2,6 +2,7 @@
 // the cue title, and the script and notes take no paste beyond their bound, saying so.
 #include "EditorFixture.h"
 #include "model/AppLanguage.h"
+#include "views/editor/EditCueContentView.h"
 #include "views/editor/EditCueWindowController.h"
 #include "views/editor/NotesSection.h"
 #include "views/editor/PrompterScriptSection.h"
@@ -45,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(LongOutsideTextTest, TheEditorWindowTitleHoldsALinesWorthOfAMegabyteTitle)
+TEST_F(LongOutsideTextTest, TheEditorWindowTitleAndHeaderHoldALinesWorthOfAMegabyteTitle)
 {
     const QString huge = QStringLiteral("Opening ") + QString(1'000'000, QLatin1Char('w'));
     const Cue cue = makeCue(huge, CueType::talk);
@@ -57,6 +58,10 @@ TEST_F(LongOutsideTextTest, TheEditorWindowTitleHoldsALinesWorthOfAMegabyteTitle
     EXPECT_TRUE(title.startsWith(QStringLiteral("Edit Cue \u2014 Opening www")))
         << title.left(40).toStdString();
     EXPECT_LE(title.size(), shownLineMaxChars);
+    // The header band inside carries the same line.
+    const QString header = controller.contentView()->headerText();
+    EXPECT_TRUE(header.startsWith(QStringLiteral("Edit Cue \u2014 Opening www")));
+    EXPECT_LE(header.size(), shownLineMaxChars);
 }
 
 TEST_F(LongOutsideTextTest, APasteBeyondTheBoundIsRefusedWithAWordAndOneWithinIsTaken)

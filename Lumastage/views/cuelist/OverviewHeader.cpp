@@ -308,8 +308,9 @@ void OverviewHeader::refresh()
     // Programmatic sets store nothing: showing the default planned start must not mark the show changed.
     {
         const QSignalBlocker blocker(m_name);
-        if (m_name->text() != m_model->showName())
-            m_name->setText(m_model->showName());
+        const QString name = shownLine(m_model->showName());
+        if (m_name->text() != name)
+            m_name->setText(name);
     }
     // A spin box repaints on every set, also of the value it shows: this runs on every edit of the show.
     if (const QTime planned = shownPlannedStart().time(); m_planned->time() != planned) {
