@@ -7,7 +7,9 @@
 
 #include <QFile>
 
-inline ShowFile benchmarkShow(int cueCount)
+// With titleWords, the first two cues get titles of that many words (six characters each) in place of
+// their short ones, as a show file from outside may hold them.
+inline ShowFile benchmarkShow(int cueCount, int titleWords = 0)
 {
     ShowFile show;
     show.showName = QStringLiteral("Benchmark");
@@ -16,6 +18,8 @@ inline ShowFile benchmarkShow(int cueCount)
     for (int i = 0; i < cueCount; ++i) {
         Cue cue;
         cue.title = QStringLiteral("Blok %1").arg(i + 1);
+        if (titleWords > 0 && i < 2)
+            cue.title += QStringLiteral(" woord").repeated(titleWords);
         cue.duration = 60 + i % 240;
         cue.cueType = i % 3 ? CueType::talk : CueType::instart;
         cue.mediaName = i % 3 ? QString() : QStringLiteral("CLIP_%1").arg(i);

@@ -7,6 +7,7 @@
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
@@ -60,16 +61,16 @@ public:
         painter->setFont(nameFont());
         painter->setPen(Qt::white);
         const QRect nameRect(textLeft, inner.top(), textRight - textLeft, nameHeight());
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                            Qt::ElideRight, nameRect.width()));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            elidedLine(painter->fontMetrics(), index.data(Qt::DisplayRole).toString(), nameRect.width()));
         painter->setFont(appFont(captionSize));
         painter->setPen(secondary);
         const QRect detailRect(textLeft, nameRect.bottom() + 1 + 3, textRight - textLeft, detailHeight());
-        painter->drawText(
-            detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-            painter->fontMetrics().elidedText(index.data(CMSShowListModel::detailRole).toString(),
-                                              Qt::ElideRight, detailRect.width()));
+        painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          elidedLine(painter->fontMetrics(),
+                                     index.data(CMSShowListModel::detailRole).toString(),
+                                     detailRect.width()));
         if (selected)
             SymbolIcons::paint(
                 *painter, QStringLiteral("checkmark.circle.fill"),

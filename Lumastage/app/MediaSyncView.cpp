@@ -8,6 +8,7 @@
 #include "views/style/ActivitySpinner.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
@@ -147,9 +148,8 @@ private:
         const QRect titleRect(titleLeft, inner.top(), std::max(0, right - 8 - titleLeft), inner.height());
         painter->setFont(groupTitleFont());
         painter->setPen(namedColor(NamedColor::purple, 0.9));
-        painter->drawText(
-            titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-            painter->fontMetrics().elidedText(m_model->groupTitle(group), Qt::ElideRight, titleRect.width()));
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          elidedLine(painter->fontMetrics(), m_model->groupTitle(group), titleRect.width()));
     }
 
     // Where a failed row's text goes, wrapped without a line limit between the name's column edges.
@@ -203,8 +203,9 @@ private:
         painter->setFont(fileNameFont());
         painter->setPen(namedColor(NamedColor::white, 0.85));
         const QRect nameRect(left, top, std::max(0, right - left), nameHeight);
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(row.fileName, Qt::ElideMiddle, nameRect.width()));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            elidedLine(painter->fontMetrics(), row.fileName, nameRect.width(), Qt::ElideMiddle));
         if (state.kind == SyncState::Case::copying) {
             const QRectF track(left, top + nameHeight + 2, std::min(progressWidth, right - left), 4);
             painter->setPen(Qt::NoPen);

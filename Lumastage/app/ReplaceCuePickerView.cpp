@@ -4,6 +4,7 @@
 #include "engine/CueListViewModel.h"
 #include "views/style/AppFont.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 #include "views/style/SymbolLabel.h"
 
@@ -62,9 +63,9 @@ public:
         painter->setFont(appFont(subheadlineSize, QFont::Medium));
         painter->setPen(Qt::white);
         const QRect titleRect(x, inner.top(), firstLine.right() - x, 20);
-        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                            Qt::ElideRight, titleRect.width()));
+        painter->drawText(
+            titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+            elidedLine(painter->fontMetrics(), index.data(Qt::DisplayRole).toString(), titleRect.width()));
 
         const int secondTop = inner.top() + 24;
         const QColor secondary = namedColor(NamedColor::white, 0.6);
@@ -81,7 +82,7 @@ public:
             painter->setFont(appFont(caption2Size, QFont::Normal, FontDesign::monospaced));
             const QRect mediaRect(x, secondTop, inner.right() - 28 - x, 16);
             painter->drawText(mediaRect, Qt::AlignLeft | Qt::AlignVCenter,
-                              painter->fontMetrics().elidedText(media, Qt::ElideMiddle, mediaRect.width()));
+                              elidedLine(painter->fontMetrics(), media, mediaRect.width(), Qt::ElideMiddle));
         }
         if (selected)
             SymbolIcons::paint(*painter, QStringLiteral("checkmark.circle.fill"),
@@ -246,7 +247,7 @@ void ReplaceCuePickerView::refresh()
     m_subtitle->setText(QStringLiteral("Select which cue should replace position ") + position);
     m_currentCaption->setText(QStringLiteral("Current Cue at Position ") + position + QLatin1Char(':'));
     if (target) {
-        m_targetTitle->setText(cues.at(*target).title);
+        m_targetTitle->setText(shownLine(cues.at(*target).title));
         m_targetDuration->setText(formatTime(cues.at(*target).duration));
     } else {
         m_targetTitle->setText(QStringLiteral("This cue is no longer in the show"));

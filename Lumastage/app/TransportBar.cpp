@@ -4,11 +4,13 @@
 #include "TimeFormatters.h"
 #include "engine/CueListViewModel.h"
 #include "model/AppLanguage.h"
+#include "model/OutsideText.h"
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
 #include "views/style/PlainText.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolLabel.h"
 
 #include <QAbstractSpinBox>
@@ -420,16 +422,20 @@ void TransportBar::refresh()
     m_standbyRow->setVisible(!live);
     m_liveRows->setVisible(live);
     m_stopButton->setVisible(live);
+    // A title from a file has no length bound: the labels hold what a line can show, so GO never waits for a
+    // title of megabytes to be shaped.
     if (live)
-        m_titleLabel->setText(current->title);
+        m_titleLabel->setText(shownLine(current->title));
     refreshStart();
     refreshUnsent();
 
     const std::optional<qsizetype> next = m_viewModel->nextCueIndex();
     const QList<Cue> &cues = m_viewModel->cues();
     const bool hasNext = next && *next >= 0 && *next < cues.size();
-    m_nextTitleLabel->setText(hasNext ? cues[*next].title : QString());
-    m_nextTitleLabel->setToolTip(plainToolTip(hasNext ? cues[*next].title : QString()));
+    const QString nextTitle = hasNext ? cues[*next].title : QString();
+    m_nextTitleLabel->setText(shownLine(nextTitle));
+    // The tip keeps the title's own lines, as far as a line could show.
+    m_nextTitleLabel->setToolTip(plainToolTip(outsideExcerpt(nextTitle, shownLineMaxChars)));
     m_nextTitleLabel->setVisible(hasNext);
     // A push button sizes itself from its own text; this one is drawn by its layout.
     m_goButton->layout()->invalidate();

@@ -3,6 +3,7 @@
 #include "CasparCGClient.h"
 
 #include "model/Log.h"
+#include "model/OutsideText.h"
 #include "model/TextRendering.h"
 
 #include <QPointer>
@@ -173,7 +174,7 @@ void CasparCGClient::send(const CasparCGCommand &command, SentReport onSent)
 void CasparCGClient::playCue(const Cue &cue, SentReport onSent)
 {
     if (cue.mediaName.isEmpty()) {
-        logLine(QStringLiteral("No media name specified for cue: ") + cue.title);
+        logLine(QStringLiteral("No media name specified for cue: ") + outsideExcerpt(cue.title));
         if (onSent)
             onSent(false);
         return;
@@ -312,13 +313,14 @@ void CasparCGClient::startCountdown(const Cue &cue)
     const QUuid deviceID = resolveDeviceID(cue.targetDeviceID);
     ServerConnection *link = connection(deviceID);
     if (!link) {
-        logLine(QStringLiteral("No connection for countdown cue: ") + cue.title);
+        logLine(QStringLiteral("No connection for countdown cue: ") + outsideExcerpt(cue.title));
         emit commandNotSent(deviceID);
         return;
     }
     const std::optional<qint64> seconds = wholeSeconds(cue.duration);
     if (!seconds) {
-        logLine(QStringLiteral("Countdown not started, duration out of range for cue: ") + cue.title);
+        logLine(QStringLiteral("Countdown not started, duration out of range for cue: ") +
+                outsideExcerpt(cue.title));
         return;
     }
 

@@ -2,6 +2,7 @@
 #include "CueListViewModel.h"
 
 #include "model/Log.h"
+#include "model/OutsideText.h"
 #include "model/TimerScale.h"
 
 #include <cmath>
@@ -81,7 +82,8 @@ void CueListViewModel::updatePlaylist(const Cue &cue)
         playPlaylistItem(clip, cue);
         setCurrentPlaylistItemIndex(targetIndex);
         logLine(QStringLiteral("[PLAYLIST] Transitioned to clip ") + QString::number(targetIndex + 1) +
-                QLatin1Char('/') + QString::number(clips.size()) + QStringLiteral(": ") + clip.name);
+                QLatin1Char('/') + QString::number(clips.size()) + QStringLiteral(": ") +
+                outsideExcerpt(clip.name));
     }
 
     if (cue.autoAdvance && total > 0 && m_elapsedTime >= total) {
@@ -94,7 +96,8 @@ void CueListViewModel::updatePlaylist(const Cue &cue)
 void CueListViewModel::armPreload(const Cue &cue)
 {
     if (!cue.preloadNext) {
-        logLine(QStringLiteral("[PRELOAD] Preload disabled for cue '") + cue.title + QLatin1Char('\''));
+        logLine(QStringLiteral("[PRELOAD] Preload disabled for cue '") + outsideExcerpt(cue.title) +
+                QLatin1Char('\''));
         return;
     }
     if (cue.duration <= 0) {
@@ -110,7 +113,7 @@ void CueListViewModel::armPreload(const Cue &cue)
     }
     const Cue &next = m_cues.at(nextIndex);
     if (next.mediaName.isEmpty()) {
-        logLine(QStringLiteral("[PRELOAD] Next cue '") + next.title +
+        logLine(QStringLiteral("[PRELOAD] Next cue '") + outsideExcerpt(next.title) +
                 QStringLiteral("' has no mediaName \u2014 skipping"));
         return;
     }

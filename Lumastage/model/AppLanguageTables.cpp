@@ -101,6 +101,8 @@ constexpr LocalizationRow localizationRows[] = {
     {"cue.deselect", "Deselecteer alles", "Deselect all"},
     {"cue.delete_multi", "Verwijder %d cues", "Delete %d cues"},
     {"cue.make_group_btn", "Maak Groep", "Create Group"},
+    {"cue.paste_too_long", "Niet geplakt: de tekst zou langer worden dan 1.048.576 tekens.",
+     "Not pasted: the text would be longer than 1,048,576 characters."},
 
     {"show.name_placeholder", "Naam van de show", "Show name"},
     {"show.start_label", "Start", "Start"},
@@ -309,7 +311,7 @@ constexpr LocalizationRow localizationRows[] = {
     {"ob.done", "Aan de slag", "Get started"},
 };
 
-static_assert(std::size(localizationRows) == 176);
+static_assert(std::size(localizationRows) == 177);
 
 LocalizationTable buildLocalizationTable(const char *LocalizationRow::*column)
 {

@@ -1,5 +1,6 @@
 #include "JsonReader.h"
 
+#include "OutsideText.h"
 #include "RecordValues.h"
 
 #include <QJsonDocument>
@@ -77,7 +78,7 @@ bool JsonReader::convert(const char *key, const QJsonValue &member, QUuid &field
         return fail(key, QStringLiteral("is not a string"));
     const std::optional<QUuid> value = uuidOf(member.toString());
     if (!value)
-        return fail(key, QStringLiteral("\"%1\" is not a UUID").arg(member.toString()));
+        return fail(key, QStringLiteral("\"%1\" is not a UUID").arg(outsideExcerpt(member.toString())));
     field = *value;
     return true;
 }
@@ -88,7 +89,9 @@ bool JsonReader::convert(const char *key, const QJsonValue &member, QDateTime &f
         return fail(key, QStringLiteral("is not a string"));
     const std::optional<QDateTime> value = dateTimeOf(member.toString());
     if (!value)
-        return fail(key, QStringLiteral("\"%1\" is not an ISO 8601 date-time").arg(member.toString()));
+        return fail(
+            key,
+            QStringLiteral("\"%1\" is not an ISO 8601 date-time").arg(outsideExcerpt(member.toString())));
     field = *value;
     return true;
 }
@@ -101,7 +104,7 @@ bool JsonReader::convert(const char *key, const QJsonValue &member, QMap<QString
     QMap<QString, QString> map;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!it.value().isString())
-            return fail(key, QStringLiteral("entry \"%1\" is not a string").arg(it.key()));
+            return fail(key, QStringLiteral("entry \"%1\" is not a string").arg(outsideExcerpt(it.key())));
         map.insert(it.key(), it.value().toString());
     }
     field = std::move(map);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Enums.h"
+#include "OutsideText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -117,7 +118,7 @@ private:
             return fail(key, QStringLiteral("is not a string"));
         const std::optional<E> value = fromString<E>(member.toString());
         if (!value)
-            return fail(key, QStringLiteral("\"%1\" names no case").arg(member.toString()));
+            return fail(key, QStringLiteral("\"%1\" names no case").arg(outsideExcerpt(member.toString())));
         field = *value;
         return true;
     }

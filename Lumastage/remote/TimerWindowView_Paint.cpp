@@ -5,6 +5,7 @@
 #include "model/TextRendering.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -61,10 +62,12 @@ QFont fittedFont(double size, QFont::Weight weight, FontDesign design, const QSt
 }
 
 // The text broken into at most maxLines lines of width; the last one is elided when more remains.
-QStringList wrapLines(const QFont &font, const QString &text, double width, int maxLines)
+QStringList wrapLines(const QFont &font, const QString &wholeText, double width, int maxLines)
 {
-    if (text.isEmpty())
+    if (wholeText.isEmpty())
         return {QString()};
+    // Two lines of the largest font never show more than a line's worth of a title of megabytes.
+    const QString text = shownLine(wholeText);
     QStringList lines;
     QTextLayout textLayout(text, font);
     QTextOption option(Qt::AlignHCenter);
@@ -528,7 +531,7 @@ void TimerWindowView::paintBanner(QPainter &painter, const Layout &parts, const 
     const QFont title = makeFont(20 * scale, QFont::Medium, FontDesign::rounded);
     double y = content.top();
     drawLine(painter, title, namedColor(NamedColor::white, 0.9),
-             QFontMetricsF(title).elidedText(banner.title, Qt::ElideRight, content.width()),
+             QFontMetricsF(title).elidedText(shownLine(banner.title), Qt::ElideRight, content.width()),
              QRectF(content.left(), y, content.width(), lineHeight(title)));
     y += lineHeight(title) + 8;
 

@@ -3,6 +3,7 @@
 #include "app/ReplaceCuePickerView.h"
 #include "engine/CueListViewModel.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/style/ShownLine.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -214,4 +215,16 @@ TEST_F(ReplaceCuePickerViewTest, ClicksAndKeysMoveTheOneTickThatReturnExchanges)
         EXPECT_EQ(titles(), QString::fromLatin1(c.show)) << "Return exchanges the cue shown ticked";
         EXPECT_FALSE(window->showingReplacePicker());
     }
+}
+
+TEST_F(ReplaceCuePickerViewTest, AMegabyteTitleReachesTheTargetLabelAsALinesWorth)
+{
+    // A title from a show file has no length bound; the sheet's label is given what one line can show.
+    CueListViewModel &model = fiveCueShow();
+    QList<Cue> cues = model.cues();
+    cues[2].title = QStringLiteral("C ") + QString(1'000'000, QLatin1Char('w'));
+    model.setCues(cues);
+    const QString shown = openFor(2)->targetTitleText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("C www")));
+    EXPECT_LE(shown.size(), shownLineMaxChars);
 }

@@ -5,6 +5,7 @@
 #include "support/RenderedText.h"
 #include "views/cuelist/OverviewCueRow.h"
 #include "views/cuelist/ShowOverviewView.h"
+#include "views/style/ShownLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -203,12 +204,31 @@ TEST_F(TransportBarTest, TheNextCuesTooltipShowsItsTitleLiterally)
     auto *next = label("nextTitleLabel");
     for (const QString &title : markup.all()) {
         SCOPED_TRACE(title.toStdString());
-        ASSERT_EQ(next->text(), title);
+        // One line: a line break in the title shows as a space.
+        ASSERT_EQ(next->text(), QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         QLabel *tip = shownToolTip(next);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(renderedText(tip), title);
         model->go();
     }
+}
+
+TEST_F(TransportBarTest, AMegabyteTitleReachesTheLabelsAsALinesWorth)
+{
+    // Titles from a show file have no length bound; the labels are given what one line can show.
+    const QString huge = QStringLiteral("Opening ") + QString(1'000'000, QLatin1Char('w'));
+    model->setCues({rowsCue(huge, QStringLiteral("OPEN"), 90), rowsCue(huge, QStringLiteral("TALK"), 90)});
+    makeBar();
+    showWindow();
+    QLabel *next = label("nextTitleLabel");
+    EXPECT_TRUE(next->text().startsWith(QStringLiteral("Opening www")));
+    EXPECT_LE(next->text().size(), shownLineMaxChars);
+    EXPECT_LE(next->toolTip().size(), 2 * shownLineMaxChars);
+    model->go();
+    QLabel *current = label("currentTitleLabel");
+    EXPECT_TRUE(current->text().startsWith(QStringLiteral("Opening www")));
+    EXPECT_LE(current->text().size(), shownLineMaxChars);
+    EXPECT_LE(next->text().size(), shownLineMaxChars);
 }
 
 TEST_F(TransportBarTest, EmptyListGoChangesNothing)

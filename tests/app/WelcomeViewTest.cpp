@@ -7,6 +7,7 @@
 #include "model/AppLanguage.h"
 #include "model/ShowFile.h"
 #include "support/RenderedText.h"
+#include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -59,6 +60,27 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.isNull() ? show.toJson() : bytes);
         return path;
+    }
+
+    enum class Holder { show, firstCue };
+    // A show of one cue with one member of the show or of the cue set to value, written as fileName.
+    QString writeShowWith(const QString &fileName, Holder holder, const QString &member, const QString &value)
+    {
+        Cue cue;
+        cue.title = QStringLiteral("Opening");
+        ShowFile show;
+        show.cues = {cue};
+        QJsonObject file = QJsonDocument::fromJson(show.toJson()).object();
+        if (holder == Holder::show) {
+            file.insert(member, value);
+        } else {
+            QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
+            QJsonObject first = cues.first().toObject();
+            first.insert(member, value);
+            cues.replace(0, first);
+            file.insert(QStringLiteral("cues"), cues);
+        }
+        return writeShow(fileName, QString(), QJsonDocument(file).toJson());
     }
 
     std::unique_ptr<WelcomeView> shownView()
@@ -204,28 +226,40 @@ TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
 TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
 {
     // The reader's reason quotes the cue id it could not read; the alert shows it as it stands in the file.
-    Cue cue;
-    cue.title = QStringLiteral("Opening");
-    ShowFile show;
-    show.cues = {cue};
-    const QJsonObject valid = QJsonDocument::fromJson(show.toJson()).object();
     auto view = shownView();
     const MarkupTexts markup;
     for (const QString &id : markup.all()) {
         SCOPED_TRACE(id.toStdString());
-        QJsonObject file = valid;
-        QJsonArray cues = file.value(QStringLiteral("cues")).toArray();
-        QJsonObject first = cues.first().toObject();
-        first.insert(QStringLiteral("id"), id);
-        cues.replace(0, first);
-        file.insert(QStringLiteral("cues"), cues);
         const QString path =
-            writeShow(QStringLiteral("markup.brevantor"), QString(), QJsonDocument(file).toJson());
+            writeShowWith(QStringLiteral("markup.brevantor"), Holder::firstCue, QStringLiteral("id"), id);
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(path));
         ASSERT_EQ(answers.renderedTexts().size(), 1);
         const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
         EXPECT_TRUE(reason.contains(QLatin1Char('"') + id + QLatin1Char('"'))) << reason.toStdString();
+    }
+}
+
+TEST_F(WelcomeViewTest, TheOpenFailureAndTheLogQuoteAShortExcerptOfALongValue)
+{
+    // A value of 200,000 characters that is no UUID or date: the alert and the log quote its start alone.
+    const QString longText = QStringLiteral("START") + QString(200000, QLatin1Char('7'));
+    const QString excerpt = QLatin1Char('"') + longText.left(80) + QChar(0x2026) + QLatin1Char('"');
+    auto view = shownView();
+    const std::pair<Holder, QString> members[] = {{Holder::firstCue, QStringLiteral("id")},
+                                                  {Holder::show, QStringLiteral("createdAt")}};
+    for (const auto &[holder, member] : members) {
+        SCOPED_TRACE(member.toStdString());
+        const QString path = writeShowWith(QStringLiteral("long.brevantor"), holder, member, longText);
+        const StdoutCapture log;
+        ModalAnswerer answers({QStringLiteral("OK")});
+        view->openChosenFile(QUrl::fromLocalFile(path));
+        ASSERT_EQ(answers.renderedTexts().size(), 1);
+        const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
+        EXPECT_TRUE(reason.contains(excerpt)) << reason.left(300).toStdString();
+        EXPECT_LT(reason.size(), 400);
+        EXPECT_TRUE(log.text().contains(excerpt)) << log.text().left(300).toStdString();
+        EXPECT_LT(log.text().size(), 1000);
     }
 }
 

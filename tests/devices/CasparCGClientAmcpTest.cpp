@@ -406,6 +406,38 @@ TEST_F(CasparCGClientAmcpTest, WithoutALinkSendsNothingAndSaysSo)
                      QStringLiteral("Not sent (no connection for device \u2013): PLAY 2-30 \"CLIP\"")}));
 }
 
+TEST_F(CasparCGClientAmcpTest, LinesAboutACueQuoteTheStartOfALongTitle)
+{
+    // A title from a show file has no length bound; a log line quotes its start alone.
+    const QString title = QStringLiteral("Opening ") + QString(100000, QLatin1Char('w'));
+    const QString excerpt = title.left(80) + QChar(0x2026);
+    const auto titled = [&](Cue cue) {
+        cue.title = title;
+        return cue;
+    };
+    struct Case {
+        const char *name;
+        Operation operation;
+        QString log;
+    };
+    const QList<Case> cases{
+        {"play cue without media", [&](CasparCGClient &h) { h.playCue(titled(cueOn(server.id, 1, 10))); },
+         QStringLiteral("No media name specified for cue: ") + excerpt},
+        {"countdown without a link",
+         [&](CasparCGClient &h) { h.startCountdown(titled(countdownOn(udpServer.id, 300))); },
+         QStringLiteral("No connection for countdown cue: ") + excerpt},
+        {"countdown out of range",
+         [&](CasparCGClient &h) { h.startCountdown(titled(countdownOn(server.id, 1e300))); },
+         QStringLiteral("Countdown not started, duration out of range for cue: ") + excerpt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Exchange exchange = run(c.operation);
+        EXPECT_EQ(exchange.lines, QStringList());
+        EXPECT_EQ(exchange.logs, QStringList{c.log});
+    }
+}
+
 // Names and texts that could end an argument or the whole command line still arrive as one line, and the
 // server reads back exactly what was meant (carriage returns and other control characters are dropped).
 TEST_F(CasparCGClientAmcpTest, QuotedArgumentsNeverBreakTheCommandLine)

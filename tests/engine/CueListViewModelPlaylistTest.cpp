@@ -192,3 +192,30 @@ TEST_F(CueListViewModelPlaylistTest, PreloadsThatCannotBeArmedSayWhy)
         model->resetPlayback();
     }
 }
+
+TEST_F(CueListViewModelPlaylistTest, PreloadAndClipLinesQuoteTheStartOfALongName)
+{
+    // Titles and clip names from a show file have no length bound; a log line on GO quotes their start alone.
+    const QString longName = QStringLiteral("Opening ") + QString(100000, QLatin1Char('w'));
+    const QString excerpt = longName.left(80) + QChar(0x2026);
+    Cue first = makeCue(longName, CueType::instart, QStringLiteral("CLIP1"));
+    first.duration = 60;
+    first.preloadNext = true;
+    Cue second = makeCue(longName, CueType::instart, {});
+    second.duration = 60;
+    Cue reel = playlist(true);
+    reel.mediaItems[1].name = longName;
+    model->setCues({first, second, reel});
+    model->go();
+    model->go();
+    model->go();
+    advanceSeconds(10);
+    EXPECT_EQ(
+        logsStartingWith(QStringLiteral("[PRELOAD] ")),
+        (QStringList{QStringLiteral("[PRELOAD] Next cue '") + excerpt +
+                         QStringLiteral("' has no mediaName \u2014 skipping"),
+                     QStringLiteral("[PRELOAD] Preload disabled for cue '") + excerpt + QLatin1Char('\''),
+                     QStringLiteral("[PRELOAD] Preload disabled for cue 'Reel'")}));
+    EXPECT_EQ(logsStartingWith(QStringLiteral("[PLAYLIST] ")),
+              QStringList{QStringLiteral("[PLAYLIST] Transitioned to clip 2/3: ") + excerpt});
+}

@@ -111,16 +111,16 @@ TEST(AppLanguageTest, BothTablesHoldTheSameKeysOfEveryFamily)
 {
     const LocalizationTable &dutch = AppLanguage::dutchTable();
     const LocalizationTable &english = AppLanguage::englishTable();
-    // 176 rows went in; a repeated key would leave fewer entries.
-    EXPECT_EQ(dutch.size(), 176);
-    EXPECT_EQ(english.size(), 176);
+    // 177 rows went in; a repeated key would leave fewer entries.
+    EXPECT_EQ(dutch.size(), 177);
+    EXPECT_EQ(english.size(), 177);
     const QList<QString> dutchKeys = dutch.keys();
     EXPECT_EQ(QSet<QString>(dutchKeys.begin(), dutchKeys.end()),
               QSet<QString>(english.keyBegin(), english.keyEnd()));
 
     const std::vector<std::pair<QString, int>> families = {
         {"welcome", 9}, {"menu", 18},      {"quit", 8},     {"pb", 14},   {"tab", 3},
-        {"cue", 24},    {"show", 4},       {"schedule", 4}, {"cloud", 6}, {"settings", 34},
+        {"cue", 25},    {"show", 4},       {"schedule", 4}, {"cloud", 6}, {"settings", 34},
         {"sd", 22},     {"onboarding", 5}, {"lang", 3},     {"ob", 22},
     };
     for (const auto &[family, expectedCount] : families) {

@@ -4,8 +4,10 @@
 #include "views/cuelist/StatBadge.h"
 
 #include "views/style/DarkPalette.h"
+#include "views/style/ShownLine.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <cmath>
@@ -105,6 +107,20 @@ TEST_F(OverviewHeaderTest, ShowingTheDefaultPlannedStartStoresNothing)
     EXPECT_EQ(model->showName(), QStringLiteral("Untitled ShowX"));
     header->versionField()->setValue(4);
     EXPECT_EQ(model->callsheetVersion(), 4);
+}
+
+TEST_F(OverviewHeaderTest, AMegabyteShowNameReachesTheNameFieldAsALinesWorth)
+{
+    // A show name from a file has no length bound; the field is given what one line can show, and showing
+    // it stores nothing.
+    const QString huge = QStringLiteral("Avondshow ") + QString(1'000'000, QLatin1Char('w'));
+    model->setShowName(huge);
+    model->setHasUnsavedChanges(false);
+    model->setCues(talkCues(2));
+    const QLineEdit *name = view->header()->nameField();
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("Avondshow www")));
+    EXPECT_LE(name->text().size(), shownLineMaxChars);
+    EXPECT_EQ(model->showName(), huge);
 }
 
 // The operator reads and types the planned start in local time on the stored start's own day, whatever

@@ -2,6 +2,7 @@
 
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QHash>
@@ -156,17 +157,18 @@ void MediaItemControlRow::paintLine(QPainter &p, const QRect &rect, const MediaI
     p.drawPixmap(QPointF(right, cy - server.deviceIndependentSize().height() / 2), server);
     right -= 8;
     const QFontMetrics names(nameFont);
-    const int nameWidth = std::min(names.horizontalAdvance(item.name), std::max(0, right - x));
+    const QString name = shownLine(item.name);
+    const int nameWidth = std::min(names.horizontalAdvance(name), std::max(0, right - x));
     p.setFont(nameFont);
     p.setPen(namedColor(NamedColor::white, parentActive ? 0.8 : 0.4));
     p.drawText(QRect(x, inside.top(), nameWidth, inside.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               names.elidedText(item.name, Qt::ElideRight, nameWidth));
+               names.elidedText(name, Qt::ElideRight, nameWidth));
     x += nameWidth + 8;
     if (x < right) {
         p.setFont(monoFont);
         p.setPen(namedColor(NamedColor::white, 0.25));
         p.drawText(QRect(x, inside.top(), right - x, inside.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   mono.elidedText(item.mediaName, Qt::ElideRight, right - x));
+                   elidedLine(mono, item.mediaName, right - x));
     }
     p.restore();
 }

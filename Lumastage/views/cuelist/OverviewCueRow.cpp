@@ -1,6 +1,7 @@
 #include "OverviewCueRow.h"
 
 #include "views/style/NamedColor.h"
+#include "views/style/ShownLine.h"
 
 #include <cmath>
 
@@ -124,7 +125,7 @@ QString OverviewCueRow::clipText() const
     if (!m_isActive || m_cue.cueType != CueType::playlist || m_playlistIndex < 0 || m_playlistIndex >= n)
         return {};
     return QStringLiteral("Clip %1/%2: ").arg(m_playlistIndex + 1).arg(n) +
-           m_cue.mediaItems[m_playlistIndex].name;
+           shownLine(m_cue.mediaItems[m_playlistIndex].name);
 }
 
 QString OverviewCueRow::summaryText() const

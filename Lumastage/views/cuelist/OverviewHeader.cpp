@@ -6,6 +6,7 @@
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ protected:
         // before the countdown.
         const int textWidth = std::max(0, width() - 200);
         p.drawText(QRectF(46, 10, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(titleFont).elidedText(s.title, Qt::ElideRight, textWidth));
+                   elidedLine(QFontMetrics(titleFont), s.title, textWidth));
         p.setPen(namedColor(NamedColor::white, 0.6));
         p.setFont(appFont(11, QFont::Normal, FontDesign::monospaced));
         p.drawText(QRectF(46, 32, width() - 200, 18), Qt::AlignLeft | Qt::AlignVCenter, s.scheduledText);
@@ -307,8 +308,9 @@ void OverviewHeader::refresh()
     // Programmatic sets store nothing: showing the default planned start must not mark the show changed.
     {
         const QSignalBlocker blocker(m_name);
-        if (m_name->text() != m_model->showName())
-            m_name->setText(m_model->showName());
+        const QString name = shownLine(m_model->showName());
+        if (m_name->text() != name)
+            m_name->setText(name);
     }
     // A spin box repaints on every set, also of the value it shows: this runs on every edit of the show.
     if (const QTime planned = shownPlannedStart().time(); m_planned->time() != planned) {

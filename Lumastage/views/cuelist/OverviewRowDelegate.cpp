@@ -5,6 +5,7 @@
 #include "model/AppLanguage.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
+#include "views/style/ShownLine.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QHash>
@@ -406,8 +407,7 @@ void OverviewRowDelegate::paintHeader(QPainter &p, const OverviewRowGeometry &g,
     p.setFont(m_fonts.header);
     p.setPen(namedColor(NamedColor::purple, 0.6));
     p.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-               metrics.elidedText(groupHeaderText(row.cue().groupName, row.memberCount), Qt::ElideRight,
-                                  name.width()));
+               elidedLine(metrics, groupHeaderText(row.cue().groupName, row.memberCount), name.width()));
 }
 
 void OverviewRowDelegate::paintLine(QPainter &p, const OverviewRowGeometry &g, const OverviewCueRow &row,
@@ -533,8 +533,9 @@ void OverviewRowDelegate::paintLine(QPainter &p, const OverviewRowGeometry &g, c
         after += 6 + int(notes->deviceIndependentSize().width());
     const QFont &titleFont = active ? m_fonts.titleActive : m_fonts.title;
     const QFontMetrics titleMetrics(titleFont);
+    const QString title = shownLine(cue.title);
     // A little room over the measured width: glyph edges and rounding must not cut a title that fits.
-    const int natural = titleMetrics.horizontalAdvance(cue.title) + 2;
+    const int natural = titleMetrics.horizontalAdvance(title) + 2;
     const int titleWidth = std::max(std::min(natural, right - line.left() - after), 40);
     p.setFont(titleFont);
     const QColor titleColor = row.state() == CueState::standby ? namedColor(NamedColor::yellow)
@@ -542,8 +543,7 @@ void OverviewRowDelegate::paintLine(QPainter &p, const OverviewRowGeometry &g, c
                                                                : namedColor(NamedColor::white, 0.7);
     p.setPen(faded(titleColor, dim));
     p.drawText(QRect(line.left(), line.top(), titleWidth, line.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               titleWidth >= natural ? cue.title
-                                     : titleMetrics.elidedText(cue.title, Qt::ElideRight, titleWidth));
+               titleWidth >= natural ? title : titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
     x = line.left() + titleWidth;
     p.save();
     p.setClipRect(QRect(x, line.top(), std::max(0, right - x), line.height()));

@@ -6,6 +6,7 @@
 #include "engine/CueListViewModel.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
+#include "views/style/ShownLine.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -76,7 +77,7 @@ QString EditCueContentView::headerText() const
 
 void EditCueContentView::refreshHeader()
 {
-    const QString text = editorTitle(CueBinding(m_model, m_cueID).read().title);
+    const QString text = shownLine(editorTitle(CueBinding(m_model, m_cueID).read().title));
     if (m_header->text() == text)
         return;
     m_header->setText(text);

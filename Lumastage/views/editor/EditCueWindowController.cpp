@@ -58,7 +58,7 @@ void EditCueWindowController::show(const Cue &cue, CueListViewModel *model)
         },
         mediaSyncManager);
     layout->addWidget(content);
-    // Follows the cue's title as it is edited, as the header inside does.
+    // Follows the cue's title as it is edited, as the header inside does (a line's worth of it).
     window->setWindowTitle(literalWindowTitle(content->headerText()));
     connect(content, &EditCueContentView::editorTitleChanged, window,
             [window](const QString &title) { window->setWindowTitle(literalWindowTitle(title)); });

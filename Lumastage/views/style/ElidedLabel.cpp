@@ -1,6 +1,6 @@
 #include "ElidedLabel.h"
 
-#include <QFontMetrics>
+#include "ShownLine.h"
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QLabel(parent), m_mode(mode)
 {
@@ -25,7 +25,7 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(m_fullText, m_mode, qMax(0, contentsRect().width()));
+    const QString shown = elidedLine(fontMetrics(), m_fullText, contentsRect().width(), m_mode);
     if (shown != text())
         setText(shown);
 }
