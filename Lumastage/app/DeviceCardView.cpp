@@ -1,6 +1,7 @@
 #include "DeviceCardView.h"
 
 #include "views/style/ActivitySpinner.h"
+#include "views/style/ShownLine.h"
 
 #include "ServerSettingsView.h"
 #include "SettingsStyle.h"
@@ -739,11 +740,11 @@ void DeviceCardView::refreshStatus()
         m_mosClient = client;
         if (client)
             connect(client, &AutoscriptClient::statusMessageChanged, this,
-                    [this](const QString &message) { m_mosStatusText->setText(message); });
+                    [this](const QString &message) { m_mosStatusText->setText(shownLine(message)); });
     }
     m_mosStatusRow->setVisible(client != nullptr);
     if (client)
-        m_mosStatusText->setText(client->statusMessage());
+        m_mosStatusText->setText(shownLine(client->statusMessage()));
 }
 
 void DeviceCardView::refreshInterfaces()

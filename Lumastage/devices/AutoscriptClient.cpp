@@ -2,6 +2,7 @@
 
 #include "MosFraming.h"
 #include "model/Log.h"
+#include "model/OutsideText.h"
 #include "model/TimerScale.h"
 
 #include <QDateTime>
@@ -564,7 +565,8 @@ void AutoscriptClient::sendListMachInfo(MosPort port)
 void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
 {
     if (cue.prompterScript.isEmpty()) {
-        logLine(QStringLiteral("Autoscript: No prompter script for cue '%1', skipping").arg(cue.title));
+        logLine(QStringLiteral("Autoscript: No prompter script for cue '%1', skipping")
+                    .arg(outsideExcerpt(cue.title)));
         return;
     }
     if (!m_isConnected) {
@@ -611,7 +613,7 @@ void AutoscriptClient::sendCue(const Cue &cue, qint64 position)
     }
     setStatusMessage(QStringLiteral("Script gestuurd: ") + cue.title);
     logLine(QStringLiteral("Autoscript: Sent script for '%1' (%2 chars)")
-                .arg(cue.title)
+                .arg(outsideExcerpt(cue.title))
                 .arg(characterCount(cue.prompterScript)));
 }
 
@@ -619,7 +621,7 @@ void AutoscriptClient::scriptNotSent(const QString &title)
 {
     // The operator must not read that the prompter has a script it never got.
     setStatusMessage(QStringLiteral("Fout: script niet gestuurd: ") + title);
-    logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(title));
+    logLine(QStringLiteral("Autoscript: Script for '%1' was not sent").arg(outsideExcerpt(title)));
 }
 
 bool AutoscriptClient::send(const QString &text, MosPort port)
