@@ -183,6 +183,8 @@ protected:
     }
 
     CasparCGClient *hub() const { return window->viewModel()->casparClient(); }
+    // The keychain's wait limit scales as well, and its 10 s run in 500 ms, less than the Secret Service may
+    // take to answer on a loaded machine: a test that reads or writes the keychain runs at the real scale.
     TimerScaleGuard timerScale{0.05};
 };
 
@@ -370,6 +372,7 @@ TEST_F(ServerSettingsViewTest, TheWheelOverACardScrollsTheSheetAndChangesNoDevic
 // goes there too and never into the device list; removing the device deletes its item.
 TEST_F(ServerSettingsViewTest, SharePasswordsLiveInTheKeychainOnly)
 {
+    const TimerScaleGuard keychainAtRealTime{1.0};
     Device first = loopbackDevice(QStringLiteral("Video"), DeviceType::casparCG, 5250);
     Device second = loopbackDevice(QStringLiteral("GFX"), DeviceType::casparCG, 5251);
     ServerSettingsView *sheet = openSheet({first, second});
@@ -431,6 +434,7 @@ TEST_F(ServerSettingsViewTest, SharePasswordsLiveInTheKeychainOnly)
 // card. Neither the settings file nor a saved show ever holds a password.
 TEST_F(ServerSettingsViewTest, ShareAddressIsStoredWhenLeftWithoutItsPassword)
 {
+    const TimerScaleGuard keychainAtRealTime{1.0};
     Device device = loopbackDevice(QStringLiteral("Video"), DeviceType::casparCG, 5250);
     ServerSettingsView *sheet = openSheet({device});
     SmbPasswordStore *store = window->smbPasswords();

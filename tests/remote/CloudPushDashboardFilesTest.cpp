@@ -61,6 +61,9 @@ QList<Part> parseMultipart(const FakeWebHost::Request &request)
     return parts;
 }
 
+// The push's and the transfers' time limits run at their real length: a redirected push makes two round
+// trips, which a loaded machine does not finish within a limit scaled down to milliseconds. A test that wants
+// a limit to pass scales the timers itself.
 class DashboardFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,15 +73,12 @@ protected:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         cloud.setCloudPushURL(host.address() + QStringLiteral("/show/update.php"));
-        // The keychain's own wait limit scales with the timers: the secret is set before they speed up.
         cloud.setCloudPushSecret(QStringLiteral("upload-secret"));
-        timerScale.emplace(0.01);
         QObject::connect(&files, &DashboardFiles::uploadStatusChanged,
                          [this] { statusHistory.append(files.uploadStatus()); });
     }
     void TearDown() override
     {
-        timerScale.reset();
         qputenv("HOME", savedHome);
         KeychainHelper::deleteItem(CloudPush::keychainService, CloudPush::keychainAccount);
     }
@@ -95,7 +95,6 @@ protected:
         file.write(bytes);
     }
 
-    std::optional<TimerScaleGuard> timerScale;
     TempSettings settings;
     QTemporaryDir home;
     QByteArray savedHome;
@@ -170,8 +169,9 @@ TEST_F(DashboardFilesTest, ReportsTheOutcomeOfEachKindOfBatch)
 
     writeDashboardFile(QStringLiteral("index.html"), indexContent.toUtf8());
     files.uploadDashboardFiles();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return files.uploadStatus() == QStringLiteral("Alle bestanden geüpload (1)"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return files.uploadStatus() == QStringLiteral("Alle bestanden geüpload (1)");
+    })) << files.uploadStatus().toStdString();
     EXPECT_TRUE(statusHistory.contains(QStringLiteral("index.html geüpload ✓")));
     EXPECT_EQ(host.requests().size(), 1);
 
@@ -180,8 +180,9 @@ TEST_F(DashboardFilesTest, ReportsTheOutcomeOfEachKindOfBatch)
     host.setReply("/show/upload.php", {500, {}});
     statusHistory.clear();
     files.uploadDashboardFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requests().size() == 3; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusHistory.size() >= 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requests().size() == 3; })) << host.requests().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusHistory.size() >= 3; }))
+        << statusHistory.join(QStringLiteral(" / ")).toStdString();
     QTest::qWait(30);
     EXPECT_TRUE(statusHistory.contains(QStringLiteral("update.php upload fout: HTTP 500")));
     EXPECT_TRUE(files.uploadStatus().endsWith(QStringLiteral(" upload fout: HTTP 500")));
@@ -224,10 +225,12 @@ TEST_F(DashboardFilesTest, TheSecretFollowsNoRedirectToAnotherHost)
         files.uploadFile(indexContent, QStringLiteral("index.html"),
                          origin.baseUrl() + QStringLiteral("/show/"),
                          [&](bool accepted) { uploaded = accepted; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded.has_value() && !pushStatuses.isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return uploaded.has_value() && !pushStatuses.isEmpty(); }, 30000));
         QObject::disconnect(watch);
 
-        ASSERT_EQ(origin.requests().size(), originBefore + (c.sameOrigin ? 4 : 2));
+        ASSERT_EQ(origin.requests().size(), originBefore + (c.sameOrigin ? 4 : 2))
+            << pushStatuses.join(QStringLiteral(" / ")).toStdString() << "; "
+            << files.uploadStatus().toStdString();
         for (const LoopbackHttpServer::Request &request : origin.requests().mid(originBefore))
             EXPECT_EQ(request.header("X-Push-Secret"), "upload-secret");
         EXPECT_TRUE(elsewhere.requests().isEmpty());

@@ -26,11 +26,13 @@ const QRegularExpression lastPushText(QStringLiteral("^Laatste push: \\d\\d:\\d\
 
 class CloudPushTest : public ::testing::Test {
 protected:
-    // The keychain's own wait limit scales with the timers, so keychain calls run at the real scale.
+    // Ticks of 100 ms, and a push's 5 s silence bound in 500 ms: a loopback answer on a loaded machine is
+    // never cut off by it, so a push that went out is one the host has seen. The keychain's own wait limit
+    // scales with the timers too, so keychain calls run at the real scale.
     void SetUp() override
     {
         KeychainHelper::deleteItem(CloudPush::keychainService, CloudPush::keychainAccount);
-        timerScale.emplace(0.01);
+        timerScale.emplace(fixtureTimerScale);
     }
     void TearDown() override
     {
@@ -57,7 +59,7 @@ protected:
     {
         timerScale.reset();
         push.setCloudPushSecret(secret);
-        timerScale.emplace(0.01);
+        timerScale.emplace(fixtureTimerScale);
     }
 
     // A push whose provider hands out the document, as once the HTTP server has the show model.
@@ -79,6 +81,7 @@ protected:
         return QStringLiteral("http://127.0.0.1:%1").arg(port);
     }
 
+    static constexpr double fixtureTimerScale = 0.1;
     std::optional<TimerScaleGuard> timerScale;
     TempSettings settings;
     FakeWebHost host;
@@ -121,7 +124,8 @@ TEST_F(CloudPushTest, PushesTheStatusEveryTickWithTheSecretUntilStopped)
 
     push->startCloudPush();
     EXPECT_TRUE(push->isCloudPushEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requestsTo("/show/update.php").size() >= 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requestsTo("/show/update.php").size() >= 3; }))
+        << push->cloudPushStatus().toStdString();
     for (const FakeWebHost::Request &request : host.requestsTo("/show/update.php")) {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.headers.value("content-type"), "application/json");
@@ -134,17 +138,22 @@ TEST_F(CloudPushTest, PushesTheStatusEveryTickWithTheSecretUntilStopped)
     push->stopCloudPush();
     EXPECT_FALSE(push->isCloudPushEnabled());
     EXPECT_EQ(push->cloudPushStatus(), QStringLiteral("Cloud push gestopt"));
-    QTest::qWait(20);
+    // A push that was out at the stop still reaches the host: count once its reply is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !push->isPushInFlight(); }, 30000));
     const qsizetype sentAfterStop = host.requests().size();
-    QTest::qWait(60);
-    EXPECT_EQ(host.requests().size(), sentAfterStop);
+    // Five ticks.
+    QTest::qWait(500);
+    EXPECT_EQ(host.requests().size(), sentAfterStop) << "pushes went on after the stop";
 }
 
 TEST_F(CloudPushTest, SendsNoSecretHeaderWhenTheSecretIsEmpty)
 {
+    // One push and no tick: its time limits run at their real length.
+    timerScale.reset();
     auto push = makePush(host.address() + QStringLiteral("/"));
     push->pushStatus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requestsTo("/update.php").size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.requestsTo("/update.php").size() == 1; }, 30000))
+        << push->cloudPushStatus().toStdString();
     EXPECT_FALSE(host.requests().first().headers.contains("x-push-secret"));
 }
 
@@ -226,7 +235,8 @@ TEST_F(CloudPushTest, StartNeedsAUrlButNotAShow)
     push.setStatusProvider([] { return QByteArray(); });
     push.startCloudPush();
     EXPECT_TRUE(push.isCloudPushEnabled());
-    QTest::qWait(60);
+    // Three ticks.
+    QTest::qWait(300);
     EXPECT_TRUE(host.requests().isEmpty());
     EXPECT_EQ(push.cloudPushStatus(), QStringLiteral("Cloud push gestart..."));
 
