@@ -16,8 +16,20 @@
 #include <QSize>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
+
+// The window benchmarks draw on a real X display through xcb; without one they say so and end.
+inline bool useXDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
 
 // Counts the paints of the widgets it filters: "painted" means the widget received its paint event.
 class PaintCounter : public QObject {

@@ -131,11 +131,8 @@ QMessageBox *visibleAlert()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+    if (!useXDisplay())
         return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     applyApplicationLook();
     const int showCount = argc > 1 ? std::atoi(argv[1]) : 300000;

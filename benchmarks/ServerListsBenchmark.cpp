@@ -291,11 +291,8 @@ void lists(QSettings &settings, StallMeter &stalls, int clips)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "no X display: run under scripts/with-test-services.sh\n");
+    if (!useXDisplay())
         return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     applyApplicationLook();
     const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
