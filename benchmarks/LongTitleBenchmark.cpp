@@ -92,6 +92,8 @@ int runOneSize(int titleWords)
 
 int main(int argc, char **argv)
 {
+    if (!useXDisplay())
+        return 1;
     QApplication app(argc, argv);
     applyApplicationLook();
     std::vector<int> sizes{200000, 3500000};
