@@ -9,9 +9,10 @@
 class EventLoopGaps {
 public:
     // The longest gap a test allows the GUI thread: generous enough for a loaded machine, where the scheduler
-    // and the hand-over of a result cost a little, yet far below the seconds that work of a large fixture
-    // takes when it runs on the GUI thread.
-    static constexpr qint64 allowedMs = 1000;
+    // and the hand-over of a result cost more (a run of the whole suite 16 at a time beside four busy loops on
+    // eight cores saw gaps of up to 1.8 s with the work off the GUI thread), yet below the 4.4 s and more
+    // that the work of the fixtures takes on the GUI thread of a quiet machine.
+    static constexpr qint64 allowedMs = 2500;
 
     EventLoopGaps()
     {
