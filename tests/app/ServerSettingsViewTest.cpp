@@ -14,6 +14,7 @@
 #include "support/LoopbackDevice.h"
 #include "support/LoopbackPrompter.h"
 #include "support/LoopbackTcpPeer.h"
+#include "support/PrivateXServer.h"
 #include "support/TimerScaleGuard.h"
 #include "support/WheelTurn.h"
 #include "sync/SmbShare.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -587,19 +587,10 @@ TEST(ServerSettingsViewScreensTest, ScreenPickerListsTheExternalScreens)
         return;
     }
     // A display of three screens of our own, besides the session's single-screen one.
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString displayFile = scratch.filePath(QStringLiteral("display"));
-    QProcess xserver;
-    xserver.start(QStringLiteral("sh"),
-                  {QStringLiteral("-c"),
-                   QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x720x24 "
-                                  "-screen 1 1920x1080x24 -screen 2 1024x768x24 3>'%1'")
-                       .arg(displayFile)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(displayFile).size() > 0; }, 30000));
-    QFile number(displayFile);
-    ASSERT_TRUE(number.open(QIODevice::ReadOnly));
-    const QString threeScreens = QLatin1Char(':') + QString::fromLatin1(number.readAll()).trimmed();
+    PrivateXServer xserver(
+        {QStringLiteral("1280x720x24"), QStringLiteral("1920x1080x24"), QStringLiteral("1024x768x24")});
+    const QString threeScreens = xserver.display();
+    ASSERT_FALSE(threeScreens.isEmpty()) << "Xvfb did not start";
 
     struct Case {
         const char *label;
@@ -630,8 +621,6 @@ TEST(ServerSettingsViewScreensTest, ScreenPickerListsTheExternalScreens)
         EXPECT_TRUE(output.contains(QString::fromUtf8(c.expected))) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("entry=Scherm 3"))) << output.toStdString();
     }
-    xserver.terminate();
-    xserver.waitForFinished(10000);
 }
 
 // One card of each type as the operator sees them. With LUMASTAGE_SCREENSHOT_DIR set the sheet is written

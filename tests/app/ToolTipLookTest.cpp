@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "app/ServerSettingsView.h"
 #include "engine/CueListViewModel.h"
+#include "support/PrivateXServer.h"
 #include "support/RenderedText.h"
 #include "views/style/ApplicationLook.h"
 
@@ -83,6 +84,8 @@ TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheD
                              .toStdString());
             // Qt hides and deletes a tip by itself (its time is up, the pointer or the active window moved),
             // which on a busy machine can happen before it was grabbed: then the widget is hovered again.
+            // A busy machine may also expose the tip's window some time before its text is painted: the
+            // screen is grabbed again until the text stands out or three seconds have passed.
             QPointer<QLabel> tip;
             QImage shot;
             for (int attempt = 0; attempt < 5 && shot.isNull(); ++attempt) {
@@ -90,12 +93,18 @@ TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheD
                 ASSERT_FALSE(tip.isNull());
                 QTest::qWaitFor(
                     [&] { return !tip || (tip->windowHandle() && tip->windowHandle()->isExposed()); }, 5000);
-                // What the X server shows, once it has drawn what the program sent.
-                QTest::qWait(100);
-                if (tip && tip->isVisible())
-                    shot = tip->screen()
-                               ->grabWindow(0, tip->x(), tip->y(), tip->width(), tip->height())
-                               .toImage();
+                QTest::qWaitFor(
+                    [&] {
+                        if (!tip || !tip->isVisible())
+                            return true;
+                        shot = tip->screen()
+                                   ->grabWindow(0, tip->x(), tip->y(), tip->width(), tip->height())
+                                   .toImage();
+                        return textContrast(shot) >= 4.5;
+                    },
+                    3000);
+                if (!tip || !tip->isVisible())
+                    shot = {};
             }
             ASSERT_FALSE(shot.isNull()) << "the tip never stayed up long enough to be grabbed";
             EXPECT_GE(textContrast(shot), 4.5) << shot.width() << "x" << shot.height();
@@ -118,12 +127,14 @@ TEST_F(ToolTipLookTest, DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheD
     EXPECT_GE(checked, 10);
 }
 
+// On an X display of its own: another test's window over a tip would hide its text.
 TEST(ToolTipLookScreenTest, EveryTooltipOfTheMainWindowAndItsSettingsIsLegibleOnTheXDisplay)
 {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    ASSERT_FALSE(display.isEmpty()) << "DISPLAY is not set: run under scripts/with-test-services.sh";
+    PrivateXServer xserver({QStringLiteral("1920x1200x24")});
+    ASSERT_FALSE(xserver.display().isEmpty()) << "Xvfb did not start";
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), xserver.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
