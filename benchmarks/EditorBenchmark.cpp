@@ -14,7 +14,6 @@
 #include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/ContentView.h"
-#include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/HidapiTransport.h"
@@ -78,10 +77,10 @@ int runOneSize(int cueCount, int keystrokes)
     // The editor window goes to its right.
     window.move(0, 0);
     settle(300);
-    window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+    const bool opened = openThroughStartScreen(window, file, cueCount);
     auto *overview = window.findChild<ShowOverviewView *>();
     CueListViewModel *model = window.viewModel();
-    if (!overview || model->cues().size() != cueCount) {
+    if (!overview || !opened) {
         std::fprintf(stderr, "open failed\n");
         return 1;
     }

@@ -11,7 +11,6 @@
 #include "BenchmarkShow.h"
 #include "MainWindowBench.h"
 #include "app/ContentView.h"
-#include "app/WelcomeView.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "views/cuelist/ShowOverviewView.h"
@@ -48,9 +47,9 @@ int runOneSize(int titleWords)
     settle(500);
     StallMeter meter(5);
 
-    window->welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+    const bool opened = openThroughStartScreen(*window, file, cueCount);
     auto *overview = window->findChild<ShowOverviewView *>();
-    if (!overview || window->viewModel()->cues().size() != cueCount) {
+    if (!overview || !opened) {
         std::fprintf(stderr, "open failed\n");
         return 1;
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/ContentView.h"
+#include "app/WelcomeView.h"
+#include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/HidapiTransport.h"
 
@@ -15,6 +17,7 @@
 #include <QSettings>
 #include <QSize>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -57,6 +60,18 @@ inline std::unique_ptr<ContentView> showMainWindow(QSettings &settings, SystemEn
     window->resize(size);
     window->show();
     return window;
+}
+
+// Opens the file through the start screen as the operator does, and turns the event loop while the file is
+// read in the background, until the show has the given number of cues; false when it has not after a minute.
+inline bool openThroughStartScreen(ContentView &window, const QString &file, qsizetype cueCount)
+{
+    QElapsedTimer timer;
+    timer.start();
+    window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+    while (window.viewModel()->cues().size() != cueCount && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return window.viewModel()->cues().size() == cueCount;
 }
 
 // Runs the event loop, sleeping while nothing is due, for the given time: animations end, pending paints

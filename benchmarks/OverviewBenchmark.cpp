@@ -17,7 +17,6 @@
 #include "MainWindowBench.h"
 #include "SizesInChildren.h"
 #include "app/ContentView.h"
-#include "app/WelcomeView.h"
 #include "documents/ShowDocuments.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
@@ -102,12 +101,11 @@ int runOneSize(int cueCount, int tickSeconds)
     const double startScreenMb = residentMb();
 
     // The start screen's open path, as when the operator picks the file in the open panel.
-    WelcomeView *welcome = window.welcomeView();
     QElapsedTimer openTimer;
     openTimer.start();
-    welcome->openChosenFile(QUrl::fromLocalFile(file));
+    const bool opened = openThroughStartScreen(window, file, cueCount);
     auto *overview = window.findChild<ShowOverviewView *>();
-    if (!overview || window.viewModel()->cues().size() != cueCount) {
+    if (!overview || !opened) {
         std::fprintf(stderr, "open failed\n");
         return 1;
     }

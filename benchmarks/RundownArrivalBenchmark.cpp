@@ -16,7 +16,6 @@
 #include "app/AppActions.h"
 #include "app/CMSShowPickerView.h"
 #include "app/ContentView.h"
-#include "app/WelcomeView.h"
 #include "documents/DraaiboekRow.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
@@ -160,10 +159,10 @@ int main(int argc, char **argv)
     const std::unique_ptr<ContentView> shown = showMainWindow(settings, clock, QSize(1280, 800));
     ContentView &window = *shown;
     settle(500);
-    window.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+    const bool opened = openThroughStartScreen(window, file, 10);
     settle(1000);
     auto *overview = window.findChild<ShowOverviewView *>();
-    if (!overview || !AppActions::shared().importDraaiboekFromServer) {
+    if (!opened || !overview || !AppActions::shared().importDraaiboekFromServer) {
         std::fprintf(stderr, "the show did not open\n");
         return 1;
     }

@@ -16,13 +16,13 @@ public:
                        const QString &autosavePath = ShowDocuments::defaultAutosavePath());
 
     void newShow() override { m_documents->newShow(); }
-    bool openShow(const QUrl &url, QString *errorText = nullptr) override
+    void openShow(const QUrl &url, OpenDone done) override
     {
-        return m_documents->openShow(url.toLocalFile(), errorText);
+        m_documents->openShowInBackground(url.toLocalFile(), std::move(done));
     }
-    bool restoreAutosave(QString *errorText = nullptr) override
+    void restoreAutosave(OpenDone done) override
     {
-        return m_documents->restoreAutosave(errorText);
+        m_documents->restoreAutosaveInBackground(std::move(done));
     }
     QString autosavePath() const override { return m_documents->autosavePath(); }
     std::optional<QDateTime> autosaveDate() const override { return m_documents->autosaveDate(); }

@@ -19,10 +19,12 @@ public:
     virtual ~ShellDocuments() = default;
 
     virtual void newShow() = 0;
-    // False, with the show untouched and the reason in *errorText, when the file cannot be read or is not a
-    // show.
-    virtual bool openShow(const QUrl &url, QString *errorText = nullptr) = 0;
-    virtual bool restoreAutosave(QString *errorText = nullptr) = 0;
+    // Told once the show is in the model (true), or that nothing was opened and why (false, the show
+    // untouched): the file cannot be read or is not a show. Called later, from the event loop, or at once for
+    // a refusal.
+    using OpenDone = std::function<void(bool opened, const QString &errorText)>;
+    virtual void openShow(const QUrl &url, OpenDone done) = 0;
+    virtual void restoreAutosave(OpenDone done) = 0;
     virtual QString autosavePath() const = 0;
     virtual std::optional<QDateTime> autosaveDate() const = 0;
     // Only the entries whose file can still be found, most recent first.

@@ -302,18 +302,37 @@ void WelcomeView::chooseFile()
 
 void WelcomeView::openChosenFile(const QUrl &url)
 {
-    if (openOrExplain(url))
-        emit closeRequested();
+    openOrExplain(url, [this] { emit closeRequested(); });
 }
 
-bool WelcomeView::openOrExplain(const QUrl &url)
+void WelcomeView::startOpen(const std::function<void(ShellDocuments::OpenDone)> &open,
+                            ShellDocuments::OpenDone then)
 {
-    QString errorText;
-    if (m_documents.openShow(url, &errorText))
-        return true;
-    // The screen stays, with the show as it was; the operator learns why nothing opened.
-    showFileFailure(this, QStringLiteral("Openen mislukt"), url.toLocalFile(), errorText);
-    return false;
+    if (m_opening)
+        return;
+    m_opening = true;
+    setEnabled(false);
+    QPointer<WelcomeView> self(this);
+    open([self, then = std::move(then)](bool opened, const QString &errorText) {
+        if (!self)
+            return;
+        self->m_opening = false;
+        self->setEnabled(true);
+        then(opened, errorText);
+    });
+}
+
+void WelcomeView::openOrExplain(const QUrl &url, std::function<void()> opened)
+{
+    startOpen([this, url](ShellDocuments::OpenDone done) { m_documents.openShow(url, std::move(done)); },
+              [this, url, opened = std::move(opened)](bool wasOpened, const QString &errorText) {
+                  if (wasOpened) {
+                      opened();
+                      return;
+                  }
+                  // The screen stays, with the show as it was; the operator learns why nothing opened.
+                  showFileFailure(this, QStringLiteral("Openen mislukt"), url.toLocalFile(), errorText);
+              });
 }
 
 void WelcomeView::openRecent(const RecentProject &project)
@@ -322,22 +341,26 @@ void WelcomeView::openRecent(const RecentProject &project)
     if (!resolved)
         return;
     const QUrl url = *resolved;
-    if (!openOrExplain(url))
-        return;
-    // The list's name wins over the name inside the file.
-    m_documents.addRecentProject(project.name, url);
-    emit closeRequested();
+    openOrExplain(url, [this, url, name = project.name] {
+        // The list's name wins over the name inside the file.
+        m_documents.addRecentProject(name, url);
+        emit closeRequested();
+    });
 }
 
 void WelcomeView::restore()
 {
-    if (m_documents.restoreAutosave()) {
-        emit closeRequested();
-        return;
-    }
-    // Closing here would leave an empty show that looks restored and whose autosave then replaces the file.
-    m_message->setText(m_appLanguage.current() == AppLang::en
-                           ? QStringLiteral("The autosave could not be read.")
-                           : QStringLiteral("De autosave kon niet worden gelezen."));
-    m_message->show();
+    startOpen([this](ShellDocuments::OpenDone done) { m_documents.restoreAutosave(std::move(done)); },
+              [this](bool opened, const QString &) {
+                  if (opened) {
+                      emit closeRequested();
+                      return;
+                  }
+                  // Closing here would leave an empty show that looks restored and whose autosave then
+                  // replaces the file.
+                  m_message->setText(m_appLanguage.current() == AppLang::en
+                                         ? QStringLiteral("The autosave could not be read.")
+                                         : QStringLiteral("De autosave kon niet worden gelezen."));
+                  m_message->show();
+              });
 }

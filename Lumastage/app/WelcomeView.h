@@ -30,6 +30,7 @@ public:
     // The short message under the cards (a failed restore); empty when there is none.
     QString message() const;
 
+    // Both return at once; the screen asks to close once the show is in the model.
     void openChosenFile(const QUrl &url);
     void openRecent(const RecentProject &project);
 
@@ -46,14 +47,18 @@ private:
     void refreshRestoreCard();
     void fillRecentList();
     void chooseFile();
-    // Opens the file as the show; when that fails, says why and returns false.
-    bool openOrExplain(const QUrl &url);
+    // One open at a time, read in the background while the screen is disabled: a second click cannot put
+    // another show over the first. `then` runs unless this screen is gone.
+    void startOpen(const std::function<void(ShellDocuments::OpenDone)> &open, ShellDocuments::OpenDone then);
+    // Opens the file as the show, then runs `opened`; when that fails, says why.
+    void openOrExplain(const QUrl &url, std::function<void()> opened);
     void restore();
 
     ShellDocuments &m_documents;
     AppLanguage &m_appLanguage;
     FileChooser m_fileChooser;
     bool m_recentLoaded = false;
+    bool m_opening = false;
     QList<RecentProject> m_recentProjects;
 
     QPushButton *m_newCard = nullptr;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QStandardPaths>
 #include <cerrno>
@@ -40,6 +41,27 @@ std::optional<QString> writeAutosaveFile(const ShowFile &show, const QString &pa
     return errorText;
 }
 
+// Runs on the reader thread: the file's show, or a rundown document made into one when allowed.
+ReadShow readShow(const QString &path, bool rundownAllowed, const QDateTime &now)
+{
+    ReadShow read;
+    const std::optional<QByteArray> bytes = readRegularFile(path, &read.errorText);
+    if (!bytes) {
+        read.readFailed = true;
+        return read;
+    }
+    QString decodeError;
+    read.show = ShowFile::fromJson(*bytes, &decodeError);
+    read.isShowFile = read.show.has_value();
+    if (!read.show && rundownAllowed) {
+        if (const std::optional<ConvertedRundown> rundown = convertRundownJSON(*bytes))
+            read.show = showFileFromRundown(*rundown, now);
+    }
+    if (!read.show)
+        read.errorText = decodeError;
+    return read;
+}
+
 } // namespace
 
 QString showFileName(const QString &showName)
@@ -59,6 +81,7 @@ ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowD
     connect(m_autosaveTimer, &QTimer::timeout, this, &ShowDocuments::autosave);
     m_autosaveTimer->start();
     m_autosaveWriter.setMaxThreadCount(1);
+    m_reader.setMaxThreadCount(1);
     connect(&m_autosaveWatcher, &QFutureWatcher<std::optional<QString>>::finished, this,
             &ShowDocuments::finishAutosave);
 }
@@ -158,27 +181,21 @@ void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const
         return;
     }
     const QString path = absolutePath(*chosen);
-    if (!m_model) {
-        complete(done, DocumentResult::Outcome::failed, path,
-                 QStringLiteral("The show was closed before the file could be opened."));
-        return;
-    }
-    QString errorText;
-    const std::optional<QByteArray> bytes = readRegularFile(path, &errorText);
-    if (!bytes) {
-        complete(done, DocumentResult::Outcome::failed, path, errorText);
-        return;
-    }
-    const std::optional<ShowFile> show = ShowFile::fromJson(*bytes, &errorText);
-    if (!show) {
-        complete(done, DocumentResult::Outcome::failed, path,
-                 QStringLiteral("Not a show file: ") + errorText);
-        return;
-    }
-    applyShowFile(*m_model, *show);
-    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
-    ::addRecentProject(m_settings, show->showName, path, now());
-    complete(done, DocumentResult::Outcome::done, path);
+    readInBackground(path, false, [this, path, done](const ReadShow &read) {
+        if (!m_model) {
+            complete(done, DocumentResult::Outcome::failed, path,
+                     QStringLiteral("The show was closed before the file could be opened."));
+            return;
+        }
+        if (!read.show) {
+            complete(done, DocumentResult::Outcome::failed, path, read.failureText());
+            return;
+        }
+        applyShowFile(*m_model, *read.show);
+        m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+        ::addRecentProject(m_settings, read.show->showName, path, now());
+        complete(done, DocumentResult::Outcome::done, path);
+    });
 }
 
 bool ShowDocuments::openShow(const QString &path, QString *errorText)
@@ -191,46 +208,93 @@ bool ShowDocuments::restoreAutosave(QString *errorText)
     return open(m_autosavePath, OpenRole::autosave, errorText);
 }
 
+void ShowDocuments::openShowInBackground(const QString &path, OpenCompletion done)
+{
+    openInBackground(path, OpenRole::project, std::move(done));
+}
+
+void ShowDocuments::restoreAutosaveInBackground(OpenCompletion done)
+{
+    openInBackground(m_autosavePath, OpenRole::autosave, std::move(done));
+}
+
+std::optional<QString> ShowDocuments::openRefusal(const QString &chosen) const
+{
+    if (!m_model)
+        return QStringLiteral("No show is open.");
+    if (chosen.isEmpty())
+        return qt_error_string(ENOENT);
+    return std::nullopt;
+}
+
 bool ShowDocuments::open(const QString &chosen, OpenRole role, QString *errorText)
 {
-    const auto fail = [errorText](const QString &reason) {
+    if (const std::optional<QString> refusal = openRefusal(chosen)) {
         if (errorText)
-            *errorText = reason;
+            *errorText = *refusal;
         return false;
-    };
-    if (!m_model)
-        return fail(QStringLiteral("No show is open."));
-    if (chosen.isEmpty())
-        return fail(qt_error_string(ENOENT));
+    }
     const QString path = absolutePath(chosen);
-    QString readError;
-    const std::optional<QByteArray> bytes = readRegularFile(path, &readError);
-    if (!bytes) {
-        logLine(QStringLiteral("Show file: could not read ") + path + QStringLiteral(": ") + readError);
-        return fail(readError);
-    }
+    return applyOpened(path, role, readShow(path, true, now()), errorText);
+}
 
-    QString decodeError;
-    std::optional<ShowFile> show = ShowFile::fromJson(*bytes, &decodeError);
-    const bool isShowFile = show.has_value();
-    if (!isShowFile) {
-        const std::optional<ConvertedRundown> rundown = convertRundownJSON(*bytes);
-        if (!rundown) {
-            logLine(QStringLiteral("Show file: ") + path + QStringLiteral(" is not a show: ") + decodeError);
-            return fail(QStringLiteral("Not a show file: ") + decodeError);
-        }
-        show = showFileFromRundown(*rundown, now());
+void ShowDocuments::openInBackground(const QString &chosen, OpenRole role, OpenCompletion done)
+{
+    if (const std::optional<QString> refusal = openRefusal(chosen)) {
+        done(false, *refusal);
+        return;
     }
+    const QString path = absolutePath(chosen);
+    readInBackground(path, true, [this, path, role, done](const ReadShow &read) {
+        QString errorText;
+        const bool opened = applyOpened(path, role, read, &errorText);
+        done(opened, errorText);
+    });
+}
 
-    applyShowFile(*m_model, *show);
+void ShowDocuments::readInBackground(const QString &path, bool rundownAllowed,
+                                     std::function<void(ReadShow read)> then)
+{
+    auto promise = std::make_shared<QPromise<ReadShow>>();
+    promise->start();
+    // The watcher belongs to this object: if it goes first, the outcome goes nowhere.
+    auto *watcher = new QFutureWatcher<ReadShow>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(promise->future());
+    m_reader.start([promise, path, rundownAllowed, now = now()] {
+        promise->addResult(readShow(path, rundownAllowed, now));
+        promise->finish();
+    });
+}
+
+bool ShowDocuments::applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText)
+{
+    if (!read.show) {
+        logLine(
+            read.readFailed
+                ? QStringLiteral("Show file: could not read ") + path + QStringLiteral(": ") + read.errorText
+                : QStringLiteral("Show file: ") + path + QStringLiteral(" is not a show: ") + read.errorText);
+        if (errorText)
+            *errorText = read.failureText();
+        return false;
+    }
+    if (!m_model) {
+        if (errorText)
+            *errorText = QStringLiteral("No show is open.");
+        return false;
+    }
+    applyShowFile(*m_model, *read.show);
     // Only a show file opened as a project is saved back into; the autosave and a rundown document are
     // sources, and a save must ask where the show goes.
-    if (role == OpenRole::project && isShowFile)
+    if (role == OpenRole::project && read.isShowFile)
         m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
     else
         m_model->setCurrentProjectPath(std::nullopt);
     if (role == OpenRole::project)
-        ::addRecentProject(m_settings, show->showName, path, now());
+        ::addRecentProject(m_settings, read.show->showName, path, now());
     return true;
 }
 

@@ -41,6 +41,24 @@ struct DocumentResult {
     bool succeeded() const { return outcome == Outcome::done; }
 };
 using DocumentCompletion = std::function<void(const DocumentResult &result)>;
+// How an open ended: false with the reason the operator is told, the show then unchanged.
+using OpenCompletion = std::function<void(bool opened, const QString &errorText)>;
+
+// A chosen file as read and decoded, before anything of it reaches the model.
+struct ReadShow {
+    std::optional<ShowFile> show;
+    // False for a rundown document made into a show.
+    bool isShowFile = false;
+    // Why there is no show; readFailed when the file itself could not be read.
+    QString errorText;
+    bool readFailed = false;
+
+    // What the operator is told when there is no show.
+    QString failureText() const
+    {
+        return readFailed ? errorText : QStringLiteral("Not a show file: ") + errorText;
+    }
+};
 
 // Lives on the GUI thread next to the show model it works on. A failed write leaves the unsaved flag, the
 // project path and the recent projects as they were.
@@ -65,6 +83,11 @@ public:
     // Opens the autosave file as a show without a project file and without a recent entry: the next save
     // asks for a file instead of writing into the autosave.
     bool restoreAutosave(QString *errorText = nullptr);
+    // As openShow and restoreAutosave, with the file read and decoded on a thread of its own: a show file of
+    // tens of megabytes takes that long to decode, and meanwhile the window and the links go on. `done` runs
+    // on this thread once the show is in the model or has failed.
+    void openShowInBackground(const QString &path, OpenCompletion done);
+    void restoreAutosaveInBackground(OpenCompletion done);
     void newShow();
 
     // Writes the whole show as it is now into the autosave file, unless held; never touches the unsaved flag
@@ -97,6 +120,13 @@ private:
     enum class OpenRole { project, autosave };
 
     bool open(const QString &chosen, OpenRole role, QString *errorText);
+    void openInBackground(const QString &chosen, OpenRole role, OpenCompletion done);
+    // Why a chosen path cannot be opened at all, before anything is read; none when it may be.
+    std::optional<QString> openRefusal(const QString &chosen) const;
+    // Reads and decodes on the reader thread; `then` gets the outcome on this thread, unless this is gone.
+    void readInBackground(const QString &path, bool rundownAllowed, std::function<void(ReadShow read)> then);
+    // Takes a read show into the model in the file's role; false, with the reason logged, when there is none.
+    bool applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText);
     // Writes the show atomically; a failure is logged and reported to done, and false returned.
     bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
@@ -121,6 +151,8 @@ private:
     // The running write's outcome: the reason it failed, or none.
     QFuture<std::optional<QString>> m_autosaveWrite;
     QFutureWatcher<std::optional<QString>> m_autosaveWatcher;
+    // Opens and imports read and decode here, one at a time, off the GUI thread.
+    QThreadPool m_reader;
 };
 
 // The export panel's proposal: the show name with the show-file extension, any slash made a dash so the

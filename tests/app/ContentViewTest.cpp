@@ -84,8 +84,8 @@ TEST_F(ContentViewTest, StartScreenHoldsTheAutosaveUntilItCloses)
     struct HoldRecorder : ShellDocuments {
         int releases = 0;
         void newShow() override {}
-        bool openShow(const QUrl &, QString *) override { return false; }
-        bool restoreAutosave(QString *) override { return false; }
+        void openShow(const QUrl &, OpenDone done) override { done(false, {}); }
+        void restoreAutosave(OpenDone done) override { done(false, {}); }
         QString autosavePath() const override { return QStringLiteral("/nonexistent/autosave.brevantor"); }
         std::optional<QDateTime> autosaveDate() const override { return std::nullopt; }
         QList<RecentProject> loadRecentProjects() const override { return {}; }

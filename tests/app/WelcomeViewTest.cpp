@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -81,6 +83,13 @@ protected:
             file.insert(QStringLiteral("cues"), cues);
         }
         return writeShow(fileName, QString(), QJsonDocument(file).toJson());
+    }
+
+    // A show file is read in the background with the screen disabled; it is enabled again once the show is
+    // in the model or the failure has been told.
+    static void waitForOpen(WelcomeView &view)
+    {
+        QTest::qWaitFor([&] { return view.isEnabled(); }, 10000);
     }
 
     std::unique_ptr<WelcomeView> shownView()
@@ -154,6 +163,7 @@ TEST_F(WelcomeViewTest, RecentProjectsOverRealFiles)
 
     QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
     view->recentRows()[1]->click();
+    waitForOpen(*view);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(model.showName(), QStringLiteral("Inside Name"));
     const QList<RecentProject> recents = documents.loadRecentProjects();
@@ -210,6 +220,7 @@ TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
         SCOPED_TRACE(c.file.toStdString());
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(c.file));
+        waitForOpen(*view);
         ASSERT_EQ(answers.seenTexts().size(), 1);
         const QStringList message = answers.seenTexts().first().split(QLatin1Char('|'));
         EXPECT_EQ(message.value(0), QStringLiteral("Openen mislukt: ") + c.file);
@@ -219,8 +230,40 @@ TEST_F(WelcomeViewTest, OpeningAFileClosesOnlyWhenItIsAShow)
     }
     view->openChosenFile(
         QUrl::fromLocalFile(writeShow(QStringLiteral("good.brevantor"), QStringLiteral("Good"))));
+    waitForOpen(*view);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(model.showName(), QStringLiteral("Good"));
+}
+
+TEST_F(WelcomeViewTest, AShowFileIsReadWhileTheWindowGoesOnAndOneOpenRunsAtATime)
+{
+    // A cue title of 8 MB from a file: decoding it takes a while, during which the event loop turns; a second
+    // open asked for meanwhile does nothing, so it cannot put its show over the first.
+    model.setShowName(QStringLiteral("Before"));
+    ShowFile large;
+    large.showName = QStringLiteral("Large");
+    Cue cue;
+    cue.title = QString(8'000'000, QLatin1Char('w'));
+    large.cues = {cue};
+    const QString largeFile = writeShow(QStringLiteral("large.brevantor"), QString(), large.toJson(false));
+    const QString smallFile = writeShow(QStringLiteral("small.brevantor"), QStringLiteral("Small"));
+    auto view = shownView();
+    QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    view->openChosenFile(QUrl::fromLocalFile(largeFile));
+    EXPECT_EQ(model.showName(), QStringLiteral("Before")) << "the file is read in the background";
+    EXPECT_FALSE(view->isEnabled());
+    view->openChosenFile(QUrl::fromLocalFile(smallFile));
+    waitForOpen(*view);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(model.showName(), QStringLiteral("Large"));
+    EXPECT_EQ(model.cues().value(0).title.size(), 8'000'000);
+    EXPECT_GE(ticks, 1) << "the window went on while the file was read";
 }
 
 TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
@@ -234,6 +277,7 @@ TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)
             writeShowWith(QStringLiteral("markup.brevantor"), Holder::firstCue, QStringLiteral("id"), id);
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(path));
+        waitForOpen(*view);
         ASSERT_EQ(answers.renderedTexts().size(), 1);
         const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
         EXPECT_TRUE(reason.contains(QLatin1Char('"') + id + QLatin1Char('"'))) << reason.toStdString();
@@ -254,6 +298,7 @@ TEST_F(WelcomeViewTest, TheOpenFailureAndTheLogQuoteAShortExcerptOfALongValue)
         const StdoutCapture log;
         ModalAnswerer answers({QStringLiteral("OK")});
         view->openChosenFile(QUrl::fromLocalFile(path));
+        waitForOpen(*view);
         ASSERT_EQ(answers.renderedTexts().size(), 1);
         const QString reason = answers.renderedTexts().first().section(QLatin1Char('|'), 1);
         EXPECT_TRUE(reason.contains(excerpt)) << reason.left(300).toStdString();
@@ -273,6 +318,7 @@ TEST_F(WelcomeViewTest, AnUnreadableAutosaveKeepsTheStartScreenWithAMessage)
     auto view = shownView();
     QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
     view->restoreCard()->click();
+    waitForOpen(*view);
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(view->message().isEmpty());
     EXPECT_EQ(model.showName(), QStringLiteral("Before"));
@@ -289,6 +335,7 @@ TEST_F(WelcomeViewTest, RestoringTheAutosaveLeavesTheShowWithoutAFile)
     auto view = shownView();
     QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
     view->restoreCard()->click();
+    waitForOpen(*view);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(model.showName(), QStringLiteral("Restored"));
     EXPECT_FALSE(model.currentProjectPath()) << "saving a restored show asks for a file";

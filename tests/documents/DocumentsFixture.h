@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -100,6 +101,11 @@ protected:
         DocumentCompletion completion()
         {
             return [this](const DocumentResult &r) { result = r; };
+        }
+        // An import reads the file in the background: its result comes from the event loop.
+        void wait()
+        {
+            QTest::qWaitFor([this] { return result.has_value(); }, 10000);
         }
     };
 

@@ -93,6 +93,7 @@ TEST_F(ShowDocumentsTest, ExportThenImportGivesTheSameShow)
     panel.answer = file;
     ResultCatcher imported;
     documents->importShowFile(imported.completion());
+    imported.wait();
     ASSERT_TRUE(imported.result && imported.result->succeeded()) << imported.result->errorText.toStdString();
     EXPECT_EQ(panel.openPanels, 1);
     EXPECT_EQ(model->showName(), "Rehearsal");
@@ -174,6 +175,7 @@ TEST_F(ShowDocumentsTest, ACancelledPanelChangesNothing)
 
     ResultCatcher imported;
     documents->importShowFile(imported.completion());
+    imported.wait();
     ASSERT_TRUE(imported.result);
     EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::cancelled);
     EXPECT_EQ(model->showName(), "A/B");
@@ -254,6 +256,7 @@ TEST_F(ShowDocumentsTest, ImportingSomethingElseThanAShowFileChangesNothing)
         panel.answer = file;
         ResultCatcher imported;
         documents->importShowFile(imported.completion());
+        imported.wait();
         ASSERT_TRUE(imported.result);
         EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::failed) << file.toStdString();
     }

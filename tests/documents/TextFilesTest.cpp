@@ -183,6 +183,7 @@ TEST_F(TextFilesTest, OnlyRegularFilesOfADocumentsSizeAreRead)
         panel.answer = c.file;
         ResultCatcher imported;
         documents->importShowFile(imported.completion());
+        imported.wait();
         ASSERT_TRUE(imported.result);
         EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::failed);
         EXPECT_TRUE(imported.result->errorText.startsWith(c.reason))
