@@ -5,7 +5,8 @@
 // - lists: a server of 1,000,000 clips. Reported: the longest stall from the refresh until the list is
 // stored,
 //   the time to hand the list to a "select from server" pop-up and open it until painted, and the time to
-//   open the media browser over it until painted.
+//   open the media browser over it until painted, and each search keystroke in it until the grid is painted
+//   again (median and worst) with the longest stall over them.
 //
 // The server runs on threads of its own, so that sending never counts against the window; a 5 ms timer on the
 // GUI thread measures the longest stretch in which the event loop ran nothing.
@@ -28,12 +29,14 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -284,6 +287,22 @@ void lists(QSettings &settings, StallMeter &stalls, int clips)
     std::printf(
         "media browser over the list: opened until the grid painted %.0f ms (longest stall %.0f ms)\n",
         browserMs, stalls.longestMs());
+
+    // The operator types a search, a key at a time, and then deletes it again.
+    settle(500);
+    stalls.reset();
+    std::vector<double> keys;
+    for (const char *text : {"c", "cl", "cli", "clip_09", "clip_099", "clip_0999", "clip_099", "cl", ""}) {
+        keys.push_back(untilPainted(gridPainted, 100000, [&] {
+            sheet->searchField()->setText(QString::fromLatin1(text));
+            emit sheet->searchField()->textEdited(sheet->searchField()->text());
+        }));
+        settle(100);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::printf("search keystrokes over the list: until the grid painted median %.0f ms, worst %.0f ms "
+                "(longest stall %.0f ms)\n",
+                keys[keys.size() / 2], keys.back(), stalls.longestMs());
     delete sheet;
 }
 
