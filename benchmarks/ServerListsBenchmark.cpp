@@ -3,10 +3,9 @@
 //   browser is opened and scrolled over every clip. Reported: the growth of the resident memory while
 //   scrolling and after the browser has closed, and the longest stall of the event loop.
 // - lists: a server of 1,000,000 clips. Reported: the longest stall from the refresh until the list is
-// stored,
-//   the time to hand the list to a "select from server" pop-up and open it until painted, and the time to
-//   open the media browser over it until painted, and each search keystroke in it until the grid is painted
-//   again (median and worst) with the longest stall over them.
+//   stored, the time to hand the list to a "select from server" pop-up and open it until painted, the time
+//   to open the media browser over it until painted, and each search keystroke in it until the grid is
+//   painted again (median and worst) with the longest stall over them.
 //
 // The server runs on threads of its own, so that sending never counts against the window; a 5 ms timer on the
 // GUI thread measures the longest stretch in which the event loop ran nothing.
