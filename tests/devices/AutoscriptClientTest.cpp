@@ -584,6 +584,51 @@ TEST_F(AutoscriptClientTest, ScriptWithoutAnUpperConnectionIsNotReportedAsSent)
     EXPECT_TRUE(prompter.messagesWith(Side::lower, QStringLiteral("roStorySend")).isEmpty());
 }
 
+TEST_F(AutoscriptClientTest, TheLogQuotesAShortExcerptOfALongCueTitle)
+{
+    // A title of 200,000 characters from a show file: each line about the cue quotes its start alone, while
+    // the story and the status carry the whole title.
+    const QString title = QStringLiteral("START") + QString(200000, QLatin1Char('t'));
+    const QString excerpt = QLatin1Char('\'') + title.left(80) + QChar(0x2026) + QLatin1Char('\'');
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    struct Case {
+        const char *label;
+        QString script;
+        bool upperConnected;
+        QString line;
+    };
+    for (const Case &c :
+         {Case{"sent", QStringLiteral("Welcome."), true, QStringLiteral("Autoscript: Sent script for ")},
+          Case{"without a script", QString(), true,
+               QStringLiteral("Autoscript: No prompter script for cue ")},
+          Case{"not sent", QStringLiteral("Welcome."), false, QStringLiteral("Autoscript: Script for ")}}) {
+        SCOPED_TRACE(c.label);
+        if (!c.upperConnected) {
+            prompter.stopListening();
+            prompter.closeUpper();
+            ASSERT_TRUE(
+                waitForStatus(QStringLiteral("WinPlus verbonden (lower port) — upper port herverbinden...")));
+        }
+        Cue cue;
+        cue.title = title;
+        cue.prompterScript = c.script;
+        client->sendCue(cue, 0);
+        const QStringList lines = capture.lines().filter(c.line);
+        ASSERT_EQ(lines.size(), 1) << capture.text().right(300).toStdString();
+        EXPECT_TRUE(lines.first().contains(excerpt)) << lines.first().left(300).toStdString();
+        EXPECT_LT(lines.first().size(), 200);
+        if (c.script.isEmpty())
+            continue;
+        EXPECT_TRUE(client->statusMessage().endsWith(title));
+        if (c.upperConnected) {
+            ASSERT_TRUE(prompter.waitForMessages(Side::upper, QStringLiteral("<roElementAction")));
+            EXPECT_TRUE(
+                prompter.messagesWith(Side::upper, QStringLiteral("<roStorySend>")).first().contains(title));
+        }
+    }
+    EXPECT_LT(capture.text().size(), 4000);
+}
+
 TEST_F(AutoscriptClientTest, ReconnectsTheUpperPortAfterItFailsOrEnds)
 {
     prompter.stopListening();
