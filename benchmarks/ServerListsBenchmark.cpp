@@ -5,7 +5,8 @@
 // - lists: a server of 1,000,000 clips. Reported: the longest stall from the refresh until the list is
 //   stored, the time to hand the list to a "select from server" pop-up and open it until painted, the time
 //   to open the media browser over it until painted, and each search keystroke in it until the grid is
-//   painted again (median and worst) with the longest stall over them.
+//   painted again (median and worst) with the longest stall over them; then the longest stall while the same
+//   list arrives through a WebSocket bridge, as one message.
 //
 // The server runs on threads of its own, so that sending never counts against the window; a 5 ms timer on the
 // GUI thread measures the longest stretch in which the event loop ran nothing.
@@ -25,8 +26,12 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +135,43 @@ QByteArray listReply(int clips)
     return reply + "\r\n";
 }
 
+// A WebSocket bridge on a thread of its own that answers every command with the given reply, as one text
+// message.
+class BridgeThread : public QThread {
+public:
+    explicit BridgeThread(QString reply) : m_reply(std::move(reply))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~BridgeThread() override
+    {
+        quit();
+        wait();
+    }
+    quint16 port() const { return m_port; }
+
+protected:
+    void run() override
+    {
+        QWebSocketServer server(QStringLiteral("bridge"), QWebSocketServer::NonSecureMode);
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+            QWebSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                             [this, socket] { socket->sendTextMessage(m_reply); });
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QString m_reply;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
 // A 5,600 x 5,600 picture of one colour with an alpha channel: a few hundred kilobytes of PNG that decodes to
 // 125 MB, just under Qt's image allocation limit.
 QByteArray hugeThumbnailReply()
@@ -155,7 +197,8 @@ double residentMB()
 }
 
 // A hub with one playout device on the server, linked.
-std::unique_ptr<CasparCGClient> linkedHub(QSettings &settings, quint16 port, QUuid &deviceID)
+std::unique_ptr<CasparCGClient> linkedHub(QSettings &settings, quint16 port, QUuid &deviceID,
+                                          ConnectionType connection = ConnectionType::tcp)
 {
     auto hub = std::make_unique<CasparCGClient>(&settings);
     Device device;
@@ -163,6 +206,7 @@ std::unique_ptr<CasparCGClient> linkedHub(QSettings &settings, quint16 port, QUu
     device.deviceType = DeviceType::casparCG;
     device.host = QStringLiteral("127.0.0.1");
     device.port = port;
+    device.connectionType = connection;
     hub->setDevices({device});
     hub->connectAll();
     deviceID = device.id;
@@ -305,6 +349,27 @@ void lists(QSettings &settings, StallMeter &stalls, int clips)
     delete sheet;
 }
 
+// The same list through a WebSocket bridge, which hands it over as one message.
+void bridgedList(QSettings &settings, StallMeter &stalls, int clips)
+{
+    BridgeThread bridge(QString::fromLatin1(listReply(clips)));
+    QUuid id;
+    std::unique_ptr<CasparCGClient> hub = linkedHub(settings, bridge.port(), id, ConnectionType::webSocket);
+    settle(300);
+    stalls.reset();
+    QElapsedTimer arrival;
+    arrival.start();
+    hub->fetchMediaList(id);
+    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 120000)) {
+        std::fprintf(stderr, "the bridged list did not arrive\n");
+        std::exit(1);
+    }
+    std::printf(
+        "list of %d names through a WebSocket bridge: arrival longest stall %.0f ms, refresh to stored "
+        "%.0f ms\n",
+        clips, stalls.longestMs(), double(arrival.nsecsElapsed()) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -319,5 +384,6 @@ int main(int argc, char **argv)
     StallMeter stalls(5);
     thumbnails(settings, stalls);
     lists(settings, stalls, clips);
+    bridgedList(settings, stalls, clips);
     return 0;
 }
