@@ -277,6 +277,23 @@ void thumbnails(QSettings &settings, StallMeter &stalls)
                 (long long)hub->thumbnails().value(id).size());
 }
 
+// Refreshes the server's list and runs until all its names are stored; prints the longest stall meanwhile
+// and the time from the refresh.
+void measureArrival(CasparCGClient &hub, const QUuid &id, int clips, StallMeter &stalls, const char *route)
+{
+    stalls.reset();
+    QElapsedTimer arrival;
+    arrival.start();
+    hub.fetchMediaList(id);
+    if (!runUntil([&] { return hub.mediaList(id).size() == clips; }, 120000)) {
+        std::fprintf(stderr, "the list%s did not arrive (%s)\n", route,
+                     hub.mediaList(id).isEmpty() ? "none" : "short");
+        std::exit(1);
+    }
+    std::printf("list of %d names%s: arrival longest stall %.0f ms, refresh to stored %.0f ms\n", clips,
+                route, stalls.longestMs(), double(arrival.nsecsElapsed()) / 1e6);
+}
+
 void lists(QSettings &settings, StallMeter &stalls, int clips)
 {
     PlayoutServerThread server(listReply(clips), "501 THUMBNAIL RETRIEVE FAILED\r\n");
@@ -291,18 +308,7 @@ void lists(QSettings &settings, StallMeter &stalls, int clips)
     window.show();
     settle(300);
 
-    stalls.reset();
-    QElapsedTimer arrival;
-    arrival.start();
-    hub->fetchMediaList(id);
-    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 120000)) {
-        std::fprintf(
-            stderr, "the list did not arrive (%s)\n",
-            qPrintable(hub->mediaList(id).isEmpty() ? QStringLiteral("none") : QStringLiteral("short")));
-        std::exit(1);
-    }
-    std::printf("list of %d names: arrival longest stall %.0f ms, refresh to stored %.0f ms\n", clips,
-                stalls.longestMs(), double(arrival.nsecsElapsed()) / 1e6);
+    measureArrival(*hub, id, clips, stalls, "");
 
     // The editor hands the hub's list to the pop-up on its refresh; the operator then clicks it open.
     stalls.reset();
@@ -356,18 +362,7 @@ void bridgedList(QSettings &settings, StallMeter &stalls, int clips)
     QUuid id;
     std::unique_ptr<CasparCGClient> hub = linkedHub(settings, bridge.port(), id, ConnectionType::webSocket);
     settle(300);
-    stalls.reset();
-    QElapsedTimer arrival;
-    arrival.start();
-    hub->fetchMediaList(id);
-    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 120000)) {
-        std::fprintf(stderr, "the bridged list did not arrive\n");
-        std::exit(1);
-    }
-    std::printf(
-        "list of %d names through a WebSocket bridge: arrival longest stall %.0f ms, refresh to stored "
-        "%.0f ms\n",
-        clips, stalls.longestMs(), double(arrival.nsecsElapsed()) / 1e6);
+    measureArrival(*hub, id, clips, stalls, " through a WebSocket bridge");
 }
 
 } // namespace
