@@ -22,6 +22,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +71,15 @@ void setDefaultSink(const QString &sinkName)
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sinkName});
     pactl.waitForFinished(10000);
+}
+
+// Pages of memory that the test program, all its threads together, has touched for the first time (minor page
+// faults).
+qint64 pagesFirstWritten()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // Gives the sound server its own default output back, whatever the test did to it.
@@ -669,7 +680,7 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         EXPECT_FALSE(output->isPlaying());
 
         // Written on the player's thread at the file's first picture, read once it has come.
-        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1};
+        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1}, pagesAtFirstPicture{-1};
         QMediaPlayer *player = output->player();
         QObject arrival;
         QObject::connect(
@@ -678,12 +689,20 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
                 if (frame.size() != size || firstPicture >= 0)
                     return;
                 clockAtFirstPicture = player->position();
+                pagesAtFirstPicture = pagesFirstWritten();
                 firstPicture = frame.startTime() / 1000;
             },
             Qt::DirectConnection);
+        const qint64 pagesAtGo = pagesFirstWritten();
         manager.play(device.id, clip, false, device.scalingMode, device);
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
         EXPECT_EQ(firstPicture, 0);
+        // Memory touched for the first time is what held a first picture back (each new page is slow to hand
+        // out). The warm-up has touched what the file's decoding and colour conversion need, so the file
+        // reaches its first picture with fewer fresh pages than two pictures of its size fill.
+        const qint64 pictureBytes = qint64(size.width()) * size.height() * 4;
+        EXPECT_LT(pagesAtFirstPicture - pagesAtGo, 2 * pictureBytes / sysconf(_SC_PAGESIZE))
+            << "the first file wrote fresh memory that the warm-up had already written";
         // Sound and picture within 40 ms of each other is the aim; a loaded machine is given more.
         EXPECT_LE(clockAtFirstPicture - firstPicture, 300) << "the sound ran ahead of the first picture";
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
