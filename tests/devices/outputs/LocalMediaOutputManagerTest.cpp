@@ -19,6 +19,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -699,9 +700,12 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         EXPECT_EQ(firstPicture, 0);
         // Memory touched for the first time is what held a first picture back (each new page is slow to hand
         // out). The warm-up has touched what the file's decoding and colour conversion need, so the file
-        // reaches its first picture with fewer fresh pages than two pictures of its size fill.
+        // reaches its first picture with fewer fresh pages than two pictures of its size fill; a small file
+        // is allowed 512 (the program's other threads go on meanwhile; one that finds none of the warm-up's
+        // pages kept touches some 900).
         const qint64 pictureBytes = qint64(size.width()) * size.height() * 4;
-        EXPECT_LT(pagesAtFirstPicture - pagesAtGo, 2 * pictureBytes / sysconf(_SC_PAGESIZE))
+        EXPECT_LT(pagesAtFirstPicture - pagesAtGo,
+                  std::max<qint64>(2 * pictureBytes / sysconf(_SC_PAGESIZE), 512))
             << "the first file wrote fresh memory that the warm-up had already written";
         // Sound and picture within 40 ms of each other is the aim; a loaded machine is given more.
         EXPECT_LE(clockAtFirstPicture - firstPicture, 300) << "the sound ran ahead of the first picture";
