@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -178,6 +179,32 @@ void floodAsSwitcher(int fd, double seconds, AtemFigures &figures, std::atomic<b
     done = true;
 }
 
+// What the window went through while a peer flooded a link.
+struct FloodFigures {
+    double longestMs = 0;
+    int over250 = 0;
+    long long logBytes = 0;
+};
+
+// With the log in a file, `start` makes the link and returns the peer's flooding thread; the event loop runs
+// until the peer is done, then `end` closes the link (its last log lines count too).
+FloodFigures measureFlood(const QString &logPath, std::atomic<bool> &done,
+                          const std::function<std::thread()> &start, const std::function<void()> &end)
+{
+    FloodFigures figures;
+    LogToFile log(logPath);
+    std::thread peer = start();
+    StallMeter stalls;
+    runEventLoopUntil(done);
+    peer.join();
+    figures.longestMs = stalls.longestMs();
+    figures.over250 = stalls.over250();
+    end();
+    log.restore();
+    figures.logBytes = log.bytes();
+    return figures;
+}
+
 int runAtem(double seconds, const QString &logPath)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -185,23 +212,16 @@ int runAtem(double seconds, const QString &logPath)
     ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     AtemFigures figures;
     std::atomic<bool> done = false;
-    double longestMs = 0;
-    int over250 = 0;
-    long long logBytes = 0;
-    {
-        LogToFile log(logPath);
-        ATEMConnection link(QStringLiteral("127.0.0.1"), boundPort(fd), QString());
-        std::thread peer(floodAsSwitcher, fd, seconds, std::ref(figures), std::ref(done));
-        link.connect();
-        StallMeter stalls;
-        runEventLoopUntil(done);
-        peer.join();
-        longestMs = stalls.longestMs();
-        over250 = stalls.over250();
-        link.disconnect();
-        log.restore();
-        logBytes = log.bytes();
-    }
+    std::unique_ptr<ATEMConnection> link;
+    const FloodFigures flood = measureFlood(
+        logPath, done,
+        [&] {
+            link = std::make_unique<ATEMConnection>(QStringLiteral("127.0.0.1"), boundPort(fd), QString());
+            std::thread peer(floodAsSwitcher, fd, seconds, std::ref(figures), std::ref(done));
+            link->connect();
+            return peer;
+        },
+        [&] { link->disconnect(); });
     ::close(fd);
     if (!figures.handshake) {
         std::fprintf(stderr, "atem: no hello arrived\n");
@@ -209,8 +229,8 @@ int runAtem(double seconds, const QString &logPath)
     }
     std::printf("atem: %.0f s flood, %lld reliable packets sent, %lld acknowledgements seen\n", seconds,
                 figures.sent, figures.acknowledged);
-    std::printf("atem: longest GUI-thread stall %.1f ms, stalls over 250 ms %d, log %lld bytes\n", longestMs,
-                over250, logBytes);
+    std::printf("atem: longest GUI-thread stall %.1f ms, stalls over 250 ms %d, log %lld bytes\n",
+                flood.longestMs, flood.over250, flood.logBytes);
     return 0;
 }
 
@@ -295,25 +315,17 @@ int runMos(double seconds, const QString &logPath)
     }
     MosFigures figures;
     std::atomic<bool> done = false;
-    double longestMs = 0;
-    int over250 = 0;
-    long long logBytes = 0;
-    {
-        LogToFile log(logPath);
-        auto client = std::make_unique<AutoscriptClient>();
-        client->start(QStringLiteral("127.0.0.1"), lowerPort, QString());
-        std::thread peer(floodAsPrompter, upperListener, lowerPort, seconds, std::ref(figures),
-                         std::ref(done));
-        StallMeter stalls;
-        runEventLoopUntil(done);
-        peer.join();
-        longestMs = stalls.longestMs();
-        over250 = stalls.over250();
+    std::unique_ptr<AutoscriptClient> client;
+    const FloodFigures flood = measureFlood(
+        logPath, done,
+        [&] {
+            client = std::make_unique<AutoscriptClient>();
+            client->start(QStringLiteral("127.0.0.1"), lowerPort, QString());
+            return std::thread(floodAsPrompter, upperListener, lowerPort, seconds, std::ref(figures),
+                               std::ref(done));
+        },
         // Its last counts of log lines go with it, into the log.
-        client.reset();
-        log.restore();
-        logBytes = log.bytes();
-    }
+        [&] { client.reset(); });
     ::close(upperListener);
     if (!figures.connected) {
         std::fprintf(stderr, "mos: the link's ports did not come up\n");
@@ -323,8 +335,8 @@ int runMos(double seconds, const QString &logPath)
         "mos: %.0f s flood, %.1f MB of \"<mos></mos>\" read by the link, then FF FE and 20 heartbeats: "
         "%d answered\n",
         seconds, double(figures.floodBytes) / 1e6, figures.heartbeatsAnswered);
-    std::printf("mos: longest GUI-thread stall %.1f ms, stalls over 250 ms %d, log %lld bytes\n", longestMs,
-                over250, logBytes);
+    std::printf("mos: longest GUI-thread stall %.1f ms, stalls over 250 ms %d, log %lld bytes\n",
+                flood.longestMs, flood.over250, flood.logBytes);
     return 0;
 }
 

@@ -5,20 +5,25 @@
 
 #include "devices/CasparCGClient.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +89,70 @@ template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
     }
     return true;
 }
+
+// Writes all the bytes to a blocking socket, or as much as it takes before the peer goes.
+inline void writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (wrote <= 0)
+            return;
+        sent += wrote;
+    }
+}
+
+// A TCP server on loopback on threads of the benchmark's own, so that serving never counts against the
+// window: each connection is handed to `serve` on a thread of its own, which reads and writes it as it likes
+// (the socket is closed after it returns). Ends every connection and joins every thread when it goes.
+class ServerThreads {
+public:
+    explicit ServerThreads(std::function<void(int client)> serve) : m_serve(std::move(serve))
+    {
+        m_fd = listenOnLoopback(m_port, 64, AcceptMode::blocking);
+        m_acceptor = std::thread([this] { accept(); });
+    }
+    ~ServerThreads()
+    {
+        m_stopping = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_acceptor.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int client : m_clients)
+            ::shutdown(client, SHUT_RDWR);
+        for (std::thread &served : m_served)
+            served.join();
+    }
+    ServerThreads(const ServerThreads &) = delete;
+    ServerThreads &operator=(const ServerThreads &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    void accept()
+    {
+        while (!m_stopping) {
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_clients.push_back(client);
+            m_served.emplace_back([this, client] {
+                m_serve(client);
+                ::close(client);
+            });
+        }
+    }
+
+    std::function<void(int client)> m_serve;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::list<int> m_clients;
+    std::list<std::thread> m_served;
+};
 
 inline double percentile(const std::vector<double> &sorted, double fraction)
 {

@@ -21,6 +21,7 @@
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
 #include "remote/HidapiTransport.h"
+#include "support/ResidentMemory.h"
 #include "views/cuelist/ShowOverviewView.h"
 #include "views/style/ApplicationLook.h"
 
@@ -48,13 +49,7 @@ namespace {
 
 double residentMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    return double(residentBytes()) / (1024 * 1024);
 }
 
 double cpuSeconds()

@@ -40,12 +40,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,53 +53,29 @@ class RundownServerThread {
 public:
     RundownServerThread(QByteArray list, QByteArray show) : m_list(std::move(list)), m_show(std::move(show))
     {
-        // The serving thread waits in accept.
-        m_fd = bench::listenOnLoopback(m_port, 8, bench::AcceptMode::blocking);
-        m_thread = std::thread([this] { serve(); });
     }
-    ~RundownServerThread()
-    {
-        m_stopping = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        m_thread.join();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port()); }
 
 private:
-    void serve()
+    void serve(int client) const
     {
-        while (!m_stopping) {
-            const int client = ::accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                return;
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n")) {
-                const ssize_t got = ::read(client, buffer, sizeof buffer);
-                if (got <= 0)
-                    break;
-                request.append(buffer, got);
-            }
-            const QByteArray &body = request.startsWith("GET /cms.php?api=1 ") ? m_list : m_show;
-            const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            for (qsizetype sent = 0; sent < reply.size();) {
-                const ssize_t wrote = ::write(client, reply.constData() + sent, size_t(reply.size() - sent));
-                if (wrote <= 0)
-                    break;
-                sent += wrote;
-            }
-            ::close(client);
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            request.append(buffer, got);
         }
+        const QByteArray &body = request.startsWith("GET /cms.php?api=1 ") ? m_list : m_show;
+        bench::writeAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     }
 
-    QByteArray m_list;
-    QByteArray m_show;
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
+    const QByteArray m_list;
+    const QByteArray m_show;
+    // Last, so that it ends its connections before the replies go.
+    bench::ServerThreads m_server{[this](int client) { serve(client); }};
 };
 
 // Runs the event loop until done() holds; the whole time in ms, or -1 after ten minutes.

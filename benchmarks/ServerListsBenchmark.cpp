@@ -15,6 +15,7 @@
 #include "LoopbackServerSocket.h"
 #include "MainWindowBench.h"
 #include "devices/CasparCGClient.h"
+#include "support/ResidentMemory.h"
 #include "views/cuelist/MediaBrowserView.h"
 #include "views/editor/EditorControls.h"
 #include "views/style/ApplicationLook.h"
@@ -34,54 +35,24 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
 // Answers CLS on the live link with the clip list and THUMBNAIL RETRIEVE with one picture, and every other
-// line with "202 <VERB> OK"; each connection is served by a thread of its own.
+// line with "202 <VERB> OK".
 class PlayoutServerThread {
 public:
     PlayoutServerThread(QByteArray listReply, QByteArray thumbnailReply)
         : m_list(std::move(listReply)), m_thumbnail(std::move(thumbnailReply))
     {
-        m_fd = bench::listenOnLoopback(m_port, 64, bench::AcceptMode::blocking);
-        m_acceptor = std::thread([this] { accept(); });
     }
-    ~PlayoutServerThread()
-    {
-        m_stopping = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        m_acceptor.join();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (int client : m_clients)
-            ::shutdown(client, SHUT_RDWR);
-        for (std::thread &served : m_served)
-            served.join();
-    }
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_server.port(); }
 
 private:
-    void accept()
-    {
-        while (!m_stopping) {
-            const int client = ::accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                return;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_clients.push_back(client);
-            m_served.emplace_back([this, client] { serve(client); });
-        }
-    }
-
-    void serve(int client)
+    void serve(int client) const
     {
         QByteArray received;
         char buffer[4096];
@@ -96,33 +67,17 @@ private:
                 const QByteArray &reply = line == "CLS"                           ? m_list
                                           : line.startsWith("THUMBNAIL RETRIEVE") ? m_thumbnail
                                                                                   : okFor(line);
-                writeAll(client, reply);
+                bench::writeAll(client, reply);
             }
         }
-        ::close(client);
     }
 
     static QByteArray okFor(const QByteArray &line) { return "202 " + line.split(' ').value(0) + " OK\r\n"; }
 
-    static void writeAll(int fd, const QByteArray &bytes)
-    {
-        for (qsizetype sent = 0; sent < bytes.size();) {
-            const ssize_t wrote = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
-            if (wrote <= 0)
-                return;
-            sent += wrote;
-        }
-    }
-
-    QByteArray m_list;
-    QByteArray m_thumbnail;
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::list<int> m_clients;
-    std::list<std::thread> m_served;
+    const QByteArray m_list;
+    const QByteArray m_thumbnail;
+    // Last, so that it ends its connections before the replies go.
+    bench::ServerThreads m_server{[this](int client) { serve(client); }};
 };
 
 QByteArray listReply(int clips)
@@ -187,13 +142,7 @@ QByteArray hugeThumbnailReply()
 
 double residentMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return double(residentBytes()) / (1024 * 1024);
 }
 
 // A hub with one playout device on the server, linked.
@@ -217,19 +166,6 @@ std::unique_ptr<CasparCGClient> linkedHub(QSettings &settings, quint16 port, QUu
     return hub;
 }
 
-// Runs the event loop until done() holds; false after the time.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 void thumbnails(QSettings &settings, StallMeter &stalls)
 {
     constexpr int clips = 61;
@@ -237,7 +173,7 @@ void thumbnails(QSettings &settings, StallMeter &stalls)
     QUuid id;
     std::unique_ptr<CasparCGClient> hub = linkedHub(settings, server.port(), id);
     hub->fetchMediaList(id);
-    if (!runUntil([&] { return hub->mediaList(id).size() == clips; }, 30000)) {
+    if (!bench::waitFor([&] { return hub->mediaList(id).size() == clips; }, 30000)) {
         std::fprintf(stderr, "the list did not arrive\n");
         std::exit(1);
     }
@@ -264,7 +200,7 @@ void thumbnails(QSettings &settings, StallMeter &stalls)
         if (value >= bar->maximum())
             break;
     }
-    runUntil([&] { return hub->thumbnailsInFlight().isEmpty(); }, 60000);
+    bench::waitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 60000);
     settle(500);
     peak = std::max(peak, residentMB());
     const double scrolled = residentMB();
@@ -285,7 +221,7 @@ void measureArrival(CasparCGClient &hub, const QUuid &id, int clips, StallMeter 
     QElapsedTimer arrival;
     arrival.start();
     hub.fetchMediaList(id);
-    if (!runUntil([&] { return hub.mediaList(id).size() == clips; }, 120000)) {
+    if (!bench::waitFor([&] { return hub.mediaList(id).size() == clips; }, 120000)) {
         std::fprintf(stderr, "the list%s did not arrive (%s)\n", route,
                      hub.mediaList(id).isEmpty() ? "none" : "short");
         std::exit(1);

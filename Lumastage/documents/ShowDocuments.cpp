@@ -3,12 +3,12 @@
 #include "ConvertedRundown.h"
 #include "ShowModelFile.h"
 #include "model/Log.h"
+#include "model/OffGuiThread.h"
 #include "model/TimerScale.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QStandardPaths>
 #include <cerrno>
@@ -255,19 +255,9 @@ void ShowDocuments::openInBackground(const QString &chosen, OpenRole role, OpenC
 void ShowDocuments::readInBackground(const QString &path, bool rundownAllowed,
                                      std::function<void(ReadShow read)> then)
 {
-    auto promise = std::make_shared<QPromise<ReadShow>>();
-    promise->start();
-    // The watcher belongs to this object: if it goes first, the outcome goes nowhere.
-    auto *watcher = new QFutureWatcher<ReadShow>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then(watcher->result());
-    });
-    watcher->setFuture(promise->future());
-    m_reader.start([promise, path, rundownAllowed, now = now()] {
-        promise->addResult(readShow(path, rundownAllowed, now));
-        promise->finish();
-    });
+    runOffGuiThread(
+        this, [path, rundownAllowed, now = now()] { return readShow(path, rundownAllowed, now); },
+        std::move(then), &m_reader);
 }
 
 bool ShowDocuments::applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText)
