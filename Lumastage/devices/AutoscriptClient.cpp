@@ -108,14 +108,8 @@ void AutoscriptClient::stop()
 {
     m_shouldReconnect = false;
     m_reconnectTimer.stop();
-    if (QTcpSocket *lower = m_lowerConnection) {
-        m_lowerConnection = nullptr;
-        releaseConnection(lower);
-    }
-    if (QTcpSocket *upper = m_upperConnection) {
-        m_upperConnection = nullptr;
-        releaseConnection(upper);
-    }
+    forgetConnection(MosPort::lower);
+    forgetConnection(MosPort::upper);
     const auto awaiting = m_connectionsAwaitingLookup;
     m_connectionsAwaitingLookup.clear();
     for (const QPointer<QTcpSocket> &connection : awaiting) {
@@ -128,8 +122,6 @@ void AutoscriptClient::stop()
         listener->close();
         listener->deleteLater();
     }
-    m_lowerReceiveBuffer.clear();
-    m_upperReceiveBuffer.clear();
     setIsConnected(false);
     setStatusMessage(notConnectedStatus);
 }
@@ -245,10 +237,7 @@ void AutoscriptClient::refuseLowerConnection(QTcpSocket *connection)
 
 void AutoscriptClient::admitLowerConnection(QTcpSocket *connection)
 {
-    if (QTcpSocket *previous = m_lowerConnection) {
-        m_lowerConnection = nullptr;
-        releaseConnection(previous);
-    }
+    forgetConnection(MosPort::lower);
     m_lowerConnection = connection;
     connection->setReadBufferSize(readChunkBytes);
     logLine(QStringLiteral("Autoscript: WinPlus connected on lower port from ") + endpointText(connection));
@@ -278,17 +267,13 @@ void AutoscriptClient::handleLowerError(QTcpSocket *connection, QAbstractSocket:
         return;
     }
     logLine(QStringLiteral("Autoscript: Lower connection failed: ") + connection->errorString());
-    m_lowerConnection = nullptr;
-    releaseConnection(connection);
+    forgetConnection(MosPort::lower);
     updateStatus();
 }
 
 void AutoscriptClient::connectUpper()
 {
-    if (QTcpSocket *previous = m_upperConnection) {
-        m_upperConnection = nullptr;
-        releaseConnection(previous);
-    }
+    forgetConnection(MosPort::upper);
     m_reqMachInfoSentOnUpper = false;
     auto *connection = new QTcpSocket(this);
     connection->setReadBufferSize(readChunkBytes);
@@ -349,8 +334,7 @@ void AutoscriptClient::handleUpperFailed(QTcpSocket *connection, const QString &
     if (connection != m_upperConnection)
         return;
     logLine(QStringLiteral("Autoscript: Upper port connection failed: ") + error);
-    m_upperConnection = nullptr;
-    releaseConnection(connection);
+    forgetConnection(MosPort::upper);
     setConnectionError(error);
     updateStatus();
     scheduleReconnect();
@@ -381,23 +365,17 @@ void AutoscriptClient::handleReceive(QTcpSocket *connection, MosPort port)
         buffer += chunk;
         processBuffer(port);
         if (connection == connectionFor(port) && buffer.size() > maxReceiveBufferBytes) {
-            dropOversizedPeer(connection, port);
+            dropOversizedPeer(port);
             return;
         }
     }
 }
 
-void AutoscriptClient::dropOversizedPeer(QTcpSocket *connection, MosPort port)
+void AutoscriptClient::dropOversizedPeer(MosPort port)
 {
     logLine(QStringLiteral("Autoscript: %1 connection dropped: more than 1 MiB without a complete message")
                 .arg(portWord(port)));
-    // What it sent is no message; the next connection starts clean.
-    bufferFor(port).clear();
-    if (port == MosPort::lower)
-        m_lowerConnection = nullptr;
-    else
-        m_upperConnection = nullptr;
-    releaseConnection(connection);
+    forgetConnection(port);
     if (port == MosPort::upper)
         scheduleReconnect();
     updateStatus();
@@ -415,14 +393,9 @@ void AutoscriptClient::handleConnectionEnded(QTcpSocket *connection, MosPort por
     logLine(QStringLiteral("Autoscript: %1 connection ended: complete=%2, error=%3")
                 .arg(portWord(port), complete ? QStringLiteral("true") : QStringLiteral("false"),
                      error ? *error : QStringLiteral("nil")));
-    if (port == MosPort::lower) {
-        m_lowerConnection = nullptr;
-        releaseConnection(connection);
-    } else {
-        m_upperConnection = nullptr;
-        releaseConnection(connection);
+    forgetConnection(port);
+    if (port == MosPort::upper)
         scheduleReconnect();
-    }
     updateStatus();
 }
 
@@ -431,6 +404,17 @@ void AutoscriptClient::releaseConnection(QTcpSocket *connection)
     QObject::disconnect(connection, nullptr, this, nullptr);
     connection->abort();
     connection->deleteLater();
+}
+
+void AutoscriptClient::forgetConnection(MosPort port)
+{
+    QPointer<QTcpSocket> &held = port == MosPort::lower ? m_lowerConnection : m_upperConnection;
+    QTcpSocket *connection = held;
+    held = nullptr;
+    // A message the connection left unfinished is no start for the first message of the next one.
+    bufferFor(port).clear();
+    if (connection)
+        releaseConnection(connection);
 }
 
 QTcpSocket *AutoscriptClient::connectionFor(MosPort port) const
@@ -445,8 +429,15 @@ QByteArray &AutoscriptClient::bufferFor(MosPort port)
 
 void AutoscriptClient::processBuffer(MosPort port)
 {
-    const QStringList messages = MosFraming::takeMessages(bufferFor(port));
-    for (const QString &message : messages)
+    const MosFraming::Framed framed = MosFraming::takeMessages(bufferFor(port));
+    if (!framed.unclosedStarts.isEmpty()) {
+        const QString kind =
+            QStringLiteral("Autoscript: Dropped a message that did not close before the next one on %1 port")
+                .arg(portWord(port));
+        for (const QString &start : framed.unclosedStarts)
+            m_peerLog.log(kind + QStringLiteral(": ") + outsideExcerpt(start), kind);
+    }
+    for (const QString &message : framed.messages)
         handleMessage(message, port);
 }
 

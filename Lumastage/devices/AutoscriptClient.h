@@ -114,10 +114,13 @@ private:
     void handleReceive(QTcpSocket *connection, MosPort port);
     void handleConnectionEnded(QTcpSocket *connection, MosPort port, bool complete,
                                const std::optional<QString> &error);
-    void dropOversizedPeer(QTcpSocket *connection, MosPort port);
+    void dropOversizedPeer(MosPort port);
     void handleReconnectTimer();
     // Notices of a released connection are not heard again.
     void releaseConnection(QTcpSocket *connection);
+    // Releases the port's connection, if any, and drops what it left in the port's receive buffer: each
+    // connection starts with an empty one.
+    void forgetConnection(MosPort port);
     QTcpSocket *connectionFor(MosPort port) const;
     QByteArray &bufferFor(MosPort port);
 
@@ -143,6 +146,8 @@ private:
     QString m_mosID = QStringLiteral("Brevantor");
     QString m_ncsID = QStringLiteral("Brevantor.NCS");
     QString m_runningOrderID;
+    // What the port's current connection has sent that is not yet a whole message; it goes with the
+    // connection.
     QByteArray m_lowerReceiveBuffer;
     QByteArray m_upperReceiveBuffer;
     qint64 m_messageCounter = 0;

@@ -2,10 +2,14 @@
 
 #include "model/TextRendering.h"
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray openTag = QByteArrayLiteral("<mos>");
 const QByteArray closeTag = QByteArrayLiteral("</mos>");
+// Enough of a dropped message to tell in the log what it was.
+constexpr qsizetype unclosedStartBytes = 200;
 
 // Only what XML 1.0 allows as a character; a surrogate pair stands for a character above U+FFFF, which it
 // allows.
@@ -38,35 +42,50 @@ QString escape(const QString &text)
     return htmlEscape(withoutCharactersXmlForbids(text)).replace(QLatin1Char('\''), QLatin1String("&apos;"));
 }
 
-QStringList takeMessages(QByteArray &buffer)
+Framed takeMessages(QByteArray &buffer)
 {
     // The tags are ASCII, and no byte of a longer UTF-8 character is: they are found in the bytes whatever
     // else the buffer holds. Each message is decoded on its own, bytes that are no UTF-8 replaced, so such a
     // byte costs the message it is in and nothing more.
-    QStringList messages;
+    Framed framed;
+    // Everything before it has been taken or dropped.
     qsizetype position = 0;
+    bool messageOpen = false;
     for (;;) {
         const qsizetype open = buffer.indexOf(openTag, position);
         if (open < 0)
             break;
-        const qsizetype close = buffer.indexOf(closeTag, open + openTag.size());
-        if (close < 0)
+        position = open;
+        // The close is looked for only up to the next opening tag, so that each byte is searched once
+        // however many opening tags follow one another.
+        const qsizetype next = buffer.indexOf(openTag, open + openTag.size());
+        const qsizetype close = QByteArrayView(buffer)
+                                    .first(next < 0 ? buffer.size() : next)
+                                    .indexOf(closeTag, open + openTag.size());
+        if (next >= 0 && close < 0) {
+            framed.unclosedStarts.append(
+                QString::fromUtf8(buffer.sliced(open, std::min(next - open, unclosedStartBytes))));
+            position = next;
+            continue;
+        }
+        if (close < 0) {
+            messageOpen = true;
             break;
+        }
         const qsizetype end = close + closeTag.size();
-        messages.append(QString::fromUtf8(buffer.sliced(open, end - open)));
+        framed.messages.append(QString::fromUtf8(buffer.sliced(open, end - open)));
         position = end;
     }
-    const qsizetype lastClose = buffer.lastIndexOf(closeTag);
-    if (lastClose >= 0) {
-        buffer.remove(0, lastClose + closeTag.size());
-    } else if (!buffer.contains(openTag)) {
-        // A read may end inside the opening tag of the next message: those bytes are its start.
-        qsizetype keep = openTag.size() - 1;
-        while (keep > 0 && !buffer.endsWith(openTag.left(keep)))
-            --keep;
-        buffer = buffer.right(keep);
+    if (messageOpen) {
+        buffer.remove(0, position);
+        return framed;
     }
-    return messages;
+    // A read may end inside the opening tag of the next message: those bytes are its start.
+    qsizetype keep = std::min(openTag.size() - 1, buffer.size() - position);
+    while (keep > 0 && !buffer.endsWith(openTag.left(keep)))
+        --keep;
+    buffer = buffer.right(keep);
+    return framed;
 }
 
 QString message(const QString &mosID, const QString &ncsID, const QString &messageID,

@@ -3,13 +3,26 @@
 #include "Log.h"
 #include "TimerScale.h"
 
+#include <chrono>
 #include <utility>
 
-RateLimitedLog::RateLimitedLog(int linesPerInterval, int intervalMs)
-    : m_linesPerInterval(linesPerInterval), m_intervalMs(intervalMs)
+namespace {
+
+qint64 steadyClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+RateLimitedLog::RateLimitedLog(int linesPerInterval, int intervalMs, std::function<qint64()> monotonicMs)
+    : m_linesPerInterval(linesPerInterval), m_intervalMs(intervalMs),
+      m_monotonicMs(monotonicMs ? std::move(monotonicMs) : steadyClockMs)
 {
     m_interval.setSingleShot(true);
-    QObject::connect(&m_interval, &QTimer::timeout, [this] { flush(); });
+    QObject::connect(&m_interval, &QTimer::timeout, [this] { endIntervalWhenDue(); });
 }
 
 RateLimitedLog::~RateLimitedLog()
@@ -19,8 +32,10 @@ RateLimitedLog::~RateLimitedLog()
 
 void RateLimitedLog::log(const QString &line, const QString &kind)
 {
-    if (!m_interval.isActive())
+    if (!m_interval.isActive()) {
+        m_intervalStartMs = m_monotonicMs();
         m_interval.start(scaledMs(m_intervalMs));
+    }
     const QString &key = kind.isEmpty() ? line : kind;
     auto seen = m_seen.find(key);
     if (seen == m_seen.end()) {
@@ -33,6 +48,16 @@ void RateLimitedLog::log(const QString &line, const QString &kind)
         return;
     }
     ++seen->heldBack;
+}
+
+void RateLimitedLog::endIntervalWhenDue()
+{
+    const qint64 leftMs = m_intervalStartMs + scaledMs(m_intervalMs) - m_monotonicMs();
+    if (leftMs > 0) {
+        m_interval.start(int(leftMs));
+        return;
+    }
+    flush();
 }
 
 void RateLimitedLog::flush()

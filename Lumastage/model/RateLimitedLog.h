@@ -6,12 +6,15 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 class RateLimitedLog {
 public:
-    // intervalMs goes through the timer scale, like every interval of the program.
+    // intervalMs goes through the timer scale, like every interval of the program. An interval ends when
+    // monotonicMs (milliseconds that never go back; by default the system's steady clock) says so, so that a
+    // test decides when it ends.
     explicit RateLimitedLog(int linesPerInterval = defaultLinesPerInterval,
-                            int intervalMs = defaultIntervalMs);
+                            int intervalMs = defaultIntervalMs, std::function<qint64()> monotonicMs = {});
     // Writes what is still held back.
     ~RateLimitedLog();
     RateLimitedLog(const RateLimitedLog &) = delete;
@@ -29,6 +32,8 @@ public:
     static constexpr int defaultIntervalMs = 1000;
 
 private:
+    void endIntervalWhenDue();
+
     struct Seen {
         int written = 0;
         qint64 heldBack = 0;
@@ -36,8 +41,11 @@ private:
 
     int m_linesPerInterval = defaultLinesPerInterval;
     int m_intervalMs = defaultIntervalMs;
-    // Runs while an interval is open; the first line after it opens the next.
+    std::function<qint64()> m_monotonicMs;
+    // Runs while an interval is open; the first line after it opens the next. It only wakes the log: the
+    // clock says whether the interval is over.
     QTimer m_interval;
+    qint64 m_intervalStartMs = 0;
     // By kind, in the order first seen in this interval.
     QHash<QString, Seen> m_seen;
     QList<QString> m_kinds;

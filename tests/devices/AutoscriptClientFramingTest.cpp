@@ -7,14 +7,15 @@ namespace {
 
 struct Taken {
     QStringList messages;
+    QStringList unclosed;
     QByteArray rest;
 };
 
 Taken take(const QByteArray &bytes)
 {
     QByteArray buffer = bytes;
-    const QStringList messages = MosFraming::takeMessages(buffer);
-    return {messages, buffer};
+    MosFraming::Framed framed = MosFraming::takeMessages(buffer);
+    return {framed.messages, framed.unclosedStarts, buffer};
 }
 
 } // namespace
@@ -25,33 +26,62 @@ TEST(AutoscriptClientFramingTest, TakesCompleteMessagesAndKeepsWhatMayStillBecom
         const char *name;
         QByteArray buffer;
         QStringList messages;
+        // The starts of messages dropped because the next opened before they closed.
+        QStringList unclosed;
         QByteArray rest;
     };
     const QList<Case> cases = {
-        {"one message", "<mos>A</mos>\r\n", {"<mos>A</mos>"}, "\r\n"},
-        {"one message and the start of the next", "<mos>A</mos>\r\n<mos>B", {"<mos>A</mos>"}, "\r\n<mos>B"},
-        {"several in one read", "<mos>A</mos><mos>B</mos>C", {"<mos>A</mos>", "<mos>B</mos>"}, "C"},
-        {"text before a message goes with it", "\n<mos>A</mos>", {"<mos>A</mos>"}, ""},
-        {"bytes without either tag are dropped", "stray line\r\n", {}, ""},
-        {"but not the start of an opening tag", "stray\r\n<mo", {}, "<mo"},
-        {"a lone angle bracket may open a tag", "x<", {}, "<"},
-        {"a close without an open keeps what follows it", "x</mos>tail", {}, "tail"},
-        {"an open message waits", "junk<mos>A", {}, "junk<mos>A"},
-        {"tags are case-sensitive", "<MOS>A</MOS>", {}, ""},
-        {"a split character waits with its message", "<mos>A</mos><mos>\xc3", {"<mos>A</mos>"}, "<mos>\xc3"},
+        {"one message", "<mos>A</mos>\r\n", {"<mos>A</mos>"}, {}, ""},
+        {"one message and the start of the next", "<mos>A</mos>\r\n<mos>B", {"<mos>A</mos>"}, {}, "<mos>B"},
+        {"several in one read", "<mos>A</mos><mos>B</mos>C", {"<mos>A</mos>", "<mos>B</mos>"}, {}, ""},
+        {"text before a message goes with it", "\n<mos>A</mos>", {"<mos>A</mos>"}, {}, ""},
+        {"bytes without either tag are dropped", "stray line\r\n", {}, {}, ""},
+        {"but not the start of an opening tag", "stray\r\n<mo", {}, {}, "<mo"},
+        {"a lone angle bracket may open a tag", "x<", {}, {}, "<"},
+        {"a close without an open is dropped with what follows it", "x</mos>tail", {}, {}, ""},
+        {"an open message waits, without the text before it", "junk<mos>A", {}, {}, "<mos>A"},
+        {"tags are case-sensitive", "<MOS>A</MOS>", {}, {}, ""},
+        {"a split character waits with its message",
+         "<mos>A</mos><mos>\xc3",
+         {"<mos>A</mos>"},
+         {},
+         "<mos>\xc3"},
         // A glitch on the line, or a prompter writing Latin-1: the bytes are replaced, the messages stay.
-        {"bytes that are no UTF-8 before a message go with it", "\xff\xfe<mos>A</mos>", {"<mos>A</mos>"}, ""},
-        {"bytes that are no UTF-8 without tags are dropped", "\xff\xfe", {}, ""},
+        {"bytes that are no UTF-8 before a message go with it",
+         "\xff\xfe<mos>A</mos>",
+         {"<mos>A</mos>"},
+         {},
+         ""},
+        {"bytes that are no UTF-8 without tags are dropped", "\xff\xfe", {}, {}, ""},
         {"a bad byte costs its own message alone",
          "<mos>caf\xe9 \xc3</mos><mos>caf\xc3\xa9</mos>",
          {"<mos>caf\ufffd \ufffd</mos>", "<mos>caf\u00e9</mos>"},
+         {},
          ""},
-        {"an inner open belongs to the message", "<mos>A<mos>B</mos>", {"<mos>A<mos>B</mos>"}, ""},
+        // Messages do not nest: a message cut short must not swallow the next one.
+        {"an open before the close starts a new message",
+         "<mos><mosID>x</mosID><heartbeat><mos><reqMachInfo/></mos>",
+         {"<mos><reqMachInfo/></mos>"},
+         {"<mos><mosID>x</mosID><heartbeat>"},
+         ""},
+        {"several cut short in a row",
+         "<mos>A<mos>B</mos><mos>C<mos>D<mos>E</mos>",
+         {"<mos>B</mos>", "<mos>E</mos>"},
+         {"<mos>A", "<mos>C", "<mos>D"},
+         ""},
+        {"the message that cut one short may itself wait", "<mos>A<mos>B", {}, {"<mos>A"}, "<mos>B"},
+        {"a close split over reads is no close yet", "<mos>A</mo", {}, {}, "<mos>A</mo"},
+        {"only the start of a long message cut short is kept for the log",
+         "<mos>" + QByteArray(300, 'x') + "<mos>B</mos>",
+         {"<mos>B</mos>"},
+         {"<mos>" + QString(195, QLatin1Char('x'))},
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Taken taken = take(c.buffer);
         EXPECT_EQ(taken.messages, c.messages);
+        EXPECT_EQ(taken.unclosed, c.unclosed);
         EXPECT_EQ(taken.rest, c.rest);
     }
 }
@@ -63,30 +93,43 @@ TEST(AutoscriptClientFramingTest, SameMessagesWhereverTheStreamIsSplit)
         QStringLiteral("<mos>\n  <p>Caf\u00e9 \u20ac 5 \U0001F3AC</p>\n</mos>"),
         QStringLiteral("<mos><roAck></roAck></mos>"),
     };
+    // A message cut short before the second.
+    const QByteArray unclosed = "<mos><mosID>x</mosID><heartbeat>";
     QByteArray stream;
-    for (const QString &message : expected)
+    for (const QString &message : expected) {
+        if (message == expected.at(1))
+            stream += unclosed;
         stream += message.toUtf8() + "\r\n";
+    }
+    const auto expectTaken = [&](const QList<MosFraming::Framed> &passes, const QByteArray &rest) {
+        QStringList messages;
+        QStringList dropped;
+        for (const MosFraming::Framed &framed : passes) {
+            messages += framed.messages;
+            dropped += framed.unclosedStarts;
+        }
+        EXPECT_EQ(messages, expected);
+        EXPECT_EQ(dropped, QStringList{QString::fromUtf8(unclosed)});
+        EXPECT_TRUE(rest.isEmpty());
+    };
 
     for (qsizetype split = 0; split <= stream.size(); ++split) {
         SCOPED_TRACE(split);
         QByteArray buffer = stream.left(split);
-        QStringList received = MosFraming::takeMessages(buffer);
+        QList<MosFraming::Framed> passes = {MosFraming::takeMessages(buffer)};
         buffer += stream.mid(split);
-        received += MosFraming::takeMessages(buffer);
-        EXPECT_EQ(received, expected);
-        // The line end after the last message may or may not have come with a tag before it.
-        EXPECT_TRUE(buffer.isEmpty() || buffer == "\r\n");
+        passes.append(MosFraming::takeMessages(buffer));
+        expectTaken(passes, buffer);
     }
 
     // One byte per read, as the slowest network would deliver it.
     QByteArray buffer;
-    QStringList received;
+    QList<MosFraming::Framed> passes;
     for (char byte : stream) {
         buffer += byte;
-        received += MosFraming::takeMessages(buffer);
+        passes.append(MosFraming::takeMessages(buffer));
     }
-    EXPECT_EQ(received, expected);
-    EXPECT_TRUE(buffer.isEmpty());
+    expectTaken(passes, buffer);
 }
 
 TEST(AutoscriptClientFramingTest, EscapesMarkupAndNothingElse)

@@ -389,6 +389,143 @@ TEST_F(AutoscriptClientTest, BytesThatAreNoUtf8CostOneMessageAndTheLinkKeepsAnsw
     EXPECT_TRUE(client->isConnected());
 }
 
+// A message cut short, and then a complete one: the first is dropped with a line in the log, the second is
+// handled on its own.
+TEST_F(AutoscriptClientTest, AMessageCutShortIsDroppedAndTheNextOneIsAnswered)
+{
+    const QByteArray cutShort = "<mos><mosID>x</mosID><heartbeat>";
+    const QByteArray request = prompter.message(QStringLiteral("  <reqMachInfo/>"));
+    struct Case {
+        const char *name;
+        Side side;
+        QList<QByteArray> writes;
+    };
+    const QList<Case> cases = {
+        {"lower, in one read", Side::lower, {cutShort + request}},
+        {"upper, in one read", Side::upper, {cutShort + request}},
+        {"lower, the next opening tag split", Side::lower, {cutShort + request.left(3), request.mid(3)}},
+        {"upper, the part cut short written on its own", Side::upper, {cutShort, request}},
+    };
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString word = c.side == Side::lower ? QStringLiteral("lower") : QStringLiteral("upper");
+        const QString dropped =
+            QStringLiteral(
+                "Autoscript: Dropped a message that did not close before the next one on %1 port: ")
+                .arg(word) +
+            QString::fromUtf8(cutShort);
+        const auto droppedBefore = capture.lines().count(dropped);
+        const auto heartbeats = prompter.messagesWith(c.side, QStringLiteral("<heartbeat>")).size();
+        const auto infos = prompter.messagesWith(c.side, QStringLiteral("<listMachInfo>")).size();
+        for (const QByteArray &bytes : c.writes)
+            c.side == Side::lower ? prompter.sendLower(bytes) : prompter.sendUpper(bytes);
+        ASSERT_TRUE(prompter.waitForMessages(c.side, QStringLiteral("<listMachInfo>"), int(infos) + 1));
+        ASSERT_NO_FATAL_FAILURE(fence(c.side));
+        // The heartbeat cut short got no answer; only the fence did.
+        EXPECT_EQ(prompter.messagesWith(c.side, QStringLiteral("<heartbeat>")).size(), heartbeats + 1);
+        EXPECT_EQ(capture.lines().count(dropped), droppedBefore + 1);
+    }
+    EXPECT_TRUE(client->isConnected());
+}
+
+// What a connection leaves unfinished when it ends or is replaced goes with it: the next connection on the
+// port starts with an empty buffer, whatever its first bytes are and however long the message left was.
+TEST_F(AutoscriptClientTest, EachConnectionStartsWithAnEmptyBuffer)
+{
+    enum class End { lowerEnds, lowerReplaced, upperReconnected };
+    const QByteArray cutShort = "<mos><mosID>x</mosID><heartbeat>";
+    const QByteArray longCutShort = "<mos>" + QByteArray(600 * 1024, 'x');
+    const QByteArray request = prompter.message(QStringLiteral("  <reqMachInfo/>"));
+    const QByteArray longRequest =
+        prompter.message(QStringLiteral("  <reqMachInfo/>\n  <note>") +
+                         QString(600 * 1024, QLatin1Char('y')) + QStringLiteral("</note>"));
+    // Would close the heartbeat cut short, were it still there.
+    const QByteArray closing = "</heartbeat></mos>\r\n";
+    struct Case {
+        const char *name;
+        End end;
+        QByteArray left;
+        QByteArray firstOnNext;
+    };
+    const QList<Case> cases = {
+        {"lower ends in a heartbeat, the next asks for machine info", End::lowerEnds, cutShort, request},
+        {"lower ends in a heartbeat, the next begins with its close", End::lowerEnds, cutShort,
+         closing + request},
+        {"lower ends 600 KB into a message, the next sends 600 KB", End::lowerEnds, longCutShort,
+         longRequest},
+        {"lower replaced in a heartbeat, the next asks for machine info", End::lowerReplaced, cutShort,
+         request},
+        {"lower replaced in a heartbeat, the next begins with its close", End::lowerReplaced, cutShort,
+         closing + request},
+        {"upper ends in a heartbeat, the next asks for machine info", End::upperReconnected, cutShort,
+         request},
+        {"upper ends 600 KB into a message, the next sends 600 KB", End::upperReconnected, longCutShort,
+         longRequest},
+    };
+    // The greeting on each new upper connection stays unanswered, so that the test's bytes come first.
+    prompter.setAnswersHeartbeats(false);
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const QString lowerReady = QStringLiteral("Autoscript: Lower connection ready");
+    const QString lowerEnded = QStringLiteral("Autoscript: lower connection ended: complete=true, error=nil");
+    const QString upperEnded = QStringLiteral("Autoscript: upper connection ended: complete=true, error=nil");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Side side = c.end == End::upperReconnected ? Side::upper : Side::lower;
+        const auto send = [&](const QByteArray &bytes) {
+            side == Side::lower ? prompter.sendLower(bytes) : prompter.sendUpper(bytes);
+        };
+        const auto heartbeatsOn = [&] { return prompter.messagesWith(side, QStringLiteral("<heartbeat>")); };
+        switch (c.end) {
+        case End::lowerEnds: {
+            const auto ended = capture.lines().count(lowerEnded);
+            const auto ready = capture.lines().count(lowerReady);
+            send(c.left);
+            prompter.closeLower();
+            ASSERT_TRUE(waitForLine(lowerEnded, int(ended) + 1));
+            prompter.connectLower();
+            ASSERT_TRUE(waitForLine(lowerReady, int(ready) + 1));
+            break;
+        }
+        case End::lowerReplaced: {
+            // The answer to the heartbeat before it shows that what was left has been read.
+            const auto answered = heartbeatsOn().size();
+            const auto ready = capture.lines().count(lowerReady);
+            send(prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>")) + c.left);
+            ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<heartbeat>"), int(answered) + 1));
+            prompter.reconnectLowerLeavingTheOldOpen();
+            ASSERT_TRUE(waitForLine(lowerReady, int(ready) + 1));
+            break;
+        }
+        case End::upperReconnected: {
+            const auto ended = capture.lines().count(upperEnded);
+            const int connections = prompter.upperConnectionCount();
+            const auto greetings = heartbeatsOn().size();
+            send(c.left);
+            prompter.closeUpper();
+            ASSERT_TRUE(waitForLine(upperEnded, int(ended) + 1));
+            ASSERT_TRUE(prompter.waitForUpperConnections(connections + 1));
+            ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<heartbeat>"), int(greetings) + 1));
+            break;
+        }
+        }
+        const auto heartbeats = heartbeatsOn().size();
+        const auto infos = prompter.messagesWith(side, QStringLiteral("<listMachInfo>")).size();
+        const qsizetype logged = capture.lines().size();
+        send(c.firstOnNext);
+        ASSERT_TRUE(prompter.waitForMessages(side, QStringLiteral("<listMachInfo>"), int(infos) + 1));
+        ASSERT_NO_FATAL_FAILURE(machInfoFence(side));
+        // Nothing of the old connection's met the new one's bytes: no heartbeat was completed and answered,
+        // and no message was found cut short by the new one's first.
+        EXPECT_EQ(heartbeatsOn().size(), heartbeats);
+        for (const QString &line : capture.lines().mid(logged)) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("Autoscript: Dropped a message")))
+                << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("more than 1 MiB"))) << line.toStdString();
+        }
+    }
+}
+
 // A prompter that floods us is read a bounded batch per turn of the event loop: between two runs of a zero
 // timer no more messages are answered than one read holds, and every message is still answered.
 TEST_F(AutoscriptClientTest, AFloodIsReadInBatchesWithTheEventLoopTurningBetween)

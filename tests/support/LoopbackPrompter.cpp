@@ -66,22 +66,37 @@ void LoopbackPrompter::connectLower(const QHostAddress &target)
     socket->connectToHost(target, lowerPort());
 }
 
+void LoopbackPrompter::reconnectLowerLeavingTheOldOpen(const QHostAddress &target)
+{
+    if (QTcpSocket *old = m_lower) {
+        m_lower = nullptr;
+        QObject::disconnect(old, &QTcpSocket::readyRead, this, nullptr);
+        QObject::connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
+    }
+    connectLower(target);
+}
+
 void LoopbackPrompter::closeLower()
 {
-    if (QTcpSocket *socket = m_lower) {
-        m_lower = nullptr;
-        socket->disconnectFromHost();
-        socket->deleteLater();
-    }
+    closeGracefully(m_lower);
 }
 
 void LoopbackPrompter::closeUpper()
 {
-    if (QTcpSocket *socket = m_upper) {
-        m_upper = nullptr;
-        socket->disconnectFromHost();
+    closeGracefully(m_upper);
+}
+
+void LoopbackPrompter::closeGracefully(QPointer<QTcpSocket> &held)
+{
+    QTcpSocket *socket = held;
+    if (!socket)
+        return;
+    held = nullptr;
+    // Deleted at once, a socket would drop what it has not written yet.
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
-    }
 }
 
 bool LoopbackPrompter::isLowerConnected() const

@@ -33,6 +33,10 @@ public:
     void stopListening();
     // Connects from this prompter's address to target's lower port.
     void connectLower(const QHostAddress &target = QHostAddress::LocalHost);
+    // Connects again while the old lower connection stays open, as a prompter that comes back before the
+    // newsroom system has seen its old connection end; what the old one receives is no longer recorded.
+    void reconnectLowerLeavingTheOldOpen(const QHostAddress &target = QHostAddress::LocalHost);
+    // An orderly close: what was sent goes out first.
     void closeLower();
     void closeUpper();
     bool isLowerConnected() const;
@@ -71,6 +75,7 @@ private:
     void onReceive(QTcpSocket *socket, Side side);
     void handle(const QString &message, QTcpSocket *socket, Side side);
     void sendOn(QTcpSocket *socket, Side side, const QByteArray &bytes);
+    void closeGracefully(QPointer<QTcpSocket> &held);
 
     QHostAddress m_address;
     QTcpServer m_server;
