@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -353,8 +354,6 @@ void TransportBar::addShowKeys(QWidget *owner)
     for (const int key : {int(Qt::Key_Space), int(Qt::Key_Escape)}) {
         auto *shortcut = new QShortcut(QKeySequence(key), owner);
         shortcut->setContext(Qt::WindowShortcut);
-        // A key held down is one press: the keyboard's repeats (every 40 ms after 0.66 s on X) run nothing.
-        shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this, key] { triggerShortcut(key); });
         m_shortcuts.append(shortcut);
     }
@@ -368,6 +367,22 @@ bool TransportBar::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show) {
         if (field->isWindow() && runsShowKeys(field) && !hasShowKeys(field))
             addShowKeys(field);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride) {
+        // A press comes past here as its override, before the shortcut map matches it: whether it repeats a
+        // held key.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape) {
+            if (event->type() == QEvent::KeyRelease) {
+                m_releasedKey = key->key();
+                m_releasedAt = key->timestamp();
+            } else {
+                m_pressRepeats =
+                    key->isAutoRepeat() || (key->timestamp() != 0 && key->key() == m_releasedKey &&
+                                            key->timestamp() == m_releasedAt);
+            }
+        }
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress || m_handingReturn)
@@ -394,7 +409,7 @@ bool TransportBar::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void TransportBar::handBack(QWidget *target, int key)
+void TransportBar::handBack(QWidget *target, int key, bool repeat)
 {
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
     // The shortcuts step aside meanwhile, or the key would come straight back to them.
@@ -405,7 +420,7 @@ void TransportBar::handBack(QWidget *target, int key)
         }
     };
     setShortcutsEnabled(false);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &release);
@@ -414,10 +429,12 @@ void TransportBar::handBack(QWidget *target, int key)
 
 void TransportBar::triggerShortcut(int key)
 {
+    // Taken once, so a press whose override the filter did not see counts as a press of its own.
+    const bool repeat = std::exchange(m_pressRepeats, false);
     QWidget *focus = QApplication::focusWidget();
     if (isTextInput(focus)) {
-        // The shortcut took the key before the field saw it: hand it back.
-        handBack(focus, key);
+        // The shortcut took the key before the field saw it: hand it back, repeats too.
+        handBack(focus, key, repeat);
         // Escape then leaves a one-line field (after the field has had its say, such as ending an edit), so
         // that the next Space is GO again; it never stops the show.
         if (key == Qt::Key_Escape) {
@@ -429,6 +446,9 @@ void TransportBar::triggerShortcut(int key)
         }
         return;
     }
+    // A key held down is one press: the keyboard's repeats (every 40 ms after 0.66 s on X) run nothing.
+    if (repeat)
+        return;
     if (key == Qt::Key_Space)
         m_viewModel->go();
     else if (isLive())

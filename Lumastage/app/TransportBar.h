@@ -47,7 +47,8 @@ signals:
     void textFieldLeft(QWidget *window);
 
 protected:
-    // Return in a one-line field of this window, and the timer window as it opens, for the application.
+    // Return in a one-line field of this window, the presses and releases of Space and Escape, and the timer
+    // window as it opens, for the application.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -63,7 +64,7 @@ private:
     void addShowKeys(QWidget *owner);
     void triggerShortcut(int key);
     // Gives a key that a shortcut caught to the widget it was meant for.
-    void handBack(QWidget *target, int key);
+    void handBack(QWidget *target, int key, bool repeat);
 
     void refresh();
     void refreshStart();
@@ -97,6 +98,13 @@ private:
     // The pairs of every window that runs the show's keys: the bar's own, and the timer window's, which the
     // bar removes when it goes first.
     QList<QPointer<QShortcut>> m_shortcuts;
+    // The last release of Space or Escape. X repeats a held key as a release and a press stamped with the
+    // same time; Qt flags the pair as a repeat only when the press has already come in as it reads the
+    // release, which a busy program often misses. (Keys that tests send carry no time.)
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
+    // Whether the press that the shortcut map is matching repeats a held key, for the shortcut it fires.
+    bool m_pressRepeats = false;
     // Set while the field has the Return handed to it, so the application filter lets that one through.
     bool m_handingReturn = false;
 

@@ -74,12 +74,21 @@ void press(Qt::Key key)
     QTest::keyClick(static_cast<QWidget *>(nullptr), key);
 }
 
-// A key held down as X gives it: the press, the keyboard's repeats (each a release and a press that carry
-// the auto-repeat flag), then the release; each event to where the keyboard sends it at that moment, through
-// the application, so that the shortcut map sees it first. What `meanwhile` does happens while the key is
-// down, before its repeats.
-void hold(Qt::Key key, int repeats, const std::function<void()> &meanwhile = {})
+// X repeats a held key as a release and a press stamped with the same time. Qt flags the pair as a repeat
+// when the press has already come in as it reads the release, and not otherwise, which a busy program often
+// meets.
+enum class Repeats { flagged, unflagged };
+
+// A key held down as X gives it: the press, ten repeats (the first 0.66 s later, then one every 40 ms),
+// then the release; each event to where the keyboard sends it at that moment, through the application, so
+// that the shortcut map sees it first. What `meanwhile` does happens while the key is down, before its
+// repeats.
+void hold(Qt::Key key, Repeats repeats, const std::function<void()> &meanwhile = {})
 {
+    // Each hold at a time of its own, as the keyboard's are.
+    static ulong clock = 0;
+    clock += 100000;
+    ulong time = clock;
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
     const auto send = [&](QEvent::Type type, bool autoRepeat) {
         QWidget *target = QApplication::activePopupWidget();
@@ -89,31 +98,36 @@ void hold(Qt::Key key, int repeats, const std::function<void()> &meanwhile = {})
             target = QApplication::activeWindow();
         ASSERT_NE(target, nullptr) << "no window has the keyboard";
         QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+        event.setTimestamp(time);
         QApplication::sendEvent(target, &event);
     };
     send(QEvent::KeyPress, false);
     if (meanwhile)
         meanwhile();
-    for (int i = 0; i < repeats; ++i) {
-        send(QEvent::KeyRelease, true);
-        send(QEvent::KeyPress, true);
+    time += 660;
+    for (int i = 0; i < 10; ++i, time += 40) {
+        send(QEvent::KeyRelease, repeats == Repeats::flagged);
+        send(QEvent::KeyPress, repeats == Repeats::flagged);
     }
     send(QEvent::KeyRelease, false);
 }
 
-// Half a second of the X default repeat: 0.66 s, then one every 40 ms.
-constexpr int heldRepeats = 10;
+const char *repeatsName(Repeats repeats)
+{
+    return repeats == Repeats::flagged ? "repeats flagged" : "repeats not flagged";
+}
 
 } // namespace
 
 class TransportBarShortcutTest : public ShellFixture {
 protected:
-    // The main window over a show of two speaking slots, with the timer and the help window made.
+    // The main window over a show of four speaking slots, with the timer and the help window made.
     void openWindows()
     {
         mainWindow();
         model = window->viewModel();
-        model->setCues(talkCues({QStringLiteral("Opening"), QStringLiteral("Interview")}));
+        model->setCues(talkCues({QStringLiteral("Opening"), QStringLiteral("Interview"),
+                                 QStringLiteral("Muziek"), QStringLiteral("Afsluiting")}));
         ASSERT_TRUE(AppActions::shared().timerWindow);
         AppActions::shared().timerWindow();
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -225,8 +239,6 @@ TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAndThe
 TEST_F(TransportBarShortcutTest, AKeyHeldDownIsOnePress)
 {
     openWindows();
-    model->setCues(talkCues({QStringLiteral("Opening"), QStringLiteral("Interview"), QStringLiteral("Muziek"),
-                             QStringLiteral("Afsluiting")}));
     ASSERT_TRUE(activate(window.get()));
     QWidget *list = window->findChild<ShowOverviewView *>()->scrollArea();
     QLineEdit *name = showNameField();
@@ -250,27 +262,30 @@ TEST_F(TransportBarShortcutTest, AKeyHeldDownIsOnePress)
         // The first press leaves the field; the repeats then fall on the running order.
         {"Escape in the show's name", name, true, Qt::Key_Escape, {}, QStringLiteral("Opening")},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        model->stop();
-        if (c.live)
-            model->go();
-        c.focus->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.focus->hasFocus(); }, 5000));
-        hold(c.key, heldRepeats, c.meanwhile);
-        EXPECT_EQ(liveTitle(), c.onAir);
-    }
-    EXPECT_TRUE(list->hasFocus()) << "Escape left the field";
+    for (const Repeats repeats : {Repeats::flagged, Repeats::unflagged}) {
+        SCOPED_TRACE(repeatsName(repeats));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            model->stop();
+            if (c.live)
+                model->go();
+            c.focus->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.focus->hasFocus(); }, 5000));
+            hold(c.key, repeats, c.meanwhile);
+            EXPECT_EQ(liveTitle(), c.onAir);
+        }
+        EXPECT_TRUE(list->hasFocus()) << "Escape left the field";
 
-    // A field keeps every repeat of the keys it types.
-    model->stop();
-    name->setText(QStringLiteral("Gala"));
-    name->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
-    name->end(false);
-    hold(Qt::Key_Space, heldRepeats);
-    EXPECT_EQ(name->text(), QStringLiteral("Gala") + QString(heldRepeats + 1, QLatin1Char(' ')));
-    EXPECT_EQ(liveTitle(), std::nullopt);
+        // A field keeps every repeat of the keys it types.
+        model->stop();
+        name->setText(QStringLiteral("Gala"));
+        name->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+        name->end(false);
+        hold(Qt::Key_Space, repeats);
+        EXPECT_EQ(name->text(), QStringLiteral("Gala") + QString(11, QLatin1Char(' ')));
+        EXPECT_EQ(liveTitle(), std::nullopt);
+    }
 }
 
 TEST_F(TransportBarShortcutTest, TheTimerWindowRunsTheShowAsTheMainWindowDoes)
@@ -308,9 +323,9 @@ TEST_F(TransportBarShortcutTest, TheTimerWindowRunsTheShowAsTheMainWindowDoes)
 
         press(Qt::Key_Space);
         EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space in the timer window is GO";
-        hold(Qt::Key_Space, heldRepeats);
+        hold(Qt::Key_Space, Repeats::unflagged);
         EXPECT_EQ(liveTitle(), QStringLiteral("Interview")) << "a held Space is one GO";
-        hold(Qt::Key_Escape, heldRepeats, [&] { model->go(); });
+        hold(Qt::Key_Escape, Repeats::unflagged, [&] { model->go(); });
         EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "a held Escape is one STOP";
         press(Qt::Key_Escape);
         EXPECT_EQ(liveTitle(), std::nullopt) << "Escape in the timer window is STOP";
