@@ -6,6 +6,7 @@
 #include "model/AppLanguage.h"
 #include "model/OutsideText.h"
 #include "model/TimerScale.h"
+#include "remote/TimerWindowView.h"
 #include "views/style/AppFont.h"
 #include "views/style/NamedColor.h"
 #include "views/style/PlainLabel.h"
@@ -29,7 +30,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -160,6 +163,13 @@ TransportBar::TransportBar(CueListViewModel *viewModel, QWidget *parent)
         m_standbyLabel->setText(AppLanguage::shared().localized(QStringLiteral("pb.standby")));
     });
     refresh();
+}
+
+TransportBar::~TransportBar()
+{
+    // The timer window's pair would outlive the bar and swallow Space and Escape there.
+    for (const QPointer<QShortcut> &shortcut : std::as_const(m_shortcuts))
+        delete shortcut.data();
 }
 
 void TransportBar::buildStandbyRow(QWidget *column)
@@ -310,27 +320,74 @@ QPushButton *TransportBar::buildGoButton()
 
 void TransportBar::installShortcuts()
 {
-    // The keys are the show's only in the window the bar lives in: while that window is the active window and
-    // no dialog modal to it (or to the whole program) blocks its input. Every other window (the cue editor,
-    // the settings sheet, the timer window, any dialog, modal or not, any popup) keeps Space and Escape as
-    // its own keys, and a dialog modal to another window leaves this one's keys alone. Qt's window context is
-    // that rule: its shortcut map matches only while the bar's window is active and unblocked. (It would also
-    // match from a tool window owned by the bar's window; the program has none.)
-    m_goShortcut = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    m_goShortcut->setContext(Qt::WindowShortcut);
-    connect(m_goShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Space); });
-    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_stopShortcut->setContext(Qt::WindowShortcut);
-    connect(m_stopShortcut, &QShortcut::activated, this, [this] { triggerShortcut(Qt::Key_Escape); });
+    addShowKeys(this);
+    // The timer window gets its pair as it shows (it is made anew each time it opens).
     qApp->installEventFilter(this);
+}
+
+bool TransportBar::runsShowKeys(const QWidget *shown) const
+{
+    // The keys are the show's in the window the bar lives in and in the timer window of the bar's show, a
+    // display with no keys of its own. Every other window (the cue editor, the settings sheet, the help
+    // window, any dialog, modal or not, any popup) keeps Space and Escape as its own keys. Each of the two
+    // windows has a pair of shortcuts in Qt's window context, which matches only while that window is the
+    // active window and no dialog modal to it (or to the whole program) blocks its input: so a dialog modal
+    // to another window leaves their keys alone. (It would also match from a tool window owned by one of
+    // them; the program has none.)
+    if (shown == window())
+        return true;
+    const auto *timer = qobject_cast<const TimerWindowView *>(shown);
+    return timer && timer->viewModel() == m_viewModel;
+}
+
+bool TransportBar::hasShowKeys(const QWidget *shown) const
+{
+    return std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(),
+                       [shown](const QPointer<QShortcut> &shortcut) {
+                           return shortcut && shortcut->parentWidget()->window() == shown;
+                       });
+}
+
+void TransportBar::addShowKeys(QWidget *owner)
+{
+    m_shortcuts.removeIf([](const QPointer<QShortcut> &shortcut) { return !shortcut; });
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Escape)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), owner);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] { triggerShortcut(key); });
+        m_shortcuts.append(shortcut);
+    }
 }
 
 bool TransportBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || m_handingReturn || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto *field = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Show) {
+        if (field->isWindow() && runsShowKeys(field) && !hasShowKeys(field))
+            addShowKeys(field);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride) {
+        // A press comes past here as its override, before the shortcut map matches it: whether it repeats a
+        // held key.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape) {
+            if (event->type() == QEvent::KeyRelease) {
+                m_releasedKey = key->key();
+                m_releasedAt = key->timestamp();
+            } else {
+                m_pressRepeats =
+                    key->isAutoRepeat() || (key->timestamp() != 0 && key->key() == m_releasedKey &&
+                                            key->timestamp() == m_releasedAt);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress || m_handingReturn)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    auto *field = static_cast<QWidget *>(watched);
     const bool isReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     // A completer's list takes its Return itself; fields of other windows (the editor, a dialog) keep theirs.
@@ -352,26 +409,32 @@ bool TransportBar::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void TransportBar::handBack(QWidget *target, int key)
+void TransportBar::handBack(QWidget *target, int key, bool repeat)
 {
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
     // The shortcuts step aside meanwhile, or the key would come straight back to them.
-    m_goShortcut->setEnabled(false);
-    m_stopShortcut->setEnabled(false);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    const auto setShortcutsEnabled = [this](bool enabled) {
+        for (const QPointer<QShortcut> &shortcut : std::as_const(m_shortcuts)) {
+            if (shortcut)
+                shortcut->setEnabled(enabled);
+        }
+    };
+    setShortcutsEnabled(false);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &release);
-    m_goShortcut->setEnabled(true);
-    m_stopShortcut->setEnabled(true);
+    setShortcutsEnabled(true);
 }
 
 void TransportBar::triggerShortcut(int key)
 {
+    // Taken once, so a press whose override the filter did not see counts as a press of its own.
+    const bool repeat = std::exchange(m_pressRepeats, false);
     QWidget *focus = QApplication::focusWidget();
     if (isTextInput(focus)) {
-        // The shortcut took the key before the field saw it: hand it back.
-        handBack(focus, key);
+        // The shortcut took the key before the field saw it: hand it back, repeats too.
+        handBack(focus, key, repeat);
         // Escape then leaves a one-line field (after the field has had its say, such as ending an edit), so
         // that the next Space is GO again; it never stops the show.
         if (key == Qt::Key_Escape) {
@@ -383,6 +446,9 @@ void TransportBar::triggerShortcut(int key)
         }
         return;
     }
+    // A key held down is one press: the keyboard's repeats (every 40 ms after 0.66 s on X) run nothing.
+    if (repeat)
+        return;
     if (key == Qt::Key_Space)
         m_viewModel->go();
     else if (isLive())

@@ -143,6 +143,11 @@ bool TimerWindowView::hasLiveRow() const
     return m_viewModel && m_viewModel->showStartTime().has_value();
 }
 
+CueListViewModel *TimerWindowView::viewModel() const
+{
+    return m_viewModel;
+}
+
 void TimerWindowView::setDisplayMode(TimerDisplayMode mode)
 {
     setMode(mode, true);

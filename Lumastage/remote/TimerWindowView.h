@@ -62,6 +62,8 @@ public:
                     QWidget *parent = nullptr);
     ~TimerWindowView() override;
 
+    // The show it displays; none once that show's model is gone.
+    CueListViewModel *viewModel() const;
     TimerDisplayMode displayMode() const { return m_displayMode; }
     // What the switcher's buttons do: the change fades in over 0.2 s.
     void setDisplayMode(TimerDisplayMode mode);

@@ -1,9 +1,11 @@
 // GO and STOP from the keyboard in the program's real windows: Space and Escape run the show from the main
-// window alone, every other window (the editor, the timer, the help, a sheet, a popover) keeps them as its
-// own, a one-line field keeps its keys and Escape or Return leaves it, a dialog modal to the editor keeps its
-// keys and leaves the main window's alone; and every window opens within the screen.
+// window and the timer window, every other window (the editor, the help, a sheet, a popover) keeps them as
+// its own, a key held down is one press, a one-line field keeps its keys and Escape or Return leaves it, a
+// dialog modal to the editor keeps its keys and leaves the main window's alone; and every window opens within
+// the screen.
 #include "ShellFixture.h"
 #include "app/HelpWindowController.h"
+#include "app/TabBarView.h"
 #include "engine/CueListViewModel.h"
 #include "remote/TimerWindowView.h"
 #include "views/cuelist/MediaBrowserView.h"
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -71,16 +74,60 @@ void press(Qt::Key key)
     QTest::keyClick(static_cast<QWidget *>(nullptr), key);
 }
 
+// X repeats a held key as a release and a press stamped with the same time. Qt flags the pair as a repeat
+// when the press has already come in as it reads the release, and not otherwise, which a busy program often
+// meets.
+enum class Repeats { flagged, unflagged };
+
+// A key held down as X gives it: the press, ten repeats (the first 0.66 s later, then one every 40 ms),
+// then the release; each event to where the keyboard sends it at that moment, through the application, so
+// that the shortcut map sees it first. What `meanwhile` does happens while the key is down, before its
+// repeats.
+void hold(Qt::Key key, Repeats repeats, const std::function<void()> &meanwhile = {})
+{
+    // Each hold at a time of its own, as the keyboard's are.
+    static ulong clock = 0;
+    clock += 100000;
+    ulong time = clock;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        ASSERT_NE(target, nullptr) << "no window has the keyboard";
+        QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, false);
+    if (meanwhile)
+        meanwhile();
+    time += 660;
+    for (int i = 0; i < 10; ++i, time += 40) {
+        send(QEvent::KeyRelease, repeats == Repeats::flagged);
+        send(QEvent::KeyPress, repeats == Repeats::flagged);
+    }
+    send(QEvent::KeyRelease, false);
+}
+
+const char *repeatsName(Repeats repeats)
+{
+    return repeats == Repeats::flagged ? "repeats flagged" : "repeats not flagged";
+}
+
 } // namespace
 
 class TransportBarShortcutTest : public ShellFixture {
 protected:
-    // The main window over a show of two speaking slots, with the timer and the help window made.
+    // The main window over a show of four speaking slots, with the timer and the help window made.
     void openWindows()
     {
         mainWindow();
         model = window->viewModel();
-        model->setCues(talkCues({QStringLiteral("Opening"), QStringLiteral("Interview")}));
+        model->setCues(talkCues({QStringLiteral("Opening"), QStringLiteral("Interview"),
+                                 QStringLiteral("Muziek"), QStringLiteral("Afsluiting")}));
         ASSERT_TRUE(AppActions::shared().timerWindow);
         AppActions::shared().timerWindow();
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -121,7 +168,7 @@ protected:
     HelpWindowController help;
 };
 
-TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAlone)
+TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAndTheTimerAlone)
 {
     openWindows();
     ASSERT_TRUE(activate(window.get()));
@@ -150,7 +197,6 @@ TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAlone)
              QTest::mouseClick(form->widget(), Qt::LeftButton, {}, QPoint(4, 4));
              return editor;
          }},
-        {"timer window", [&]() -> QWidget * { return activate(timerWindow) ? timerWindow : nullptr; }},
         {"help window", [&]() -> QWidget * { return activate(help.window()) ? help.window() : nullptr; }},
         {"schedule popover",
          [&]() -> QWidget * {
@@ -187,6 +233,103 @@ TEST_F(TransportBarShortcutTest, SpaceAndEscapeRunTheShowFromTheMainWindowAlone)
             EXPECT_FALSE(shown->isVisible()) << "Escape closes it";
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TransportBarShortcutTest, AKeyHeldDownIsOnePress)
+{
+    openWindows();
+    ASSERT_TRUE(activate(window.get()));
+    QWidget *list = window->findChild<ShowOverviewView *>()->scrollArea();
+    QLineEdit *name = showNameField();
+    ASSERT_NE(name, nullptr);
+
+    // Where the focus is when the key goes down, whether a cue is on air then, and what is on air after.
+    struct Case {
+        const char *name;
+        QWidget *focus;
+        bool live;
+        Qt::Key key;
+        std::function<void()> meanwhile;
+        std::optional<QString> onAir;
+    };
+    const Case cases[] = {
+        {"Space in standby", list, false, Qt::Key_Space, {}, QStringLiteral("Opening")},
+        {"Space while a cue runs", list, true, Qt::Key_Space, {}, QStringLiteral("Interview")},
+        // The repeats would stop the cue that the phone started while the key was down.
+        {"Escape, with a GO from the phone meanwhile", list, true, Qt::Key_Escape, [&] { model->go(); },
+         QStringLiteral("Opening")},
+        // The first press leaves the field; the repeats then fall on the running order.
+        {"Escape in the show's name", name, true, Qt::Key_Escape, {}, QStringLiteral("Opening")},
+    };
+    for (const Repeats repeats : {Repeats::flagged, Repeats::unflagged}) {
+        SCOPED_TRACE(repeatsName(repeats));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            model->stop();
+            if (c.live)
+                model->go();
+            c.focus->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.focus->hasFocus(); }, 5000));
+            hold(c.key, repeats, c.meanwhile);
+            EXPECT_EQ(liveTitle(), c.onAir);
+        }
+        EXPECT_TRUE(list->hasFocus()) << "Escape left the field";
+
+        // A field keeps every repeat of the keys it types.
+        model->stop();
+        name->setText(QStringLiteral("Gala"));
+        name->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+        name->end(false);
+        hold(Qt::Key_Space, repeats);
+        EXPECT_EQ(name->text(), QStringLiteral("Gala") + QString(11, QLatin1Char(' ')));
+        EXPECT_EQ(liveTitle(), std::nullopt);
+    }
+}
+
+TEST_F(TransportBarShortcutTest, TheTimerWindowRunsTheShowAsTheMainWindowDoes)
+{
+    openWindows();
+    auto *tabBar = window->findChild<TabBarView *>();
+    ASSERT_NE(tabBar, nullptr);
+    // Each way of opening the timer window, from the main window, as the operator does; the window opened
+    // takes the keyboard.
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"brought to the front from the menu", [] { AppActions::shared().timerWindow(); }},
+        {"opened anew after it was closed",
+         [&] {
+             timerWindow->close();
+             AppActions::shared().timerWindow();
+         }},
+        {"full screen", [&] { tabBar->secondMonitorButton()->click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->stop();
+        ASSERT_TRUE(activate(window.get()));
+        c.open();
+        timerWindow = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *timer = qobject_cast<TimerWindowView *>(top); timer && timer->isVisible())
+                timerWindow = timer;
+        }
+        ASSERT_NE(timerWindow, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(timerWindow));
+
+        press(Qt::Key_Space);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "Space in the timer window is GO";
+        hold(Qt::Key_Space, Repeats::unflagged);
+        EXPECT_EQ(liveTitle(), QStringLiteral("Interview")) << "a held Space is one GO";
+        hold(Qt::Key_Escape, Repeats::unflagged, [&] { model->go(); });
+        EXPECT_EQ(liveTitle(), QStringLiteral("Opening")) << "a held Escape is one STOP";
+        press(Qt::Key_Escape);
+        EXPECT_EQ(liveTitle(), std::nullopt) << "Escape in the timer window is STOP";
+        EXPECT_TRUE(timerWindow->isActiveWindow());
     }
 }
 
