@@ -64,7 +64,8 @@ public:
     bool isShowingEmptyState() const;
     // The main text of the empty panel, as shown now.
     QString emptyStateText() const;
-    // The line over an older list that says why the last refresh failed; hidden while none failed.
+    // The line over the list that says why the last refresh failed, shown while an older list stays in view
+    // after a failed refresh and until one succeeds.
     ElidedLabel *failureNotice() const { return m_failureText; }
     // The footer's thumbnail of the selected clip, shown only when the hub holds one.
     QLabel *selectionPreview() const { return m_preview; }
