@@ -3,6 +3,7 @@
 #include "views/cuelist/MediaBrowserView.h"
 #include "PlayoutPanelFixture.h"
 #include "views/cuelist/PaintedButton.h"
+#include "views/style/ElidedLabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,7 +42,7 @@ TEST(MediaBrowserViewRulesTest, KindSymbolAndCellLabel)
     }
 }
 
-TEST(MediaBrowserViewRulesTest, FilterKeepsOrderIgnoresCaseAndUsesTheTextAsTyped)
+TEST(MediaBrowserViewRulesTest, FilterKeepsOrderAndIgnoresCaseAndBlanksAtTheEnds)
 {
     const QStringList names{"INTRO_V2", "Outro", "SUB/Intro Two", "ÉCLAT", "eclat"};
     struct Case {
@@ -51,7 +52,12 @@ TEST(MediaBrowserViewRulesTest, FilterKeepsOrderIgnoresCaseAndUsesTheTextAsTyped
     const QList<Case> cases = {
         {"", names},
         {"intro", {"INTRO_V2", "SUB/Intro Two"}},
-        {" two", {"SUB/Intro Two"}},
+        {" intro", {"INTRO_V2", "SUB/Intro Two"}},
+        {"intro ", {"INTRO_V2", "SUB/Intro Two"}},
+        {"\tintro\u00A0 ", {"INTRO_V2", "SUB/Intro Two"}},
+        {"   ", names},
+        // A blank inside the text is searched for.
+        {"o t", {"SUB/Intro Two"}},
         {"sub/", {"SUB/Intro Two"}},
         {"éclat", {"ÉCLAT"}},
         {"zzz", {}},
@@ -212,6 +218,9 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
         {"no device", false, serverClips(), true, {}, "Selecteer eerst een device", false},
         {"server without clips", true, {}, true, {}, "Geen media gevonden", true},
         {"nothing matches", true, serverClips(), true, "zzz", "Geen resultaten voor \"zzz\"", false},
+        {"nothing matches, blanks around", true, serverClips(), true, " zzz  ",
+         "Geen resultaten voor \"zzz\"", false},
+        {"server without clips, blanks searched", true, {}, true, "  ", "Geen media gevonden", true},
         {"list on its way", true, {}, false, {}, "Media laden...", false},
     };
     for (const Case &c : cases) {
@@ -287,4 +296,75 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
     EXPECT_EQ(again->countLabel()->text(), QStringLiteral("5 items"));
     EXPECT_FALSE(hub().mediaListError(server.id).has_value());
     again->reject();
+}
+
+TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucceeds)
+{
+    // The reply limit of 5 s lasts 500 ms.
+    setTimerScaleForTesting(0.1);
+    struct Case {
+        QString name;
+        std::function<QList<QByteArray>(const QString &)> server;
+        // What the server does once the refresh has failed, before it answers again.
+        std::function<void()> afterwards;
+    };
+    const QList<Case> cases = {
+        {"no answer within the reply limit",
+         [](const QString &line) {
+             return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
+         },
+         // The answer comes late; the link takes it as the expired request's, not as a list.
+         [this] { peer.sendToAll(playoutServerReply(QStringLiteral("CLS"), clips).join()); }},
+        {"link lost before the answer",
+         [this](const QString &line) {
+             if (line == QLatin1String("CLS"))
+                 QTimer::singleShot(0, &peer, [this] { peer.closeConnections(); });
+             return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
+         },
+         // The link is made again, as the operator's Reconnect does.
+         [this] {
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
+             hub().connect(server);
+         }},
+    };
+    MediaBrowserView *sheet = openBrowser(server.id);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 15000));
+    EXPECT_FALSE(sheet->failureNotice()->isVisibleTo(sheet));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
+        peer.setResponder(c.server);
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 15000));
+
+        // The older list stays in view, and the line over it says why it was not renewed.
+        EXPECT_FALSE(sheet->isShowingEmptyState());
+        EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("5 items"));
+        EXPECT_TRUE(sheet->failureNotice()->isVisibleTo(sheet));
+        EXPECT_EQ(sheet->failureNotice()->fullText(),
+                  QStringLiteral("Failed to fetch media list: ") + *hub().mediaListError(server.id));
+        EXPECT_GT(sheet->failureNotice()->fullText().size(),
+                  QStringLiteral("Failed to fetch media list: ").size());
+        // A search that finds nothing there says so; the failure stays said.
+        sheet->setSearchText(QStringLiteral("zzz"));
+        EXPECT_EQ(sheet->emptyStateText(), QStringLiteral("Geen resultaten voor \"zzz\""));
+        EXPECT_TRUE(sheet->failureNotice()->isVisibleTo(sheet));
+        sheet->setSearchText(QString());
+        c.afterwards();
+
+        // The next refresh that gets a list takes the line away.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
+        clips = serverClips().mid(1);
+        peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("4 items"); }, 15000));
+        EXPECT_FALSE(sheet->failureNotice()->isVisibleTo(sheet));
+        clips = serverClips();
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 15000));
+    }
+    sheet->reject();
 }

@@ -9,12 +9,22 @@
 
 namespace {
 
-// Whether position is a grapheme boundary of text: a cut there splits no character and no cluster.
-bool isGraphemeBoundary(const QString &text, qsizetype position)
+// Whether shown is a start piece and an end piece of text (either may be empty), each cut between two
+// grapheme clusters of the whole text.
+bool keptBetweenGraphemes(const QString &text, const QString &shown)
 {
+    QList<bool> boundary(text.size() + 1, false);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+        boundary[at] = true;
+    for (qsizetype start = 0; start <= shown.size(); ++start) {
+        const qsizetype end = text.size() - (shown.size() - start);
+        if (boundary[start] && boundary[end] &&
+            QStringView(text).left(start) == QStringView(shown).left(start) &&
+            QStringView(text).mid(end) == QStringView(shown).mid(start))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -23,7 +33,11 @@ TEST(ShownLineTest, ALongTextKeepsTheEndInViewCutBetweenGraphemes)
 {
     const QString emoji = QString::fromUcs4(U"\U0001F3AC");
     const QString accented = QStringLiteral("e\u0301");
+    const QString flag = QString::fromUcs4(U"\U0001F1F3\U0001F1F1");
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
     const qsizetype n = shownLineMaxChars;
+    // A run of flags wider than the kept part, starting two places in: flags pair from the run's start.
+    const QString flags = QStringLiteral("ab") + flag.repeated(n / 2);
     const QString tail = QString(3 * n, QLatin1Char('y')) + QStringLiteral("END");
     const struct {
         const char *what;
@@ -47,25 +61,37 @@ TEST(ShownLineTest, ALongTextKeepsTheEndInViewCutBetweenGraphemes)
          Qt::ElideRight,
          {},
          QStringLiteral("a")},
+        {"flags across the cut", flags + tail, Qt::ElideRight, QStringLiteral("ab"), flag},
+        {"an odd run of regional indicators across the cut",
+         QStringLiteral("ab") + flag.left(2) + flags.mid(2) + tail,
+         Qt::ElideRight,
+         QStringLiteral("ab"),
+         {}},
+        {"a ZWJ family across the cut",
+         QString(n - 3, QLatin1Char('a')) + family + tail,
+         Qt::ElideRight,
+         {},
+         QStringLiteral("a")},
         {"cut at the start", QStringLiteral("BEGIN") + tail, Qt::ElideLeft, QStringLiteral("y"),
          QStringLiteral("END")},
         {"a pair across a cut at the start", emoji + tail.right(n - 1), Qt::ElideLeft, QStringLiteral("y"),
          QStringLiteral("END")},
+        {"flags across a cut at the start", flags + QStringLiteral("END"), Qt::ElideLeft, flag,
+         QStringLiteral("END")},
         {"cut in the middle", QStringLiteral("BEGIN") + tail, Qt::ElideMiddle, QStringLiteral("BEGIN"),
+         QStringLiteral("END")},
+        {"flags across a cut in the middle", flags.left(n) + tail, Qt::ElideMiddle, QStringLiteral("ab"),
          QStringLiteral("END")},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.what);
         const QString shown = shownLine(row.text, row.mode);
         EXPECT_LE(shown.size(), n);
-        EXPECT_GE(shown.size(), n - 2);
+        // At most one cluster (a family of eight units) short of the bound.
+        EXPECT_GE(shown.size(), n - 7);
         EXPECT_TRUE(shown.startsWith(row.startsWith));
         EXPECT_TRUE(shown.endsWith(row.endsWith));
-        // The kept part is a piece of the text that begins and ends on grapheme boundaries.
-        const qsizetype at = row.mode == Qt::ElideMiddle ? 0 : row.text.indexOf(shown);
-        ASSERT_GE(at, 0);
-        EXPECT_TRUE(isGraphemeBoundary(row.text, at));
-        EXPECT_TRUE(isGraphemeBoundary(row.text, at + (row.mode == Qt::ElideMiddle ? n / 2 : shown.size())));
+        EXPECT_TRUE(keptBetweenGraphemes(row.text, shown));
     }
 }
 

@@ -4,9 +4,12 @@
 #include "PanelText.h"
 #include "RoundedPanel.h"
 #include "devices/CasparCGClient.h"
+#include "model/OutsideText.h"
 #include "model/TimerScale.h"
 #include "views/style/AppFont.h"
+#include "views/style/ElidedLabel.h"
 #include "views/style/NamedColor.h"
+#include "views/style/PlainText.h"
 #include "views/style/SymbolIcons.h"
 
 #include <QCache>
@@ -41,6 +44,20 @@ constexpr int gridInset = 16;
 constexpr int cellHeight = 136;
 constexpr int refreshThumbnailDelayMs = 1500;
 constexpr qsizetype fittedCacheBytes = 16 * 1024 * 1024;
+
+// What is searched for: blanks at the ends of the typed text are a slip of the keyboard, not part of a
+// name.
+QString searchTerm(const QString &searchText)
+{
+    return searchText.trimmed();
+}
+
+// Why the device's list could not be fetched, in the log's words; the reason comes from outside, so only a
+// short excerpt of it.
+QString listFailureText(const QString &reason)
+{
+    return QStringLiteral("Failed to fetch media list: ") + outsideExcerpt(reason);
+}
 
 RoundedPanel *bar(QWidget *parent)
 {
@@ -248,6 +265,21 @@ MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUui
     column->addWidget(header);
     column->addWidget(horizontalDivider(this));
 
+    auto *failureBand = new RoundedPanel(this);
+    failureBand->setLook(namedColor(NamedColor::orange, 0.1), Qt::transparent, 0, 0);
+    auto *failureRow = new QHBoxLayout(failureBand);
+    failureRow->setContentsMargins(20, 8, 20, 8);
+    failureRow->setSpacing(8);
+    failureRow->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                      namedColor(NamedColor::orange), failureBand));
+    m_failureText = new ElidedLabel(Qt::ElideRight, failureBand);
+    m_failureText->setFont(appFont(11));
+    setTextColor(m_failureText, namedColor(NamedColor::orange));
+    failureRow->addWidget(m_failureText, 1);
+    failureBand->setVisible(false);
+    m_failureBand = failureBand;
+    column->addWidget(failureBand);
+
     m_content = new QStackedWidget(this);
     m_emptyState = new QWidget(m_content);
     auto *empty = new QVBoxLayout(m_emptyState);
@@ -361,12 +393,13 @@ MediaBrowserView *MediaBrowserView::open(QWidget *parent, CasparCGClient *hub,
 
 QStringList MediaBrowserView::filteredMedia(const QStringList &names, const QString &searchText)
 {
-    if (searchText.isEmpty())
+    const QString term = searchTerm(searchText);
+    if (term.isEmpty())
         return names;
     QStringList shown;
     shown.reserve(names.size());
     for (const QString &name : names) {
-        if (name.contains(searchText, Qt::CaseInsensitive))
+        if (name.contains(term, Qt::CaseInsensitive))
             shown.append(name);
     }
     return shown;
@@ -500,6 +533,15 @@ void MediaBrowserView::refilter()
 
 void MediaBrowserView::updateEmptyState()
 {
+    // A refresh that failed is said, as the log says it: over the older list, which stays but may no longer
+    // be the server's, or in the empty panel when no list came before. Neither is an empty server.
+    const std::optional<QString> failure = m_hub->mediaListError(m_deviceID);
+    const bool listHeld = !m_hub->mediaList(m_deviceID).isEmpty();
+    m_failureBand->setVisible(failure && listHeld);
+    if (failure && listHeld) {
+        m_failureText->setFullText(listFailureText(*failure));
+        m_failureText->setToolTip(plainToolTip(m_failureText->fullText()));
+    }
     if (!m_shown.isEmpty()) {
         m_content->setCurrentWidget(m_grid);
         return;
@@ -508,24 +550,23 @@ void MediaBrowserView::updateEmptyState()
     QString text;
     bool hint = false;
     const bool loading = m_hub->isLoadingMedia();
-    // A refresh that failed is no empty server: the panel says why, as the log does.
-    const std::optional<QString> failure = m_hub->mediaListError(m_deviceID);
+    const QString term = searchTerm(m_searchText);
     if (loading) {
         text = QStringLiteral("Media laden...");
     } else if (!m_deviceID) {
         icon = QStringLiteral("server.rack");
         text = QStringLiteral("Selecteer eerst een device");
-    } else if (failure) {
+    } else if (failure && !listHeld) {
         icon = QStringLiteral("exclamationmark.triangle.fill");
-        text = QStringLiteral("Failed to fetch media list: ") + *failure;
+        text = listFailureText(*failure);
         hint = true;
-    } else if (m_searchText.isEmpty()) {
+    } else if (term.isEmpty()) {
         icon = QStringLiteral("photo.on.rectangle.angled");
         text = QStringLiteral("Geen media gevonden");
         hint = true;
     } else {
         icon = QStringLiteral("magnifyingglass");
-        text = QStringLiteral("Geen resultaten voor \"") + m_searchText + QLatin1Char('"');
+        text = QStringLiteral("Geen resultaten voor \"") + term + QLatin1Char('"');
     }
     m_emptySpinner->setVisible(loading);
     m_emptyIcon->setVisible(!icon.isEmpty());

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CasparCGClient;
+class ElidedLabel;
 class PaintedButton;
 class QLabel;
 class QLineEdit;
@@ -32,8 +33,8 @@ public:
     static MediaBrowserView *open(QWidget *parent, CasparCGClient *hub, const std::optional<QUuid> &deviceID,
                                   OnSelect onSelect);
 
-    // The names that contain the search text, ignoring letter case, in the list's order; all for an empty
-    // text.
+    // The names that contain the search text, ignoring letter case and blanks at its ends, in the list's
+    // order; all for a text of blanks or none.
     static QStringList filteredMedia(const QStringList &names, const QString &searchText);
     // The symbol of a clip's kind, read from its upper-cased name.
     static QString mediaTypeIcon(const QString &name);
@@ -63,6 +64,9 @@ public:
     bool isShowingEmptyState() const;
     // The main text of the empty panel, as shown now.
     QString emptyStateText() const;
+    // The line over the list that says why the last refresh failed, shown while an older list stays in view
+    // after a failed refresh and until one succeeds.
+    ElidedLabel *failureNotice() const { return m_failureText; }
     // The footer's thumbnail of the selected clip, shown only when the hub holds one.
     QLabel *selectionPreview() const { return m_preview; }
     // The names whose thumbnails the grid's painted cells asked for (each once).
@@ -97,6 +101,10 @@ private:
 
     QStringListModel *m_model = nullptr;
     QListView *m_grid = nullptr;
+    // The older list stays in view when a refresh fails; this band says that it may no longer be the
+    // server's.
+    QWidget *m_failureBand = nullptr;
+    ElidedLabel *m_failureText = nullptr;
     QStackedWidget *m_content = nullptr;
     QWidget *m_emptyState = nullptr;
     QLabel *m_emptyIcon = nullptr;

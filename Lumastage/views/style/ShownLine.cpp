@@ -1,34 +1,10 @@
 #include "ShownLine.h"
 
+#include "model/OutsideText.h"
+
 #include <QFontMetrics>
-#include <QTextBoundaryFinder>
 
 namespace {
-
-// Enough text past a cut for the grapheme rules to see the whole cluster the cut falls in.
-constexpr qsizetype clusterContext = 64;
-
-enum class Towards { start, end };
-
-// The grapheme boundary nearest position in the given direction, looking only at the text around it; within
-// a cluster longer than the context the cut falls between code points.
-qsizetype graphemeBoundary(const QString &text, qsizetype position, Towards towards)
-{
-    if (position <= 0 || position >= text.size())
-        return qBound<qsizetype>(0, position, text.size());
-    const qsizetype from = qMax<qsizetype>(0, position - clusterContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
-                               text.mid(from, position - from + clusterContext));
-    finder.setPosition(position - from);
-    if (finder.isAtBoundary())
-        return position;
-    const qsizetype found = towards == Towards::start ? finder.toPreviousBoundary() : finder.toNextBoundary();
-    if (found > 0 && from + found < qMin(text.size(), position + clusterContext))
-        return from + found;
-    if (!text.at(position - 1).isHighSurrogate() || !text.at(position).isLowSurrogate())
-        return position;
-    return towards == Towards::start ? position - 1 : position + 1;
-}
 
 void turnLineBreaks(QString &text)
 {
@@ -58,12 +34,12 @@ QString shownLine(const QString &text, Qt::TextElideMode mode)
     if (text.size() <= shownLineMaxChars)
         shown = text;
     else if (mode == Qt::ElideLeft)
-        shown = text.mid(graphemeBoundary(text, text.size() - shownLineMaxChars, Towards::end));
+        shown = text.mid(graphemeCut(text, text.size() - shownLineMaxChars, CutTowards::end));
     else if (mode == Qt::ElideMiddle)
-        shown = text.left(graphemeBoundary(text, half, Towards::start)) +
-                text.mid(graphemeBoundary(text, text.size() - half, Towards::end));
+        shown = text.left(graphemeCut(text, half, CutTowards::start)) +
+                text.mid(graphemeCut(text, text.size() - half, CutTowards::end));
     else
-        shown = text.left(graphemeBoundary(text, shownLineMaxChars, Towards::start));
+        shown = text.left(graphemeCut(text, shownLineMaxChars, CutTowards::start));
     turnLineBreaks(shown);
     return shown;
 }
