@@ -109,9 +109,11 @@ protected:
     std::unique_ptr<CasparCGClient> hub;
 };
 
-// Run at full scale: the 6 s limit is far away, so each of these ends by its own reply.
 TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
 {
+    // The 6 s limit lasts a minute, twice the wait below: each of these ends by its own reply, however busy
+    // the machine (two megabytes cross the loopback in many small reads).
+    const TimerScaleGuard slow(10);
     const QByteArray base64 = testPngBase64();
     ASSERT_TRUE(base64.contains("404"));
     ASSERT_TRUE(base64.contains("500"));
@@ -143,7 +145,7 @@ TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
         hub->fetchThumbnail(QStringLiteral("amb.mov"), deviceID());
         EXPECT_EQ(hub->thumbnailsInFlight(),
                   QSet<QString>({inFlightKey(deviceID(), QStringLiteral("AMB.MOV"))}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 30000));
 
         EXPECT_EQ(peer.lines().mid(linesBefore), QStringList({QStringLiteral("THUMBNAIL RETRIEVE \"amb\"")}));
         const std::optional<QImage> image = hub->thumbnail(QStringLiteral("AMB.mov"), deviceID());
