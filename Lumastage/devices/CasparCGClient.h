@@ -127,12 +127,12 @@ public:
     static std::optional<double> parseCINF(const QString &reply);
 
     // Thumbnails. Pictures are decoded on worker threads and kept at the size the media browser shows at
-    // most (its largest thumbnail box at twice the pixel density). A JPEG, and a PNG of 8 bits a channel
-    // that is not interlaced, are decoded straight to that size; any other PNG is decoded whole at its own
-    // depth and then scaled, mostly through a copy widened to 32 or 64 bits a pixel. A picture whose
-    // decoding would hold more than thumbnailDecodeLimitBytes at once, counted from its header before any
-    // pixel is decoded, is refused; the pictures kept stay within thumbnailCacheBytes, the oldest going
-    // first.
+    // most (its largest thumbnail box at twice the pixel density). A JPEG, and a true-colour PNG of 8 bits a
+    // channel that is not interlaced, are decoded straight to that size; any other PNG (palette, grey, 16
+    // bits a channel, interlaced) is decoded whole at its own depth and then scaled, most of them through a
+    // copy widened to 32 or 64 bits a pixel. A picture whose decoding would hold more than
+    // thumbnailDecodeLimitBytes at once, counted from its header before any pixel is decoded, is refused;
+    // the pictures kept stay within thumbnailCacheBytes, the oldest going first.
     static constexpr QSize thumbnailMaxSize{328, 172};
     static constexpr qint64 thumbnailDecodeLimitBytes = 16 * 1024 * 1024;
     static constexpr qint64 thumbnailCacheBytes = 48 * 1024 * 1024;

@@ -304,9 +304,9 @@ std::optional<QImage::Format> scalingCopyFormat(QImage::Format format)
 }
 
 // The most a decoder holds at once for a picture of this size and format that must end at the shown size:
-// the whole picture at its own depth, and the copy that scaling makes. A JPEG or a plain 8-bit PNG decoded
-// straight to the shown size holds less; this is their bound all the same. A format the decoder does not
-// tell beforehand counts as the widest it can decode to.
+// the whole picture at its own depth, and the copy that scaling makes. A JPEG or a true-colour 8-bit PNG,
+// decoded straight to the shown size, holds less; this is their bound all the same. A format the decoder does
+// not tell beforehand counts as the widest it can decode to.
 qint64 decodingBytes(QSize size, QImage::Format format, bool scaled)
 {
     if (format == QImage::Format_Invalid)
