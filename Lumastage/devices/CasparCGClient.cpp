@@ -126,7 +126,12 @@ CasparCGClient::CasparCGClient(QSettings *settings, QObject *parent)
 }
 
 // Links are children and go with the hub; their late reports find it gone. Nothing is closed or saved here.
-CasparCGClient::~CasparCGClient() = default;
+// Pictures still waiting for a decoder are of no use to anyone any more: only the decodes under way are
+// waited for, when the pool goes with the other children.
+CasparCGClient::~CasparCGClient()
+{
+    m_thumbnailDecoders->clear();
+}
 
 void CasparCGClient::setDevices(const QList<Device> &devices)
 {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QSize>
@@ -125,10 +126,13 @@ public:
                        std::function<void(std::optional<double>)> completion);
     static std::optional<double> parseCINF(const QString &reply);
 
-    // Thumbnails. Pictures are decoded on worker threads straight to the size the media browser shows at
-    // most (its largest thumbnail box at twice the pixel density); one that would decode larger than
-    // thumbnailDecodeLimitBytes is refused, and the pictures kept stay within thumbnailCacheBytes, the oldest
-    // going first.
+    // Thumbnails. Pictures are decoded on worker threads and kept at the size the media browser shows at
+    // most (its largest thumbnail box at twice the pixel density). A JPEG, and a true-colour PNG of 8 bits a
+    // channel that is not interlaced, are decoded straight to that size; any other PNG (palette, grey, 16
+    // bits a channel, interlaced) is decoded whole at its own depth and then scaled, most of them through a
+    // copy widened to 32 or 64 bits a pixel. A picture whose decoding would hold more than
+    // thumbnailDecodeLimitBytes at once, counted from its header before any pixel is decoded, is refused;
+    // the pictures kept stay within thumbnailCacheBytes, the oldest going first.
     static constexpr QSize thumbnailMaxSize{328, 172};
     static constexpr qint64 thumbnailDecodeLimitBytes = 16 * 1024 * 1024;
     static constexpr qint64 thumbnailCacheBytes = 48 * 1024 * 1024;
@@ -137,7 +141,8 @@ public:
     std::optional<QImage> thumbnail(const QString &clipName, const QUuid &deviceID) const;
     void fetchThumbnail(const QString &clipName, const QUuid &deviceID);
     void requestThumbnails(const QUuid &deviceID);
-    // Forgets every thumbnail of the device, so each can be fetched again.
+    // Forgets every thumbnail of the device, so each can be fetched again; a picture still on its way or
+    // being decoded is not kept when it arrives, and a fetch for it starts afresh at once.
     void dropThumbnails(const QUuid &deviceID);
     static std::optional<QImage> parseThumbnailResponse(const QString &reply);
     // The bytes of the pictures kept now.
@@ -212,15 +217,31 @@ private:
     // Replies are numbered as they arrive and parsed on worker threads: a list is stored only when no later
     // reply has stored one, so lists land in the order their replies came.
     quint64 listReplyArrived() { return ++m_listReplies; }
-    void storeListReply(ServerList list, const QUuid &id, quint64 replyNumber, const QStringList &names);
+    // What became of a list that arrived: its names, whether they were stored (not when a later reply had
+    // stored a list first, nor when the hub has gone), and whether the name asked about is among them.
+    struct ListReplyOutcome {
+        QStringList names;
+        bool stored = false;
+        bool listed = false;
+    };
+    // Every request takes a list that arrived this way: numbered, parsed on a worker thread (where the name
+    // asked about, if any, is looked up too), then stored on the GUI thread, where then runs once, also when
+    // the hub has gone by then.
+    static void takeListReply(const QPointer<CasparCGClient> &hub, ServerList list, const QUuid &id,
+                              const QString &text, const std::optional<QString> &askedName,
+                              std::function<void(const ListReplyOutcome &)> then);
+    bool storeListReply(ServerList list, const QUuid &id, quint64 replyNumber, const QStringList &names);
     void recordListError(ServerList list, const QUuid &id, quint64 replyNumber, const QString &description);
     void checkListed(ServerList list, const QString &name, const QUuid &deviceID,
                      std::function<void(bool)> completion);
     void setLoadingMedia(bool loading);
     void setLoadingTemplates(bool loading);
-    void setLoading(ServerList list, bool loading);
-    void finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, const QString &thumbnailKey,
-                         const std::optional<QImage> &image);
+    // The loading flag is up while any plain refresh of the list is under way, on any device: it comes down
+    // once the last of them has been handled, whatever order their replies are parsed in.
+    void refreshStarted(ServerList list);
+    void refreshEnded(ServerList list);
+    void finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, quint64 dropsBefore,
+                         const QString &thumbnailKey, const std::optional<QImage> &image);
     void requestThumbnailBatch(const QUuid &deviceID, const QStringList &names, qsizetype position);
     void storeThumbnail(const QUuid &deviceID, const QString &thumbnailKey, const QImage &image);
 
@@ -246,17 +267,21 @@ private:
     quint64 m_listReplies = 0;
     bool m_isLoadingMedia = false;
     bool m_isLoadingTemplates = false;
+    int m_mediaRefreshes = 0;
+    int m_templateRefreshes = 0;
     // Links are children of the hub; a dropped link is deleted later, never inside its own callback.
     QHash<QUuid, ServerConnection *> m_connections;
     // The same objects as in m_connections (owned there); an entry goes when its link is dropped.
     QHash<QUuid, ATEMConnection *> m_atemConnections;
     QHash<QUuid, QHash<QString, QImage>> m_thumbnails;
     QSet<QString> m_thumbnailsInFlight;
+    // How often each device's thumbnails were dropped: a request started before the last drop keeps nothing.
+    QHash<QUuid, quint64> m_thumbnailDrops;
     // Every picture in m_thumbnails once, oldest first, and the bytes they hold together.
     QList<QPair<QUuid, QString>> m_thumbnailOrder;
     qint64 m_thumbnailBytes = 0;
     // A child of the hub with few threads, so that few pictures are being decoded at once; deleting the hub
-    // waits for the one under way.
+    // drops the decodes still queued and waits only for those under way.
     QThreadPool *m_thumbnailDecoders = nullptr;
     // Children of the hub, like the links.
     QHash<QUuid, AutoscriptClient *> m_autoscriptClients;

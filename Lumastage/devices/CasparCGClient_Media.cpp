@@ -268,8 +268,60 @@ std::optional<QImage> thumbnailFromReply(const QByteArray &gathered)
     return CasparCGClient::parseThumbnailResponse(*text);
 }
 
-// The picture in the bytes, decoded at most at the size the browser shows: the header gives the size before
-// any pixel is decoded, so a small file that would unpack to a huge picture costs nothing but its refusal.
+// The bytes a picture of this size and format holds.
+qint64 imageBytes(QSize size, QImage::Format format)
+{
+    const qint64 bitsPerLine = qint64(size.width()) * QImage::toPixelFormat(format).bitsPerPixel();
+    // Lines are padded to 32 bits.
+    return (bitsPerLine + 31) / 32 * 4 * size.height();
+}
+
+// Scaling takes a picture as it is in these formats; any other is first copied into a wider one (what Qt's
+// smooth scaling does), and that copy is held beside the decoded picture.
+std::optional<QImage::Format> scalingCopyFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return std::nullopt;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+        return QImage::Format_RGBA64_Premultiplied;
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4:
+        return QImage::Format_RGBA32FPx4_Premultiplied;
+    default:
+        return QImage::Format_ARGB32_Premultiplied;
+    }
+}
+
+// The most a decoder holds at once for a picture of this size and format that must end at the shown size:
+// the whole picture at its own depth, and the copy that scaling makes. A JPEG or a true-colour 8-bit PNG,
+// decoded straight to the shown size, holds less; this is their bound all the same. A format the decoder does
+// not tell beforehand counts as the widest it can decode to.
+qint64 decodingBytes(QSize size, QImage::Format format, bool scaled)
+{
+    if (format == QImage::Format_Invalid)
+        format = QImage::Format_RGBA32FPx4;
+    qint64 bytes = imageBytes(size, format);
+    if (scaled) {
+        if (const std::optional<QImage::Format> copy = scalingCopyFormat(format))
+            bytes += imageBytes(size, *copy);
+    }
+    return bytes;
+}
+
+// The picture in the bytes, at most at the size the browser shows: the header gives the size and the depth
+// before any pixel is decoded, so a small file that would unpack to a huge picture costs nothing but its
+// refusal.
 std::optional<QImage> decodeThumbnail(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -277,25 +329,24 @@ std::optional<QImage> decodeThumbnail(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isEmpty() ||
-        qint64(size.width()) * size.height() * 4 > CasparCGClient::thumbnailDecodeLimitBytes)
+    if (size.isEmpty())
         return std::nullopt;
-    const QSize shown =
-        size.boundedTo(CasparCGClient::thumbnailMaxSize) == size
-            ? size
-            : size.scaled(CasparCGClient::thumbnailMaxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    reader.setScaledSize(shown);
+    const bool scaled = size.boundedTo(CasparCGClient::thumbnailMaxSize) != size;
+    if (decodingBytes(size, reader.imageFormat(), scaled) > CasparCGClient::thumbnailDecodeLimitBytes)
+        return std::nullopt;
+    if (scaled)
+        reader.setScaledSize(
+            size.scaled(CasparCGClient::thumbnailMaxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
     return image;
 }
 
-// Parses a CLS or TLS reply on a worker thread, with whatever else must look at every name there; then gets
-// the value on the GUI thread, also when the hub has gone by then (the completions still run).
-template <typename Work, typename Then> void offGuiThread(Work work, Then then)
+// A request's in-flight key is this followed by the picture's thumbnail key.
+QString inFlightKeyPrefix(const QUuid &deviceID)
 {
-    runOffGuiThread(QCoreApplication::instance(), std::move(work), std::move(then));
+    return deviceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('_');
 }
 
 bool validPort(qint64 port)
@@ -331,22 +382,17 @@ void CasparCGClient::fetchList(ServerList list, const QUuid &deviceID, std::func
     }
     QPointer<CasparCGClient> self(this);
     link->sendWithResponse(listCommand(list), [self, list, deviceID, completion](const LinkReply &reply) {
-        const quint64 number = self ? self->listReplyArrived() : 0;
         if (!reply.ok()) {
             logLine((list == ServerList::media ? QStringLiteral("Failed to fetch media list (async): ")
                                                : QStringLiteral("Failed to fetch template list (async): ")) +
                     reply.error->description);
             if (self)
-                self->recordListError(list, deviceID, number, reply.error->description);
+                self->recordListError(list, deviceID, self->listReplyArrived(), reply.error->description);
             completion();
             return;
         }
-        offGuiThread([text = reply.text] { return parseListReply(text); },
-                     [self, list, deviceID, number, completion](const QStringList &names) {
-                         if (self)
-                             self->storeListReply(list, deviceID, number, names);
-                         completion();
-                     });
+        takeListReply(self, list, deviceID, reply.text, std::nullopt,
+                      [completion](const ListReplyOutcome &) { completion(); });
     });
 }
 
@@ -369,32 +415,32 @@ void CasparCGClient::refreshList(ServerList list, const std::optional<QUuid> &de
                       : QStringLiteral("No connection for template list"));
         return;
     }
-    setLoading(list, true);
+    refreshStarted(list);
     QPointer<CasparCGClient> self(this);
     const QUuid id = *deviceID;
     link->sendWithResponse(listCommand(list), [self, list, media, id](const LinkReply &reply) {
         if (!self)
             return;
-        const quint64 number = self->listReplyArrived();
         if (!reply.ok()) {
-            self->setLoading(list, false);
-            self->recordListError(list, id, number, reply.error->description);
+            self->recordListError(list, id, self->listReplyArrived(), reply.error->description);
+            self->refreshEnded(list);
             logLine((media ? QStringLiteral("Failed to fetch media list: ")
                            : QStringLiteral("Failed to fetch template list: ")) +
                     reply.error->description);
             return;
         }
-        // The flag stays up until the names are stored, so the browser says it is loading meanwhile.
-        offGuiThread([text = reply.text] { return parseListReply(text); },
-                     [self, list, media, id, number](const QStringList &names) {
-                         if (!self)
-                             return;
-                         self->storeListReply(list, id, number, names);
-                         self->setLoading(list, false);
-                         logLine((media ? QStringLiteral("Loaded %1 media files")
-                                        : QStringLiteral("Loaded %1 templates"))
-                                     .arg(names.size()));
-                     });
+        // The flag stays up until the names are stored, so the browser says it is loading meanwhile. A list
+        // that a later reply has overtaken is not stored, and so not reported as loaded.
+        takeListReply(self, list, id, reply.text, std::nullopt,
+                      [self, list, media](const ListReplyOutcome &outcome) {
+                          if (!self)
+                              return;
+                          self->refreshEnded(list);
+                          if (outcome.stored)
+                              logLine((media ? QStringLiteral("Loaded %1 media files")
+                                             : QStringLiteral("Loaded %1 templates"))
+                                          .arg(outcome.names.size()));
+                      });
     });
 }
 
@@ -466,17 +512,28 @@ void CasparCGClient::checkListed(ServerList list, const QString &name, const QUu
                 completion(false);
                 return;
             }
-            const quint64 number = self ? self->listReplyArrived() : 0;
-            offGuiThread(
-                [text = reply.text, name] {
-                    const QStringList names = parseListReply(text);
-                    return std::make_pair(names, isListed(names, name));
-                },
-                [self, list, deviceID, number, completion](const std::pair<QStringList, bool> &parsed) {
-                    if (self)
-                        self->storeListReply(list, deviceID, number, parsed.first);
-                    completion(parsed.second);
-                });
+            takeListReply(self, list, deviceID, reply.text, name,
+                          [completion](const ListReplyOutcome &outcome) { completion(outcome.listed); });
+        });
+}
+
+void CasparCGClient::takeListReply(const QPointer<CasparCGClient> &hub, ServerList list, const QUuid &id,
+                                   const QString &text, const std::optional<QString> &askedName,
+                                   std::function<void(const ListReplyOutcome &)> then)
+{
+    const quint64 number = hub ? hub->listReplyArrived() : 0;
+    // The application, not the hub, is the context: the callers' completions run also when the hub has gone.
+    runOffGuiThread(
+        QCoreApplication::instance(),
+        [text, askedName] {
+            ListReplyOutcome outcome;
+            outcome.names = parseListReply(text);
+            outcome.listed = askedName && isListed(outcome.names, *askedName);
+            return outcome;
+        },
+        [hub, list, id, number, then = std::move(then)](ListReplyOutcome outcome) {
+            outcome.stored = hub && hub->storeListReply(list, id, number, outcome.names);
+            then(outcome);
         });
 }
 
@@ -558,8 +615,7 @@ std::optional<QImage> CasparCGClient::thumbnail(const QString &clipName, const Q
 void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &deviceID)
 {
     const QString thumbnailKey = clipName.toUpper();
-    const QString inFlightKey =
-        deviceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('_') + thumbnailKey;
+    const QString inFlightKey = inFlightKeyPrefix(deviceID) + thumbnailKey;
     const auto cached = m_thumbnails.constFind(deviceID);
     if (cached != m_thumbnails.cend() && cached->contains(thumbnailKey))
         return;
@@ -572,19 +628,20 @@ void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &device
         return;
     }
     QPointer<CasparCGClient> self(this);
+    const quint64 dropsBefore = m_thumbnailDrops.value(deviceID);
     AmcpOneShotRequest::start(
         target->host, quint16(target->port),
         QStringLiteral("THUMBNAIL RETRIEVE ") + amcpQuoted(withoutExtension(clipName)),
         scaledMs(thumbnailDeadlineMs), thumbnailReplyLimitBytes, isFramedReplyComplete,
-        [self, inFlightKey, deviceID, thumbnailKey](Outcome, const QByteArray &gathered) {
+        [self, inFlightKey, deviceID, dropsBefore, thumbnailKey](Outcome, const QByteArray &gathered) {
             // Every ending, the deadline included, reaches here, so the in-flight key never stays behind. The
             // key stays until the picture is decoded, so it is not asked for again meanwhile.
             if (!self)
                 return;
             runOffGuiThread(
                 self, [gathered] { return thumbnailFromReply(gathered); },
-                [self, inFlightKey, deviceID, thumbnailKey](const std::optional<QImage> &image) {
-                    self->finishThumbnail(inFlightKey, deviceID, thumbnailKey, image);
+                [self, inFlightKey, deviceID, dropsBefore, thumbnailKey](const std::optional<QImage> &image) {
+                    self->finishThumbnail(inFlightKey, deviceID, dropsBefore, thumbnailKey, image);
                 },
                 self->m_thumbnailDecoders);
         });
@@ -597,6 +654,11 @@ void CasparCGClient::requestThumbnails(const QUuid &deviceID)
 
 void CasparCGClient::dropThumbnails(const QUuid &deviceID)
 {
+    // The requests under way end unheard, and their keys go now, so that the pictures can be asked for again
+    // at once rather than when those requests end.
+    ++m_thumbnailDrops[deviceID];
+    const QString keyPrefix = inFlightKeyPrefix(deviceID);
+    m_thumbnailsInFlight.removeIf([&](const QString &key) { return key.startsWith(keyPrefix); });
     const auto device = m_thumbnails.constFind(deviceID);
     if (device == m_thumbnails.cend())
         return;
@@ -646,17 +708,18 @@ void CasparCGClient::storeList(ServerList list, const QUuid &id, const QStringLi
         storeTemplateList(id, names);
 }
 
-void CasparCGClient::storeListReply(ServerList list, const QUuid &id, quint64 replyNumber,
+bool CasparCGClient::storeListReply(ServerList list, const QUuid &id, quint64 replyNumber,
                                     const QStringList &names)
 {
     ListReplyState &state = (list == ServerList::media ? m_mediaReplies : m_templateReplies)[id];
     if (replyNumber < state.stored)
-        return;
+        return false;
     const bool hadError = state.failed > state.stored;
     state.stored = replyNumber;
     storeList(list, id, names);
     if (hadError && state.failed < state.stored)
         emit listErrorsChanged();
+    return true;
 }
 
 void CasparCGClient::recordListError(ServerList list, const QUuid &id, quint64 replyNumber,
@@ -681,12 +744,23 @@ void CasparCGClient::setLoadingMedia(bool loading)
     emit isLoadingMediaChanged();
 }
 
-void CasparCGClient::setLoading(ServerList list, bool loading)
+void CasparCGClient::refreshStarted(ServerList list)
+{
+    if (list == ServerList::media) {
+        ++m_mediaRefreshes;
+        setLoadingMedia(true);
+    } else {
+        ++m_templateRefreshes;
+        setLoadingTemplates(true);
+    }
+}
+
+void CasparCGClient::refreshEnded(ServerList list)
 {
     if (list == ServerList::media)
-        setLoadingMedia(loading);
+        setLoadingMedia(--m_mediaRefreshes > 0);
     else
-        setLoadingTemplates(loading);
+        setLoadingTemplates(--m_templateRefreshes > 0);
 }
 
 void CasparCGClient::setLoadingTemplates(bool loading)
@@ -697,9 +771,12 @@ void CasparCGClient::setLoadingTemplates(bool loading)
     emit isLoadingTemplatesChanged();
 }
 
-void CasparCGClient::finishThumbnail(const QString &inFlightKey, const QUuid &deviceID,
+void CasparCGClient::finishThumbnail(const QString &inFlightKey, const QUuid &deviceID, quint64 dropsBefore,
                                      const QString &thumbnailKey, const std::optional<QImage> &image)
 {
+    // Dropped while it was on its way: its key, if any, now belongs to a newer request.
+    if (m_thumbnailDrops.value(deviceID) != dropsBefore)
+        return;
     m_thumbnailsInFlight.remove(inFlightKey);
     if (!image)
         return;

@@ -32,8 +32,9 @@ using SendCompletion = std::function<void(const std::optional<LinkError> &error)
 using ReplyCompletion = std::function<void(const LinkReply &reply)>;
 
 // Links live on the GUI thread and call their callbacks and completions there. Every request completes
-// exactly once, also when the link is released first (then with an error, from the event loop). The names
-// connect and disconnect hide QObject's static ones inside derived classes: write QObject::connect there.
+// exactly once, also when the link goes down or is released first: then with its reply when that had arrived
+// in full, else with an error, and from the event loop when the link is released. The names connect and
+// disconnect hide QObject's static ones inside derived classes: write QObject::connect there.
 class ServerConnection : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "model/OffGuiThread.h"
 #include "model/TimerScale.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <memory>
 #include <optional>
@@ -377,19 +378,21 @@ bool TCPConnection::handOver(ReplySlot slot, QByteArray reply)
         return true;
     const quint64 id = slot.id;
     if (reply.size() <= decodeOnGuiThreadBytes) {
-        m_framedReplies.push_back(FramedReply{id, std::move(slot.completion), QString::fromUtf8(reply)});
+        m_framedReplies->push_back(
+            FramedReply{id, std::move(slot.completion), LinkReply{QString::fromUtf8(reply), std::nullopt}});
         return completeFramedReplies();
     }
     // Decoding tens of megabytes would hold the window; the reply waits in line meanwhile, and every reply
-    // after it waits behind it, so that the order of completions stays the order of the commands.
-    m_framedReplies.push_back(FramedReply{id, std::move(slot.completion), std::nullopt});
+    // after it waits behind it, so that the order of completions stays the order of the commands. The
+    // application is the context: the reply completes also when the link has gone by then.
+    m_framedReplies->push_back(FramedReply{id, std::move(slot.completion), std::nullopt});
     runOffGuiThread(
-        this, [bytes = std::move(reply)] { return QString::fromUtf8(bytes); },
-        [this, id](QString text) {
-            for (FramedReply &framed : m_framedReplies) {
+        QCoreApplication::instance(), [bytes = std::move(reply)] { return QString::fromUtf8(bytes); },
+        [line = m_framedReplies, id](QString text) {
+            for (FramedReply &framed : *line) {
                 if (framed.id == id) {
-                    framed.text = std::move(text);
-                    completeFramedReplies();
+                    framed.outcome = LinkReply{std::move(text), std::nullopt};
+                    completeInOrder(*line, [] { return true; });
                     return;
                 }
             }
@@ -400,14 +403,20 @@ bool TCPConnection::handOver(ReplySlot slot, QByteArray reply)
 bool TCPConnection::completeFramedReplies()
 {
     QPointer<TCPConnection> self(this);
-    while (!m_framedReplies.empty() && m_framedReplies.front().text) {
-        FramedReply framed = std::move(m_framedReplies.front());
-        m_framedReplies.pop_front();
-        framed.completion(LinkReply{std::move(*framed.text), std::nullopt});
-        if (!self)
-            return false;
+    // The line is held here: a completion may take it from the link, or release the link.
+    const std::shared_ptr<FramedReplies> line = m_framedReplies;
+    completeInOrder(*line, [&self] { return !self.isNull(); });
+    return !self.isNull();
+}
+
+void TCPConnection::completeInOrder(FramedReplies &line, const std::function<bool()> &keepGoing)
+{
+    while (!line.empty() && line.front().outcome && keepGoing()) {
+        FramedReply framed = std::move(line.front());
+        line.pop_front();
+        if (framed.completion)
+            framed.completion(std::move(*framed.outcome));
     }
-    return true;
 }
 
 void TCPConnection::failOversized(const QString &reason)
@@ -422,26 +431,25 @@ void TCPConnection::failPending(const QString &description, Delivery delivery)
 {
     auto writes = std::make_shared<std::deque<PendingWrite>>();
     writes->swap(m_pendingWrites);
-    // Replies received but not yet handed over come first: their commands went out first.
-    auto replies = std::make_shared<std::deque<ReplyCompletion>>();
-    for (FramedReply &framed : m_framedReplies)
-        replies->push_back(std::move(framed.completion));
-    m_framedReplies.clear();
-    for (ReplySlot &slot : m_awaitedReplies)
-        replies->push_back(std::move(slot.completion));
+    // Replies that arrived in full complete as received (those still being decoded once their text is there);
+    // the commands still awaiting theirs follow with the error, so the order stays the order of the commands.
+    const LinkError error = linkError(description);
+    const std::shared_ptr<FramedReplies> line =
+        std::exchange(m_framedReplies, std::make_shared<FramedReplies>());
+    for (ReplySlot &slot : m_awaitedReplies) {
+        if (slot.completion)
+            line->push_back(FramedReply{slot.id, std::move(slot.completion), LinkReply{{}, error}});
+    }
     m_awaitedReplies.clear();
     resetFraming();
     m_bytesQueued = 0;
 
     // Only the moved-out copies are touched from here on: a completion may release the link.
-    deliver(delivery, [writes, replies, error = linkError(description)] {
+    deliver(delivery, [writes, line, error] {
         for (PendingWrite &pending : *writes) {
             if (pending.completion)
                 pending.completion(error);
         }
-        for (ReplyCompletion &completion : *replies) {
-            if (completion)
-                completion(LinkReply{{}, error});
-        }
+        completeInOrder(*line, [] { return true; });
     });
 }

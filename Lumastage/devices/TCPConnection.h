@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // How a link reads what its peer sends back.
@@ -54,12 +56,14 @@ private:
         qint64 deadlineMs = 0;
         ReplyCompletion completion;
     };
-    // A whole reply whose completion waits for its text (decoded on the pool) or for replies before it.
+    // A whole reply whose completion waits for its text (decoded on the pool) or for replies before it; after
+    // the link went down, also a request that waits for nothing but the replies before it (with the error).
     struct FramedReply {
         quint64 id = 0;
         ReplyCompletion completion;
-        std::optional<QString> text;
+        std::optional<LinkReply> outcome;
     };
+    using FramedReplies = std::deque<FramedReply>;
     struct PendingWrite {
         // Position of the write's last byte in the stream of this connection attempt.
         qint64 endOffset = 0;
@@ -84,8 +88,12 @@ private:
     // Puts a framed reply in line for its completion; false when a completion released the link.
     bool handOver(ReplySlot slot, QByteArray reply);
     bool completeFramedReplies();
+    // Completes the replies at the head of the line that have their outcome, oldest first, while keepGoing
+    // holds.
+    static void completeInOrder(FramedReplies &line, const std::function<bool()> &keepGoing);
     void failOversized(const QString &reason);
-    // Drops every queued write and awaited reply, then completes them all with the error.
+    // Takes every queued write and awaited reply from the link and completes them with the error; replies
+    // that arrived in full complete as received, in their place.
     void failPending(const QString &description, Delivery delivery = Delivery::now);
 
     ServerSettings m_settings;
@@ -106,8 +114,9 @@ private:
     // Lines the reply in m_reply still needs, or one of the two markers above.
     int m_replyLinesToFollow = noReplyStarted;
     std::deque<ReplySlot> m_awaitedReplies;
-    // Framed replies, oldest first, that are not handed over yet.
-    std::deque<FramedReply> m_framedReplies;
+    // Framed replies, oldest first, that are not handed over yet. Shared with their decodes: when the link
+    // goes down the line leaves the link, and a reply that arrived in full still completes as received.
+    std::shared_ptr<FramedReplies> m_framedReplies = std::make_shared<FramedReplies>();
     quint64 m_nextSlotId = 1;
     QElapsedTimer m_clock;
 };

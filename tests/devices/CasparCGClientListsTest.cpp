@@ -1,5 +1,6 @@
 // Media and template lists: the list reply rule, the refreshes over the live link, and the existence check.
 #include "devices/CasparCGClient.h"
+#include "support/LoopbackDevice.h"
 #include "support/LoopbackTcpPeer.h"
 #include "support/PoolHold.h"
 #include "support/StdoutCapture.h"
@@ -17,6 +18,19 @@ QByteArray clipLine(const QByteArray &name)
 {
     return "\"" + name + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
 }
+
+// A whole CLS or TLS reply listing the names.
+QByteArray listReply(const QString &command, const QList<QByteArray> &names)
+{
+    QByteArray reply = "200 " + command.toUtf8() + " OK\r\n";
+    for (const QByteArray &name : names)
+        reply += clipLine(name);
+    return reply + "\r\n";
+}
+
+// Answers the request sent after the ones under test; see CasparCGClientListsLinkTest::waitForEarlierReplies.
+const QPair<QString, QList<QByteArray>> versionReply{QStringLiteral("VERSION"),
+                                                     {"201 VERSION OK\r\n2.3.0\r\n"}};
 
 } // namespace
 
@@ -82,6 +96,18 @@ protected:
 
     QUuid deviceID() const { return hub->devices().first().id; }
     qsizetype commandsSent(const QString &command) const { return peer.lines().count(command); }
+
+    // Proof that the replies to the requests sent so far have reached the hub: the link completes replies in
+    // the order of their commands, so once the answer to a request sent after them is in, the peer has sent
+    // them, the link has read them and the hub's handlers have taken them. The peer must answer VERSION.
+    bool waitForEarlierReplies()
+    {
+        auto answered = std::make_shared<bool>(false);
+        hub->connection(deviceID())
+            ->sendWithResponse(QStringLiteral("VERSION"),
+                               [answered](const LinkReply &) { *answered = true; });
+        return QTest::qWaitFor([&] { return *answered; }, 5000);
+    }
 
     TempSettings temp;
     LoopbackTcpPeer peer;
@@ -298,7 +324,8 @@ TEST_F(CasparCGClientListsLinkTest, CheckMediaExistsAsksOnlyWhileTheListIsEmpty)
 TEST_F(CasparCGClientListsLinkTest, RepliesAreParsedOffTheGuiThread)
 {
     peer.setReplies({{QStringLiteral("CLS"), {"200 CLS OK\r\n", clipLine("TONE") + clipLine("AMB"), "\r\n"}},
-                     {QStringLiteral("TLS"), {"200 TLS OK\r\nNEWS/STRAP\r\nLOWER_THIRD\r\n\r\n"}}});
+                     {QStringLiteral("TLS"), {"200 TLS OK\r\nNEWS/STRAP\r\nLOWER_THIRD\r\n\r\n"}},
+                     versionReply});
     // With every worker held, a reply parsed on a worker waits; one parsed on the GUI thread would not.
     PoolHold workers(QThreadPool::globalInstance());
     QSignalSpy mediaChanges(hub.get(), &CasparCGClient::mediaListsChanged);
@@ -307,9 +334,7 @@ TEST_F(CasparCGClientListsLinkTest, RepliesAreParsedOffTheGuiThread)
     hub->fetchTemplateList(deviceID(), [&] { ++completions; });
     std::optional<bool> exists;
     hub->checkMediaExists(QStringLiteral("amb.mov"), deviceID(), [&](bool found) { exists = found; });
-    ASSERT_TRUE(peer.waitForLines(3));
-    // Time for the replies to cross the loopback and reach the hub.
-    QTest::qWait(500);
+    ASSERT_TRUE(waitForEarlierReplies());
     EXPECT_EQ(mediaChanges.count(), 0);
     EXPECT_TRUE(hub->mediaList(deviceID()).isEmpty());
     EXPECT_TRUE(hub->isLoadingMedia()) << "loading until the list is stored";
@@ -352,5 +377,101 @@ TEST_F(CasparCGClientListsLinkTest, AFailedRefreshKeepsItsReasonUntilAListArrive
         hub->fetchMediaList(deviceID());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->mediaList(deviceID()).isEmpty(); }, 5000));
         EXPECT_FALSE(hub->mediaListError(deviceID()).has_value());
+    }
+}
+
+TEST_F(CasparCGClientListsLinkTest, LoadingFlagStaysUpUntilEveryRefreshIsHandled)
+{
+    // The refresh that the server holds back is still under way when the other one's list is stored; it must
+    // not run out of time meanwhile on a busy machine.
+    const TimerScaleGuard slow(4);
+    LoopbackTcpPeer otherPeer;
+    struct Case {
+        const char *name;
+        bool templates;
+        // The held-back refresh goes to a second device and is asked first; otherwise it is the second
+        // refresh of the same device.
+        bool otherDevice;
+    };
+    const std::vector<Case> cases = {
+        {"media, the newer refresh of the same device", false, false},
+        {"templates, the newer refresh of the same device", true, false},
+        {"media, an older refresh of another device", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub = connectedHub();
+        const Device other = loopbackDevice(QStringLiteral("Other"), DeviceType::casparCG, otherPeer.port());
+        hub->setDevices(hub->devices() + QList<Device>{other});
+        hub->connect(other);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->connectionStates().value(other.id); }, 5000));
+
+        const QString command = c.templates ? QStringLiteral("TLS") : QStringLiteral("CLS");
+        const auto fetch = [&](const QUuid &id) {
+            if (c.templates)
+                hub->fetchTemplateList(id);
+            else
+                hub->fetchMediaList(id);
+        };
+        const auto listOf = [&](const QUuid &id) {
+            return c.templates ? hub->templateList(id) : hub->mediaList(id);
+        };
+        const auto loading = [&] { return c.templates ? hub->isLoadingTemplates() : hub->isLoadingMedia(); };
+        int answered = 0;
+        peer.setResponder([&](const QString &line) -> QList<QByteArray> {
+            if (line != command || answered++ > 0)
+                return {};
+            return {listReply(command, {"AMB"})};
+        });
+
+        if (c.otherDevice) {
+            fetch(other.id);
+            ASSERT_TRUE(otherPeer.waitForLines(1));
+        }
+        fetch(deviceID());
+        if (!c.otherDevice)
+            fetch(deviceID());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listOf(deviceID()).isEmpty(); }, 5000));
+        EXPECT_TRUE(loading()) << "a refresh is still under way";
+
+        const QUuid heldBack = c.otherDevice ? other.id : deviceID();
+        (c.otherDevice ? otherPeer : peer).sendToAll(listReply(command, {"AMB", "TONE"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listOf(heldBack).size() == 2; }, 5000));
+        EXPECT_FALSE(loading());
+        peer.setResponder({});
+    }
+}
+
+TEST_F(CasparCGClientListsLinkTest, AListOvertakenByALaterOneIsNotReportedAsLoaded)
+{
+    // A long list takes a while to parse; the short one asked right after it is parsed meanwhile on another
+    // worker and stored first. The long one is then out of date: it is not stored, nor reported as loaded.
+    ASSERT_GE(QThreadPool::globalInstance()->maxThreadCount(), 2);
+    // Megabytes take their time on a busy machine: no reply may run out of time here.
+    const TimerScaleGuard slow(20);
+    QList<QByteArray> names;
+    for (int i = 0; i < 50000; ++i)
+        names.append("SHOW/CLIP_" + QByteArray::number(i));
+    const QByteArray longReply = listReply(QStringLiteral("CLS"), names);
+    int asked = 0;
+    peer.setResponder([&](const QString &line) -> QList<QByteArray> {
+        if (line != QStringLiteral("CLS"))
+            return {};
+        return {++asked % 2 == 1 ? longReply : listReply(QStringLiteral("CLS"), {"AMB"})};
+    });
+
+    // Which worker ends first is up to the machine: the rounds go on until the long list is overtaken.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        StdoutCapture output;
+        bool completed = false;
+        hub->fetchMediaList(deviceID());
+        hub->fetchMediaList(deviceID(), [&] { completed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed && !hub->isLoadingMedia(); }, 60000));
+        const bool overtaken = hub->mediaList(deviceID()) == QStringList({"AMB"});
+        EXPECT_EQ(output.contains(QStringLiteral("Loaded 50000 media files")), !overtaken)
+            << output.text().toStdString();
+        if (overtaken)
+            return;
     }
 }

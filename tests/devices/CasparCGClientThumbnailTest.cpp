@@ -7,10 +7,12 @@
 #include "support/TimerScaleGuard.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,10 +40,13 @@ QByteArray testPngBase64()
     return png.toBase64();
 }
 
-// A PNG of one colour: a few hundred bytes whatever its size, as a hostile server's may be.
+// A PNG of one colour: a few hundred bytes whatever its size, as a hostile server's may be. Its depth follows
+// the format: 16 bits a channel for the 64-bit formats, a palette for Indexed8.
 QByteArray plainPngBase64(QSize size, QImage::Format format = QImage::Format_RGB32)
 {
     QImage image(size, format);
+    if (format == QImage::Format_Indexed8)
+        image.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 200)});
     image.fill(0);
     QByteArray png;
     QBuffer buffer(&png);
@@ -80,15 +85,35 @@ protected:
     }
 
     QUuid deviceID() const { return hub->devices().first().id; }
+    QThreadPool *decoders() const { return hub->findChild<QThreadPool *>(); }
+
+    // Proof that the replies have reached the hub: the peer has sent all it was given, and the hub, having
+    // read its replies, has closed every one of its connections. The pictures are with the decoders then.
+    static bool waitForRequestsEnded(const LoopbackTcpPeer &server, int count)
+    {
+        return server.waitForAllSent() &&
+               QTest::qWaitFor(
+                   [&] { return server.connectionCount() >= count && server.openConnectionCount() == 0; },
+                   5000);
+    }
+
+    // Waits for every decode handed to the decoders and takes their pictures in on the GUI thread.
+    void settleDecodes() const
+    {
+        decoders()->waitForDone();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
 
     TempSettings temp;
     LoopbackTcpPeer peer;
     std::unique_ptr<CasparCGClient> hub;
 };
 
-// Run at full scale: the 6 s limit is far away, so each of these ends by its own reply.
 TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
 {
+    // The 6 s limit lasts a minute, twice the wait below: each of these ends by its own reply, however busy
+    // the machine (two megabytes cross the loopback in many small reads).
+    const TimerScaleGuard slow(10);
     const QByteArray base64 = testPngBase64();
     ASSERT_TRUE(base64.contains("404"));
     ASSERT_TRUE(base64.contains("500"));
@@ -120,7 +145,7 @@ TEST_F(CasparCGClientThumbnailTest, ReplyEndsAtItsDataLineOrErrorStatus)
         hub->fetchThumbnail(QStringLiteral("amb.mov"), deviceID());
         EXPECT_EQ(hub->thumbnailsInFlight(),
                   QSet<QString>({inFlightKey(deviceID(), QStringLiteral("AMB.MOV"))}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 30000));
 
         EXPECT_EQ(peer.lines().mid(linesBefore), QStringList({QStringLiteral("THUMBNAIL RETRIEVE \"amb\"")}));
         const std::optional<QImage> image = hub->thumbnail(QStringLiteral("AMB.mov"), deviceID());
@@ -229,8 +254,16 @@ TEST_F(CasparCGClientThumbnailTest, PictureIsKeptAtTheShownSizeOrRefused)
         {"as sent when it fits", plainPngBase64({256, 144}), QSize(256, 144)},
         {"wide, scaled to the width", plainPngBase64({1312, 172}), QSize(largest.width(), 43)},
         {"tall, scaled to the height", plainPngBase64({300, 1720}), QSize(30, largest.height())},
-        // 6000 x 6000 would unpack to 36 MB even at one bit per pixel held as bytes; the file is tiny.
+        // 6000 x 6000 is 4.5 MB at one bit a pixel, but scaling widens it to 144 MB; the file is tiny.
         {"huge, refused", plainPngBase64({6000, 6000}, QImage::Format_Mono), std::nullopt},
+        {"16 bits a channel, scaled", plainPngBase64({1312, 172}, QImage::Format_RGBX64),
+         QSize(largest.width(), 43)},
+        // 12.6 MB at 8 bits a channel, twice that at 16, and twice again with the copy scaling makes.
+        {"16 bits a channel, refused at its real depth", plainPngBase64({2048, 1536}, QImage::Format_RGBA64),
+         std::nullopt},
+        // 3.6 MB of palette indices, but scaling works on a 32-bit copy of 14.4 MB beside them.
+        {"a palette, refused with its scaling copy", plainPngBase64({2000, 1800}, QImage::Format_Indexed8),
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,17 +282,14 @@ TEST_F(CasparCGClientThumbnailTest, PictureIsDecodedOffTheGuiThread)
 {
     peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {retrieveOk + testPngBase64() + "\r\n"}}});
     // The hub's decoders held: a picture decoded there waits; one decoded on the GUI thread would not.
-    std::optional<PoolHold> decoders;
-    if (auto *pool = hub->findChild<QThreadPool *>())
-        decoders.emplace(pool);
+    ASSERT_NE(decoders(), nullptr);
+    std::optional<PoolHold> held(std::in_place, decoders());
     hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
-    ASSERT_TRUE(peer.waitForLines(1));
-    // Time for the reply to cross the loopback and end the request.
-    QTest::qWait(500);
+    ASSERT_TRUE(waitForRequestsEnded(peer, 1));
     EXPECT_FALSE(hub->thumbnail(QStringLiteral("AMB"), deviceID()).has_value());
     EXPECT_FALSE(hub->thumbnailsInFlight().isEmpty()) << "not asked again while it is being decoded";
 
-    decoders.reset();
+    held.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->thumbnailsInFlight().isEmpty(); }, 5000));
     EXPECT_TRUE(hub->thumbnail(QStringLiteral("AMB"), deviceID()).has_value());
 }
@@ -296,4 +326,58 @@ TEST_F(CasparCGClientThumbnailTest, KeptPicturesStayWithinTheCacheBound)
 
     hub->dropThumbnails(deviceID());
     EXPECT_EQ(hub->thumbnailBytes(), 0);
+}
+
+TEST_F(CasparCGClientThumbnailTest, PictureDroppedWhileBeingDecodedStaysDroppedAndIsAskedForAgainAtOnce)
+{
+    const QByteArray before = retrieveOk + plainPngBase64({64, 36}) + "\r\n";
+    const QByteArray after = retrieveOk + plainPngBase64({128, 72}) + "\r\n";
+    std::optional<PoolHold> held(std::in_place, decoders());
+    peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {before}}});
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    ASSERT_TRUE(waitForRequestsEnded(peer, 1));
+
+    hub->dropThumbnails(deviceID());
+    peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {after}}});
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    ASSERT_TRUE(waitForRequestsEnded(peer, 2)) << "asked again while the dropped one is still being decoded";
+
+    held.reset();
+    settleDecodes();
+    const std::optional<QImage> kept = hub->thumbnail(QStringLiteral("AMB"), deviceID());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size(), QSize(128, 72)) << "the picture fetched after the drop";
+    EXPECT_TRUE(hub->thumbnailsInFlight().isEmpty());
+}
+
+TEST_F(CasparCGClientThumbnailTest, PictureDroppedWhileOnItsWayStaysDropped)
+{
+    // The server answers only once the drop has been made.
+    hub->fetchThumbnail(QStringLiteral("AMB"), deviceID());
+    ASSERT_TRUE(peer.waitForLines(1));
+    hub->dropThumbnails(deviceID());
+    EXPECT_TRUE(hub->thumbnailsInFlight().isEmpty());
+    peer.sendToAll(retrieveOk + plainPngBase64({64, 36}) + "\r\n");
+    ASSERT_TRUE(waitForRequestsEnded(peer, 1));
+    settleDecodes();
+    EXPECT_FALSE(hub->thumbnail(QStringLiteral("AMB"), deviceID()).has_value());
+    EXPECT_TRUE(hub->thumbnails().value(deviceID()).isEmpty());
+}
+
+TEST_F(CasparCGClientThumbnailTest, DeletingTheHubDropsTheQueuedDecodes)
+{
+    peer.setReplies({{QStringLiteral("THUMBNAIL RETRIEVE"), {retrieveOk + testPngBase64() + "\r\n"}}});
+    PoolHold held(decoders());
+    for (const QString &clip : {QStringLiteral("AMB"), QStringLiteral("TONE"), QStringLiteral("INTRO")})
+        hub->fetchThumbnail(clip, deviceID());
+    ASSERT_TRUE(waitForRequestsEnded(peer, 3));
+    // In line behind the three pictures: whether it runs tells whether queued work is waited for.
+    const auto queuedWorkRan = std::make_shared<std::atomic_bool>(false);
+    decoders()->start([queuedWorkRan] { *queuedWorkRan = true; });
+
+    // The held threads stand for the decodes under way: they end once the hub has done its own part of the
+    // deletion, before its children (the decoders among them) go.
+    QObject::connect(hub.get(), &QObject::destroyed, [&held] { held.release(); });
+    hub.reset();
+    EXPECT_FALSE(*queuedWorkRan);
 }

@@ -478,6 +478,59 @@ TEST_F(TCPConnectionTest, LongReplyIsDecodedOnThePoolAndRepliesAfterItWait)
     EXPECT_EQ(stopReply->text, QStringLiteral("202 STOP OK\r\n"));
 }
 
+TEST_F(TCPConnectionTest, RepliesThatArrivedInFullCompleteAsReceivedWhenTheLinkGoesDown)
+{
+    // A list long enough to be decoded on the pool, the short reply after it, and a request never answered.
+    QByteArray list = "200 CLS OK\r\n";
+    for (int i = 0; i < 10000; ++i)
+        list += "\"SHOW/CLIP_" + QByteArray::number(i) + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+    list += "\r\n";
+    ASSERT_GT(list.size(), TCPConnection::decodeOnGuiThreadBytes);
+    const QString closedText = QStringLiteral("The remote host closed the connection");
+    struct Case {
+        const char *name;
+        // The owner releases the link after it went down, while the list is still being decoded.
+        bool released;
+    };
+    const std::vector<Case> cases = {{"the link stays", false}, {"the link is released", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackTcpPeer server;
+        auto link = std::make_unique<TCPConnection>(settingsFor(server.port()));
+        LinkEvents linkEvents;
+        linkEvents.attach(*link);
+        link->connect();
+        ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:true")));
+        QStringList completed;
+        const auto record = [&completed](const QString &command) {
+            return [&completed, command](const LinkReply &reply) {
+                completed.append(command + QLatin1Char(':') +
+                                 (reply.ok() ? reply.text : reply.error->description));
+            };
+        };
+        // The decode of the list waits while the pool is held.
+        std::optional<PoolHold> held(std::in_place, QThreadPool::globalInstance());
+        link->sendWithResponse(QStringLiteral("CLS"), record(QStringLiteral("CLS")));
+        link->sendWithResponse(QStringLiteral("STOP 1-10"), record(QStringLiteral("STOP")));
+        link->sendWithResponse(QStringLiteral("INFO"), record(QStringLiteral("INFO")));
+        ASSERT_TRUE(server.waitForLines(3));
+
+        // The server closes its side after the two replies: the link reads them before it sees the end.
+        server.sendToAll(list + "202 STOP OK\r\n");
+        server.endConnections();
+        ASSERT_TRUE(linkEvents.waitFor(QStringLiteral("state:false")));
+        EXPECT_TRUE(completed.isEmpty()) << completed.join(QStringLiteral(" | ")).toStdString();
+        if (c.released)
+            link.reset();
+        held.reset();
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 3; }, 10000));
+        EXPECT_EQ(completed, QStringList({QStringLiteral("CLS:") + QString::fromUtf8(list),
+                                          QStringLiteral("STOP:202 STOP OK\r\n"),
+                                          QStringLiteral("INFO:") + closedText}));
+    }
+}
+
 TEST_F(TCPConnectionTest, FloodingPeerIsDisconnected)
 {
     // Tens of megabytes take their time on a busy machine: the reply's own time limit must not end the

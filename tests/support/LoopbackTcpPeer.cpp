@@ -42,6 +42,13 @@ void LoopbackTcpPeer::closeConnections()
     m_pumping.clear();
 }
 
+void LoopbackTcpPeer::endConnections()
+{
+    const auto sockets = m_pending.keys();
+    for (QTcpSocket *socket : sockets)
+        socket->disconnectFromHost();
+}
+
 void LoopbackTcpPeer::setReplies(const QList<QPair<QString, QList<QByteArray>>> &replies)
 {
     m_responder = [replies](const QString &line) {
@@ -57,6 +64,7 @@ void LoopbackTcpPeer::setReplies(const QList<QPair<QString, QList<QByteArray>>> 
 void LoopbackTcpPeer::sendToAll(const QByteArray &bytes)
 {
     for (QTcpSocket *socket : m_pending.keys()) {
+        m_bytesToSend += bytes.size();
         socket->write(bytes);
         socket->flush();
     }
@@ -92,6 +100,11 @@ bool LoopbackTcpPeer::waitForBytes(qsizetype count, int timeoutMs) const
     return QTest::qWaitFor([&] { return m_received.size() >= count; }, timeoutMs);
 }
 
+bool LoopbackTcpPeer::waitForAllSent(int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return m_bytesSent >= m_bytesToSend; }, timeoutMs);
+}
+
 void LoopbackTcpPeer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -99,6 +112,8 @@ void LoopbackTcpPeer::onNewConnection()
         m_lastPeerAddress = socket->peerAddress();
         m_pending.insert(socket, {});
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this,
+                         [this](qint64 bytes) { m_bytesSent += bytes; });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
             m_outbox.remove(socket);
@@ -127,6 +142,8 @@ void LoopbackTcpPeer::queueChunks(QTcpSocket *socket, const QList<QByteArray> &c
 {
     if (chunks.isEmpty())
         return;
+    for (const QByteArray &chunk : chunks)
+        m_bytesToSend += chunk.size();
     m_outbox[socket] += chunks;
     if (!m_pumping.contains(socket))
         pump(socket);

@@ -29,6 +29,9 @@ public:
     // Stops accepting; open connections stay.
     void stopListening();
     void closeConnections();
+    // Ends every open connection as a server that closes its side does: what was written reaches the other
+    // side first (closeConnections drops it).
+    void endConnections();
 
     void setResponder(Responder responder) { m_responder = std::move(responder); }
     // Answers each line whose text starts with a key by that key's chunks (longest key wins).
@@ -49,6 +52,8 @@ public:
     bool waitForLines(int count, int timeoutMs = 5000) const;
     bool waitForConnections(int count, int timeoutMs = 5000) const;
     bool waitForBytes(qsizetype count, int timeoutMs = 5000) const;
+    // Until every byte the peer was given to write (scripted replies and sendToAll) has left it.
+    bool waitForAllSent(int timeoutMs = 5000) const;
 
 private:
     void onNewConnection();
@@ -61,6 +66,8 @@ private:
     Responder m_responder;
     int m_chunkGapMs = 10;
     QByteArray m_received;
+    qint64 m_bytesToSend = 0;
+    qint64 m_bytesSent = 0;
     QHash<QTcpSocket *, QByteArray> m_pending;
     // Replies wait here so that they leave in the order of the lines they answer.
     QHash<QTcpSocket *, QList<QByteArray>> m_outbox;
