@@ -1,5 +1,6 @@
 #include "LocalMediaOutputWindow.h"
 
+#include "PulseAudioDrainGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -84,6 +86,7 @@ protected:
 LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent)
     : QObject(parent), m_deviceID(deviceID)
 {
+    linkPulseAudioDrainGuard();
 }
 
 LocalMediaOutputWindow::~LocalMediaOutputWindow()
@@ -276,6 +279,9 @@ void LocalMediaOutputWindow::stop()
 
 void LocalMediaOutputWindow::close()
 {
+    // The sound is routed no more once the window closes.
+    if (m_outputWatch)
+        m_outputWatch->stop();
     releaseFile();
     // The players go before the view that they draw into.
     endWarmUp();
@@ -286,8 +292,6 @@ void LocalMediaOutputWindow::close()
     delete m_audioOutput;
     m_audioOutput = nullptr;
     closeSilence();
-    if (m_outputWatch)
-        m_outputWatch->stop();
     if (m_window)
         m_window->close();
     m_playerView = nullptr;
@@ -384,22 +388,28 @@ void LocalMediaOutputWindow::openSilence(const QAudioDevice &device)
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         format = device.preferredFormat();
-    m_silence = new QAudioSink(device, format, this);
+    // No parent: Qt gives a sink's parent to the sound system's own sink object as well, so that a parent
+    // that deletes its children would delete that object behind the sink's back once the sink is handed
+    // to the event loop for deletion. The source goes with the sink.
+    m_silence = new QAudioSink(device, format);
     m_silenceDeviceID = device.id();
-    m_silenceSource = new SilenceSource(this);
-    m_silence->start(m_silenceSource);
+    m_silence->start(new SilenceSource(m_silence));
 }
 
 void LocalMediaOutputWindow::closeSilence()
 {
-    if (m_silence) {
-        m_silence->stop();
-        delete m_silence;
-        m_silence = nullptr;
-    }
-    delete m_silenceSource;
-    m_silenceSource = nullptr;
+    // Out of the window first, so that nothing that runs from here on finds an output half closed.
+    QAudioSink *silence = std::exchange(m_silence, nullptr);
     m_silenceDeviceID.clear();
+    if (!silence)
+        return;
+    // Stopping lets go of the output at once: the stream is gone from the sound server, and the sink's
+    // stream calls back no more. Qt 6.4's PulseAudio sink runs the event loop in its destructor, so deleting
+    // it here ran the window's own timers and queued calls in the middle of this close (or of a change of
+    // output): a change of the default output noticed there closed this sink a second time, inside its own
+    // destructor. Deleted from the event loop, it runs them between two of the program's steps.
+    silence->stop();
+    silence->deleteLater();
 }
 
 void LocalMediaOutputWindow::handleEnd(const QUrl &url, bool loop)

@@ -615,6 +615,53 @@ TEST_F(LocalMediaOutputManagerTest, TheWindowHoldsItsSoundOutputOpenWhileItExist
     }
 }
 
+// A reconnect mid-show removes every output and sets it up again. Each time the window's sound output closes,
+// with whatever arrives meanwhile: here the system's default output changes just before, so that the window
+// is told of it right while its output closes. Nothing of any window stays open.
+TEST_F(LocalMediaOutputManagerTest, OutputsComeAndGoWhileTheDefaultOutputChanges)
+{
+    ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArrayLiteral("lumastage_null"))
+        << "needs the test session's sound server";
+    const DefaultSinkRestorer restorer;
+    struct Case {
+        const char *what;
+        bool playing;
+        std::function<void(const Device &)> removal;
+    };
+    const Case cases[] = {
+        {"removed", false, [&](const Device &device) { manager.removeOutput(device.id); }},
+        {"set up again", false,
+         [&](const Device &device) {
+             manager.setupOutput(device);
+             manager.removeOutput(device.id);
+         }},
+        {"removed while a file plays", true, [&](const Device &device) { manager.removeOutput(device.id); }},
+    };
+    for (int round = 0; round < 12; ++round) {
+        const Case &c = cases[round % std::size(cases)];
+        SCOPED_TRACE(std::to_string(round) + ": " + c.what);
+        // Follows the system's default output.
+        const Device device = outputDevice();
+        manager.setupOutput(device);
+        LocalMediaOutputWindow *output = manager.output(device.id);
+        ASSERT_NE(output, nullptr);
+        const QString sink = QString::fromUtf8(output->silenceDevice());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().contains(sink); }, 20000));
+        if (c.playing) {
+            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return output->player()->position() > 0; }, 20000));
+        }
+
+        setDefaultSink(sink == QStringLiteral("lumastage_null") ? QStringLiteral("lumastage_null_second")
+                                                                : QStringLiteral("lumastage_null"));
+        c.removal(device);
+        EXPECT_EQ(manager.output(device.id), nullptr);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().isEmpty(); }, 20000))
+        << sinksWithStreams().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
 TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenNoneIsChosen)
 {
     ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArrayLiteral("lumastage_null"))
