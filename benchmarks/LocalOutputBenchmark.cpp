@@ -21,6 +21,7 @@
 //        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
+#include "devices/PlaybackAllocator.h"
 #include "model/Device.h"
 
 #include <QApplication>
@@ -567,6 +568,8 @@ int runBenchmark(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The player runs as the program does.
+    configureAllocatorForPlayback();
     if (argc > 1 && qstrcmp(argv[1], "--player") == 0)
         return runPlayer(argc, argv);
     return runBenchmark(argc, argv);

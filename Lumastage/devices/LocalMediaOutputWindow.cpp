@@ -21,28 +21,7 @@
 #include <limits>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
-
-#if defined(__GLIBC__)
-// Memory costs most the first time it is written to: every page is handed to the process then, which on a
-// virtual machine takes about 10 us a page. A 1080p file's first pictures write some 40 MB that way (the
-// decoder's zeroed picture pool and tables, the converted pictures), which held its first picture back by
-// 100 ms and more. The warm-up clip writes the same, but glibc gave its large blocks back to the system when
-// they were freed and served the next player's threads from arenas of their own, so the first file wrote
-// fresh pages all over again. With one arena, blocks of up to 32 MB (a 1080p picture in RGB is 8 MB) kept in
-// it and freed memory handed back only beyond 128 MB, the first file reuses the pages that the warm-up
-// wrote. Set before main(), before any thread has an arena of its own.
-const bool picturesKeepTheirMemory = [] {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    return true;
-}();
-#endif
 
 Qt::AspectRatioMode aspectRatioMode(ScalingMode scaling)
 {
