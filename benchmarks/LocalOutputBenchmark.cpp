@@ -14,6 +14,9 @@
 // - av: the sound's clock minus the picture's over the first 0.6 s (positive: sound late), and over the
 //   whole clip;
 // - stale: time an earlier clip's picture was on the screen after GO before the new clip's first frame.
+// After each case's row: the pages of memory that the player process touched for the first time from GO
+// to the new clip's first decoded picture (fresh pages are slow to hand out; the warm-up is there to have
+// touched them before the first GO).
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
@@ -21,6 +24,8 @@
 //        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
+#include "devices/LocalMediaOutputWindow.h"
+#include "devices/PlaybackAllocator.h"
 #include "model/Device.h"
 
 #include <QApplication>
@@ -30,6 +35,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMediaPlayer>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -38,6 +44,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QVideoSink>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +57,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -66,6 +74,14 @@ double monotonicSeconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Pages of memory that this process, all its threads together, has touched for the first time.
+qint64 pagesFirstWritten()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 bool makeClip(const QString &path, int clipBit, const QString &size)
@@ -125,6 +141,9 @@ int runPlayer(int argc, char **argv)
     device.deviceType = DeviceType::localOutput;
     device.screenIndex = 0;
     QTextStream out(stdout);
+    // Fresh pages from the last GO to its file's first decoded picture; -1 until that picture.
+    std::atomic<qint64> pagesToFirstPicture{-1};
+    QMetaObject::Connection firstPicture;
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[4096];
@@ -141,10 +160,29 @@ int runPlayer(int argc, char **argv)
             manager.setupOutput(device);
         } else if (command == QLatin1String("play")) {
             const double go = monotonicSeconds();
+            const qint64 pagesAtGo = pagesFirstWritten();
             manager.play(device.id, words.value(1), false, ScalingMode::stretch, device);
+            QObject::disconnect(firstPicture);
+            pagesToFirstPicture = -1;
+            if (LocalMediaOutputWindow *output = manager.output(device.id)) {
+                firstPicture = QObject::connect(
+                    output->player()->videoSink(), &QVideoSink::videoFrameChanged, &app,
+                    [&pagesToFirstPicture, pagesAtGo] {
+                        qint64 none = -1;
+                        pagesToFirstPicture.compare_exchange_strong(none, pagesFirstWritten() - pagesAtGo);
+                    },
+                    Qt::DirectConnection);
+            }
             // How long GO held the main thread, after the time of GO.
             out << "go " << QString::number(go, 'f', 6) << ' '
                 << QString::number((monotonicSeconds() - go) * 1000, 'f', 0) << Qt::endl;
+            return;
+        } else if (command == QLatin1String("pages")) {
+            out << "pages " << pagesToFirstPicture << Qt::endl;
+            return;
+        } else if (command == QLatin1String("warming")) {
+            const LocalMediaOutputWindow *output = manager.output(device.id);
+            out << "warming " << (output && output->isWarmingUp() ? 1 : 0) << Qt::endl;
             return;
         } else if (command == QLatin1String("stop")) {
             manager.stop(device.id);
@@ -459,6 +497,14 @@ void printFigures(const char *name, const std::vector<RunResult> &runs)
     std::fflush(stdout);
 }
 
+void printPages(std::vector<double> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    std::printf("%-26s fresh pages GO to first picture: p50 %.0f, most %.0f\n", "", pages[pages.size() / 2],
+                pages.back());
+    std::fflush(stdout);
+}
+
 int runBenchmark(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -509,6 +555,14 @@ int runBenchmark(int argc, char **argv)
              player.command(QStringLiteral("reconnect"));
              grabFor(screen, 2.5, grabs);
          }},
+        {"during the warm-up",
+         [&](Player &player, const QStringList &, std::vector<Grab> &grabs) {
+             grabFor(screen, settle, grabs);
+             // GO right after a reconnect, while the new window still plays its warm-up clip.
+             player.command(QStringLiteral("reconnect"));
+             if (player.command(QStringLiteral("warming")) != QLatin1String("warming 1"))
+                 std::fprintf(stderr, "  the warm-up had ended before GO\n");
+         }},
         {"program start", nullptr, false, true},
     };
 
@@ -522,6 +576,7 @@ int runBenchmark(int argc, char **argv)
         if (!QString::fromLatin1(c.name).contains(only))
             continue;
         std::vector<RunResult> results;
+        std::vector<double> pages;
         std::unique_ptr<Player> player;
         for (int run = 0; run < runs; ++run) {
             std::vector<Grab> grabs;
@@ -541,6 +596,8 @@ int runBenchmark(int argc, char **argv)
             const double go = reply.section(QLatin1Char(' '), 1, 1).toDouble();
             const QString blocked = reply.section(QLatin1Char(' '), 2, 2);
             grabFor(screen, clipSeconds + 1.0, grabs);
+            pages.push_back(
+                player->command(QStringLiteral("pages")).section(QLatin1Char(' '), 1, 1).toDouble());
             player->command(QStringLiteral("stop"));
             // parec lags behind a little.
             QThread::msleep(300);
@@ -556,6 +613,7 @@ int runBenchmark(int argc, char **argv)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }
         printFigures(c.name, results);
+        printPages(pages);
     }
     std::printf("grab interval p50 %.1f ms\n", median(grabIntervals) * 1000);
     QProcess::execute(QStringLiteral("pactl"),
@@ -567,6 +625,8 @@ int runBenchmark(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The player runs as the program does.
+    configureAllocatorForPlayback();
     if (argc > 1 && qstrcmp(argv[1], "--player") == 0)
         return runPlayer(argc, argv);
     return runBenchmark(argc, argv);

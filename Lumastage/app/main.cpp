@@ -1,6 +1,7 @@
 // Lumastage: runs live broadcast shows from a cue list.
 #include "BrevantorApp.h"
 #include "LaunchOptions.h"
+#include "devices/PlaybackAllocator.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,8 @@ int printAndExit(const LaunchOptions &options)
 
 int main(int argc, char **argv)
 {
+    // Before anything starts a thread.
+    configureAllocatorForPlayback();
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumastage"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMASTAGE_VERSION));

@@ -1,5 +1,6 @@
 #include "LocalMediaOutputWindow.h"
 
+#include "PulseAudioDrainGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
@@ -18,29 +19,9 @@
 #include <QWidget>
 #include <cstring>
 #include <limits>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <utility>
 
 namespace {
-
-#if defined(__GLIBC__)
-// Memory costs most the first time it is written to: every page is handed to the process then, which on a
-// virtual machine takes about 10 us a page. A 1080p file's first pictures write some 40 MB that way (the
-// decoder's zeroed picture pool and tables, the converted pictures), which held its first picture back by
-// 100 ms and more. The warm-up clip writes the same, but glibc gave its large blocks back to the system when
-// they were freed and served the next player's threads from arenas of their own, so the first file wrote
-// fresh pages all over again. With one arena, blocks of up to 32 MB (a 1080p picture in RGB is 8 MB) kept in
-// it and freed memory handed back only beyond 128 MB, the first file reuses the pages that the warm-up
-// wrote. Set before main(), before any thread has an arena of its own.
-const bool picturesKeepTheirMemory = [] {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    return true;
-}();
-#endif
 
 Qt::AspectRatioMode aspectRatioMode(ScalingMode scaling)
 {
@@ -84,6 +65,7 @@ protected:
 LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent)
     : QObject(parent), m_deviceID(deviceID)
 {
+    linkPulseAudioDrainGuard();
 }
 
 LocalMediaOutputWindow::~LocalMediaOutputWindow()
@@ -276,6 +258,9 @@ void LocalMediaOutputWindow::stop()
 
 void LocalMediaOutputWindow::close()
 {
+    // The sound is routed no more once the window closes.
+    if (m_outputWatch)
+        m_outputWatch->stop();
     releaseFile();
     // The players go before the view that they draw into.
     endWarmUp();
@@ -286,8 +271,6 @@ void LocalMediaOutputWindow::close()
     delete m_audioOutput;
     m_audioOutput = nullptr;
     closeSilence();
-    if (m_outputWatch)
-        m_outputWatch->stop();
     if (m_window)
         m_window->close();
     m_playerView = nullptr;
@@ -384,22 +367,28 @@ void LocalMediaOutputWindow::openSilence(const QAudioDevice &device)
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         format = device.preferredFormat();
-    m_silence = new QAudioSink(device, format, this);
+    // No parent: Qt gives a sink's parent to the sound system's own sink object as well, so that a parent
+    // that deletes its children would delete that object behind the sink's back once the sink is handed
+    // to the event loop for deletion. The source goes with the sink.
+    m_silence = new QAudioSink(device, format);
     m_silenceDeviceID = device.id();
-    m_silenceSource = new SilenceSource(this);
-    m_silence->start(m_silenceSource);
+    m_silence->start(new SilenceSource(m_silence));
 }
 
 void LocalMediaOutputWindow::closeSilence()
 {
-    if (m_silence) {
-        m_silence->stop();
-        delete m_silence;
-        m_silence = nullptr;
-    }
-    delete m_silenceSource;
-    m_silenceSource = nullptr;
+    // Out of the window first, so that nothing that runs from here on finds an output half closed.
+    QAudioSink *silence = std::exchange(m_silence, nullptr);
     m_silenceDeviceID.clear();
+    if (!silence)
+        return;
+    // Stopping lets go of the output at once: the stream is gone from the sound server, and the sink's
+    // stream calls back no more. Qt 6.4's PulseAudio sink runs the event loop in its destructor, so deleting
+    // it here ran the window's own timers and queued calls in the middle of this close (or of a change of
+    // output): a change of the default output noticed there closed this sink a second time, inside its own
+    // destructor. Deleted from the event loop, it runs them between two of the program's steps.
+    silence->stop();
+    silence->deleteLater();
 }
 
 void LocalMediaOutputWindow::handleEnd(const QUrl &url, bool loop)

@@ -15,7 +15,6 @@
 class QAudioDevice;
 class QAudioOutput;
 class QAudioSink;
-class QIODevice;
 class QMediaDevices;
 class QMediaPlayer;
 class QScreen;
@@ -103,9 +102,9 @@ private:
     // A sound output that had no stream for a while takes long to take a new one (sound servers suspend idle
     // outputs), and the player holds the picture back until its sound runs: a file started on it stutters
     // and its sound comes late. A stream of silence on the output, from the window's creation to its close,
-    // keeps the output running, so every start is a start on a running output.
+    // keeps the output running, so every start is a start on a running output. Owned by the window until
+    // closed, then handed to the event loop for deletion (see closeSilence).
     QAudioSink *m_silence = nullptr;
-    QIODevice *m_silenceSource = nullptr;
     QByteArray m_silenceDeviceID;
     // Restarts a looping file at its end; present until the next play, stop, freeze or close.
     QMetaObject::Connection m_loopObserver;

@@ -3,6 +3,8 @@
 // LUMASTAGE_TEST_GUI_APPLICATION defined; it then runs on the offscreen platform unless told otherwise.
 // Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
 // Folders that test widgets off screen define LUMASTAGE_TEST_WIDGETS_APPLICATION (a QApplication, offscreen).
+// Executables that play media on real windows define LUMASTAGE_TEST_PLAYBACK: they run with the program's
+// allocator settings.
 #if defined(LUMASTAGE_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -18,12 +20,18 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 #include "StdoutCapture.h"
+#if defined(LUMASTAGE_TEST_PLAYBACK)
+#include "devices/PlaybackAllocator.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <time.h>
 
 int main(int argc, char **argv)
 {
+#if defined(LUMASTAGE_TEST_PLAYBACK)
+    configureAllocatorForPlayback();
+#endif
     // Operators see and type local time while the program stores UTC: every test runs in a zone with
     // daylight saving, where a time taken in the wrong zone is an hour or two off, never by chance right.
     qputenv("TZ", "Europe/Amsterdam");

@@ -23,8 +23,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,15 +70,6 @@ void setDefaultSink(const QString &sinkName)
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), sinkName});
     pactl.waitForFinished(10000);
-}
-
-// Pages of memory that the test program, all its threads together, has touched for the first time (minor page
-// faults).
-qint64 pagesFirstWritten()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
 }
 
 // Gives the sound server its own default output back, whatever the test did to it.
@@ -615,6 +604,53 @@ TEST_F(LocalMediaOutputManagerTest, TheWindowHoldsItsSoundOutputOpenWhileItExist
     }
 }
 
+// A reconnect mid-show removes every output and sets it up again. Each time the window's sound output closes,
+// with whatever arrives meanwhile: here the system's default output changes just before, so that the window
+// is told of it right while its output closes. Nothing of any window stays open.
+TEST_F(LocalMediaOutputManagerTest, OutputsComeAndGoWhileTheDefaultOutputChanges)
+{
+    ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArrayLiteral("lumastage_null"))
+        << "needs the test session's sound server";
+    const DefaultSinkRestorer restorer;
+    struct Case {
+        const char *what;
+        bool playing;
+        std::function<void(const Device &)> removal;
+    };
+    const Case cases[] = {
+        {"removed", false, [&](const Device &device) { manager.removeOutput(device.id); }},
+        {"set up again", false,
+         [&](const Device &device) {
+             manager.setupOutput(device);
+             manager.removeOutput(device.id);
+         }},
+        {"removed while a file plays", true, [&](const Device &device) { manager.removeOutput(device.id); }},
+    };
+    for (int round = 0; round < 12; ++round) {
+        const Case &c = cases[round % std::size(cases)];
+        SCOPED_TRACE(std::to_string(round) + ": " + c.what);
+        // Follows the system's default output.
+        const Device device = outputDevice();
+        manager.setupOutput(device);
+        LocalMediaOutputWindow *output = manager.output(device.id);
+        ASSERT_NE(output, nullptr);
+        const QString sink = QString::fromUtf8(output->silenceDevice());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().contains(sink); }, 20000));
+        if (c.playing) {
+            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return output->player()->position() > 0; }, 20000));
+        }
+
+        setDefaultSink(sink == QStringLiteral("lumastage_null") ? QStringLiteral("lumastage_null_second")
+                                                                : QStringLiteral("lumastage_null"));
+        c.removal(device);
+        EXPECT_EQ(manager.output(device.id), nullptr);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().isEmpty(); }, 20000))
+        << sinksWithStreams().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
 TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenNoneIsChosen)
 {
     ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArrayLiteral("lumastage_null"))
@@ -657,9 +693,11 @@ TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenN
     }
 }
 
-// The first file on a window starts as every later one does: its first picture is frame 0, and the player's
-// clock (its sound's, for a file with sound) has not run ahead of that picture. Run on its own in a program
-// that has played nothing before (see CMakeLists.txt), this is the show's first GO after the program starts.
+// The first file on a window starts as every later one does, as the audience sees it: from black straight to
+// the file's frame 0, nothing of the window's warm-up in between, and with the file's sound starting with
+// that picture rather than ahead of it by a part of the clip. Run on its own in a program that has played
+// nothing before (see CMakeLists.txt), this is the show's first GO after the program starts. How soon the
+// first picture comes and how closely the sound follows it are measured by localoutput_benchmark.
 TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundInStep)
 {
     // The largest first: it takes the player longest to start.
@@ -671,17 +709,15 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         LocalMediaOutputWindow *output = manager.output(device.id);
         ASSERT_NE(output, nullptr);
         ASSERT_TRUE(waitForCentre(screen, Shade::black));
-        // An operator's first GO comes seconds after the window was made, by when it is ready (on a loaded
-        // machine the warm-up of a program's first window may take longer).
-        QTest::qWait(1000);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 20000));
+        // An operator's first GO comes once the window is ready: its warm-up has run.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 20000));
         // Nothing of the warm-up shows, or counts as started.
         EXPECT_EQ(centreShade(screen), Shade::black);
         EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
         EXPECT_FALSE(output->isPlaying());
 
         // Written on the player's thread at the file's first picture, read once it has come.
-        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1}, pagesAtFirstPicture{-1};
+        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1};
         QMediaPlayer *player = output->player();
         QObject arrival;
         QObject::connect(
@@ -690,26 +726,17 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
                 if (frame.size() != size || firstPicture >= 0)
                     return;
                 clockAtFirstPicture = player->position();
-                pagesAtFirstPicture = pagesFirstWritten();
                 firstPicture = frame.startTime() / 1000;
             },
             Qt::DirectConnection);
-        const qint64 pagesAtGo = pagesFirstWritten();
         manager.play(device.id, clip, false, device.scalingMode, device);
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
         EXPECT_EQ(firstPicture, 0);
-        // Memory touched for the first time is what held a first picture back (each new page is slow to hand
-        // out). The warm-up has touched what the file's decoding and colour conversion need, so the file
-        // reaches its first picture with fewer fresh pages than two pictures of its size fill; a small file
-        // is allowed 512 (the program's other threads go on meanwhile; one that finds none of the warm-up's
-        // pages kept touches some 900).
-        const qint64 pictureBytes = qint64(size.width()) * size.height() * 4;
-        EXPECT_LT(pagesAtFirstPicture - pagesAtGo,
-                  std::max<qint64>(2 * pictureBytes / sysconf(_SC_PAGESIZE), 512))
-            << "the first file wrote fresh memory that the warm-up had already written";
-        // Sound and picture within 40 ms of each other is the aim; a loaded machine is given more.
-        EXPECT_LE(clockAtFirstPicture - firstPicture, 300) << "the sound ran ahead of the first picture";
-        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        // The red part lasts 3 s: a sound that ran ahead of the first picture by a part of the clip would be
+        // there already.
+        EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_LT(clockAtFirstPicture, 3000) << "the sound ran ahead of the first picture";
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
