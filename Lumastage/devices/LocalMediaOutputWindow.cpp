@@ -257,18 +257,24 @@ void LocalMediaOutputWindow::startFile()
         m_player->play();
         return;
     }
+    m_clockAwaited = m_playCount;
     m_awaitedPicture = m_playCount;
     m_player->pause();
-    // A picture that never comes (a broken video stream) keeps the file waiting for no longer than this; the
-    // file then runs as it can, its sound at least.
+    // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
+    // then runs as it can, its sound at least. A picture that came is given its time, however late this
+    // thread gets to it.
     constexpr int firstPictureBoundMs = 1000;
-    QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] { startClock(playCount); });
+    QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] {
+        if (m_awaitedPicture == playCount)
+            startClock(playCount);
+    });
 }
 
 void LocalMediaOutputWindow::startClock(quint64 playCount)
 {
-    if (!m_player || m_awaitedPicture != playCount)
+    if (!m_player || m_clockAwaited != playCount)
         return;
+    m_clockAwaited = 0;
     m_awaitedPicture = 0;
     m_player->play();
 }
@@ -277,6 +283,7 @@ void LocalMediaOutputWindow::releaseFile()
 {
     stopWarmUpPictures();
     removeObservers();
+    m_clockAwaited = 0;
     m_awaitedPicture = 0;
     if (m_player) {
         m_player->stop();
@@ -344,6 +351,7 @@ void LocalMediaOutputWindow::freeze()
     stopWarmUpPictures();
     removeObservers();
     // A file still waiting for its first picture stays paused on it.
+    m_clockAwaited = 0;
     m_awaitedPicture = 0;
     if (m_player)
         m_player->pause();
@@ -363,8 +371,8 @@ void LocalMediaOutputWindow::ensurePlayer()
     QObject::connect(
         m_colours->input(), &QVideoSink::videoFrameChanged, this,
         [this](const QVideoFrame &frame) {
-            const quint64 awaited = m_awaitedPicture;
-            if (awaited == 0 || !frame.isValid())
+            quint64 awaited = m_awaitedPicture;
+            if (awaited == 0 || !frame.isValid() || !m_awaitedPicture.compare_exchange_strong(awaited, 0))
                 return;
             // A picture's time is its frame rate's; an odd one is held no longer than a 10 fps picture.
             const int shownForMs =

@@ -77,7 +77,7 @@ private:
     void endWarmUp();
     // Starts the file that the player was just given: a file with a picture from that picture on.
     void startFile();
-    // Starts the player's clock, if it still waits for the first picture of the play with that count.
+    // Starts the player's clock, if the file of the play with that count still waits for it.
     void startClock(quint64 playCount);
     // The player lets go of its file, with no observer left.
     void releaseFile();
@@ -124,7 +124,9 @@ private:
     std::optional<QString> m_currentMediaPath;
     // Tells a failure report of an earlier play from one of the current file.
     quint64 m_playCount = 0;
-    // The count of the play whose file waits, paused, for its first picture to reach the view; 0 while none
-    // does. Read on the player's thread, where the pictures pass.
+    // The count of the play whose file waits, paused, for its clock to start; 0 while none does.
+    quint64 m_clockAwaited = 0;
+    // The same count until the file's first picture has reached the view, then 0. Taken on the player's
+    // thread, where the pictures pass.
     std::atomic<quint64> m_awaitedPicture{0};
 };
