@@ -17,6 +17,9 @@
 // After each case's row: the pages of memory that the player process touched for the first time from GO
 // to the new clip's first decoded picture (fresh pages are slow to hand out; the warm-up is there to have
 // touched them before the first GO).
+// The cuts from one clip to another (from a playing clip, from one that ended on its last frame) also report
+// the black seen between the two (time and grabs), the number of the new clip's first frame seen, and the
+// time from GO to the new clip's frame 0 on the screen.
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
@@ -203,6 +206,7 @@ struct Grab {
     double time;
     int clip;  // -1 no clip on screen
     int frame; // frame number, when a clip is shown
+    bool black = false;
 };
 
 // Reads the bars of a grab of the output screen.
@@ -222,8 +226,13 @@ Grab readGrab(const QImage &image, double time)
         return std::array<int, 3>{r / n, g / n, b / n};
     };
     const auto band = average(image.width() / 2, image.height() * 3 / 4);
-    if (!(band[1] > 150 && band[0] < 100 && band[2] < 100))
-        return {time, -1, -1};
+    if (!(band[1] > 150 && band[0] < 100 && band[2] < 100)) {
+        // The clips have no black in them: the band and the bars above it both dark is a black screen.
+        const auto dark = [](const std::array<int, 3> &colour) {
+            return colour[0] < 40 && colour[1] < 40 && colour[2] < 40;
+        };
+        return {time, -1, -1, dark(band) && dark(average(image.width() / 2, image.height() / 4))};
+    }
     int value = 0;
     for (int bar = 0; bar < 10; ++bar) {
         const auto colour = average(image.width() * (2 * bar + 1) / 20, image.height() / 4);
@@ -347,6 +356,9 @@ struct RunResult {
     double avWhole = NAN;
     double stale = 0; // s of an earlier clip after GO
     int frames = 0;   // distinct frames of the new clip seen
+    double black = 0; // s of black on the screen after GO, before the new clip's first frame
+    int blackGrabs = 0;
+    double frameZero = NAN; // s from GO to the new clip's frame 0, when it was seen
 };
 
 RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, double go, int clip)
@@ -354,16 +366,27 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
     RunResult result;
     std::map<int, double> firstSeen;
     std::optional<Grab> lastOther;
+    // A black grab counts until the next grab.
+    std::optional<double> blackSince;
     bool newSeen = false;
     for (const Grab &grab : grabs) {
         if (grab.time < go || grab.time > go + clipSeconds + 1.5)
             continue;
+        if (blackSince && !newSeen)
+            result.black += grab.time - *blackSince;
+        blackSince.reset();
+        if (grab.black && !newSeen) {
+            ++result.blackGrabs;
+            blackSince = grab.time;
+        }
         const bool isNew = grab.clip == clip && (newSeen || grab.frame < 25);
         if (!newSeen && isNew) {
             newSeen = true;
             result.first = grab.time - go;
             result.firstFrame = grab.frame;
         }
+        if (newSeen && grab.clip == clip && grab.frame == 0 && std::isnan(result.frameZero))
+            result.frameZero = grab.time - go;
         if (!newSeen && grab.clip >= 0) {
             if (lastOther)
                 result.stale += grab.time - lastOther->time;
@@ -451,12 +474,26 @@ void grabFor(QScreen *screen, double seconds, std::vector<Grab> &grabs)
     }
 }
 
+// Grabs the screen until a clip's frame of at least that number shows (for 20 s at most), then for the given
+// time more.
+void grabPastFrame(QScreen *screen, int frame, double thenSeconds, std::vector<Grab> &grabs)
+{
+    const double limit = monotonicSeconds() + 20;
+    do {
+        grabs.push_back(readGrab(screen->grabWindow(0).toImage(), monotonicSeconds()));
+        QCoreApplication::processEvents();
+    } while (monotonicSeconds() < limit && !(grabs.back().clip >= 0 && grabs.back().frame >= frame));
+    grabFor(screen, thenSeconds, grabs);
+}
+
 struct Case {
     const char *name;
     // Brings the player to the state before GO; returns the clip that was on before (or -1).
     std::function<void(Player &, const QStringList &clips, std::vector<Grab> &)> before;
     bool sameFile = false;
     bool freshPlayer = false;
+    // A cut from one clip to another: the black between them and the new clip's frame 0 are reported.
+    bool cut = false;
 };
 
 void printFigures(const char *name, const std::vector<RunResult> &runs)
@@ -505,6 +542,39 @@ void printPages(std::vector<double> pages)
     std::fflush(stdout);
 }
 
+void printCutFigures(const char *name, const std::vector<RunResult> &runs)
+{
+    std::vector<double> black, frameZero;
+    std::vector<int> firstFrames;
+    int withBlack = 0, blackGrabs = 0, zeroMissed = 0;
+    for (const RunResult &run : runs) {
+        black.push_back(run.black);
+        withBlack += run.blackGrabs > 0 ? 1 : 0;
+        blackGrabs = std::max(blackGrabs, run.blackGrabs);
+        if (run.firstFrame >= 0)
+            firstFrames.push_back(run.firstFrame);
+        if (std::isnan(run.frameZero))
+            ++zeroMissed;
+        else
+            frameZero.push_back(run.frameZero);
+    }
+    std::sort(black.begin(), black.end());
+    std::sort(frameZero.begin(), frameZero.end());
+    std::sort(firstFrames.begin(), firstFrames.end());
+    const auto ms = [](const std::vector<double> &values, bool worst) {
+        return values.empty()
+                   ? QStringLiteral("n/a")
+                   : QString::number((worst ? values.back() : values[values.size() / 2]) * 1000, 'f', 0);
+    };
+    std::printf("%-26s %7s %7s   %d/%d %5d   %5s %5s   %7s %7s   %d\n", name, qPrintable(ms(black, false)),
+                qPrintable(ms(black, true)), withBlack, int(runs.size()), blackGrabs,
+                firstFrames.empty() ? "n/a"
+                                    : qPrintable(QString::number(firstFrames[firstFrames.size() / 2])),
+                firstFrames.empty() ? "n/a" : qPrintable(QString::number(firstFrames.back())),
+                qPrintable(ms(frameZero, false)), qPrintable(ms(frameZero, true)), zeroMissed);
+    std::fflush(stdout);
+}
+
 int runBenchmark(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -549,6 +619,18 @@ int runBenchmark(int argc, char **argv)
              grabFor(screen, clipSeconds + 1.5, grabs);
          },
          true},
+        // GO 1.5 s into a clip that is on the screen.
+        {"cut from a playing clip",
+         [&](Player &, const QStringList &, std::vector<Grab> &grabs) {
+             grabPastFrame(screen, 25, 0.5, grabs);
+         },
+         false, false, true},
+        // GO 1 s after the clip's last frames.
+        {"cut from an ended clip",
+         [&](Player &, const QStringList &, std::vector<Grab> &grabs) {
+             grabPastFrame(screen, 95, 1.0, grabs);
+         },
+         false, false, true},
         {"after a reconnect",
          [&](Player &player, const QStringList &, std::vector<Grab> &grabs) {
              grabFor(screen, settle, grabs);
@@ -571,6 +653,7 @@ int runBenchmark(int argc, char **argv)
                 "longest hold", "A/V first 0.6s", "A/V whole clip", "earlier clip", "not frame 0", "never",
                 "frames seen (p50, fewest; of 100)");
     std::vector<double> grabIntervals;
+    std::vector<std::pair<const char *, std::vector<RunResult>>> cuts;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case &c : cases) {
         if (!QString::fromLatin1(c.name).contains(only))
@@ -603,17 +686,26 @@ int runBenchmark(int argc, char **argv)
             QThread::msleep(300);
             results.push_back(analyse(grabs, monitor, go, clip));
             const RunResult &last = results.back();
-            std::fprintf(stderr,
-                         "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
-                         "%d frames, GO held the player %s ms\n",
-                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000,
-                         last.avStart * 1000, last.avWhole * 1000, last.stale * 1000, last.frames,
-                         qPrintable(blocked));
+            std::fprintf(
+                stderr,
+                "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
+                "%d frames, GO held the player %s ms, black %.0f ms (%d grabs), frame 0 at %.0f ms\n",
+                c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000, last.avStart * 1000,
+                last.avWhole * 1000, last.stale * 1000, last.frames, qPrintable(blocked), last.black * 1000,
+                last.blackGrabs, last.frameZero * 1000);
             for (size_t i = 1; i < grabs.size(); ++i)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }
         printFigures(c.name, results);
         printPages(pages);
+        if (c.cut)
+            cuts.emplace_back(c.name, results);
+    }
+    if (!cuts.empty()) {
+        std::printf("\n%-26s %-15s   %-11s   %-11s   %-15s   %s\n", "cut", "black p50 worst", "runs, grabs",
+                    "first frame", "GO to frame 0", "frame 0 never seen");
+        for (const auto &[name, results] : cuts)
+            printCutFigures(name, results);
     }
     std::printf("grab interval p50 %.1f ms\n", median(grabIntervals) * 1000);
     QProcess::execute(QStringLiteral("pactl"),

@@ -15,8 +15,11 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -220,6 +223,41 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     if (m_player->source() == url)
         m_player->setSource(QUrl());
     m_player->setSource(url);
+    startFile();
+}
+
+void LocalMediaOutputWindow::startFile()
+{
+    // The player's clock ran from play() on while the first picture was still being decoded, and the
+    // pictures that it had run past then came all at once: the view drew only the last of them, so the first
+    // picture seen was the second, third or fourth one, with the sound already running. Paused, the player
+    // decodes and sends the first picture alone; the clock starts once that picture has been on the view for
+    // its own time (the player sends the next picture as soon as its clock starts). Which file has a picture
+    // is known once the FFmpeg backend has the file; a file without one (or that cannot be opened) starts at
+    // once.
+    if (!m_player->hasVideo()) {
+        m_player->play();
+        return;
+    }
+    m_clockAwaited = m_playCount;
+    m_awaitedPicture = m_playCount;
+    m_player->pause();
+    // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
+    // then runs as it can, its sound at least. A picture that came is given its time, however late this
+    // thread gets to it.
+    constexpr int firstPictureBoundMs = 1000;
+    QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] {
+        if (m_awaitedPicture == playCount)
+            startClock(playCount);
+    });
+}
+
+void LocalMediaOutputWindow::startClock(quint64 playCount)
+{
+    if (!m_player || m_clockAwaited != playCount)
+        return;
+    m_clockAwaited = 0;
+    m_awaitedPicture = 0;
     m_player->play();
 }
 
@@ -227,6 +265,8 @@ void LocalMediaOutputWindow::releaseFile()
 {
     stopWarmUpPictures();
     removeObservers();
+    m_clockAwaited = 0;
+    m_awaitedPicture = 0;
     if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
@@ -293,6 +333,9 @@ void LocalMediaOutputWindow::freeze()
 {
     stopWarmUpPictures();
     removeObservers();
+    // A file still waiting for its first picture stays paused on it.
+    m_clockAwaited = 0;
+    m_awaitedPicture = 0;
     if (m_player)
         m_player->pause();
     m_isPlaying = false;
@@ -305,6 +348,27 @@ void LocalMediaOutputWindow::ensurePlayer()
     m_player = new QMediaPlayer(this);
     m_colours = new TrueColourVideoSink(this);
     m_player->setVideoSink(m_colours->input());
+    // On the player's thread, once the picture has gone on to the view (the sink's own connection comes
+    // first). A play count read here belongs to the file that sent the picture: the player ends an earlier
+    // file's decoding threads when it is given the next file, before that file's count is set.
+    QObject::connect(
+        m_colours->input(), &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame &frame) {
+            quint64 awaited = m_awaitedPicture;
+            if (awaited == 0 || !frame.isValid() || !m_awaitedPicture.compare_exchange_strong(awaited, 0))
+                return;
+            // A picture's time is its frame rate's; an odd one is held no longer than a 10 fps picture.
+            const int shownForMs =
+                int(std::clamp<qint64>((frame.endTime() - frame.startTime()) / 1000, 0, 100));
+            QMetaObject::invokeMethod(
+                this,
+                [this, awaited, shownForMs] {
+                    QTimer::singleShot(shownForMs, Qt::PreciseTimer, this,
+                                       [this, awaited] { startClock(awaited); });
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
     // the window reacts in a task of its own, and only if the failing file is still the current one.
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,10 @@ private:
     // From a GO, stop, freeze or close on, nothing of the clip reaches the view any more.
     void stopWarmUpPictures();
     void endWarmUp();
+    // Starts the file that the player was just given: a file with a picture from that picture on.
+    void startFile();
+    // Starts the player's clock, if the file of the play with that count still waits for it.
+    void startClock(quint64 playCount);
     // The player lets go of its file, with no observer left.
     void releaseFile();
     // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
@@ -118,4 +123,9 @@ private:
     std::optional<QString> m_currentMediaPath;
     // Tells a failure report of an earlier play from one of the current file.
     quint64 m_playCount = 0;
+    // The count of the play whose file waits, paused, for its clock to start; 0 while none does.
+    quint64 m_clockAwaited = 0;
+    // The same count until the file's first picture has reached the view, then 0. Taken on the player's
+    // thread, where the pictures pass.
+    std::atomic<quint64> m_awaitedPicture{0};
 };

@@ -261,6 +261,11 @@ TrueColourVideoSink::TrueColourVideoSink(QObject *parent) : QObject(parent), m_i
     QObject::connect(
         m_input, &QVideoSink::videoFrameChanged, this,
         [this](const QVideoFrame &frame) {
+            // The player sends an empty frame whenever it stops, which it does at every change of file too:
+            // passed on, it would show black between one file's last picture and the next one's first. The
+            // view keeps its picture instead; a clear to black is the window's own doing (a fresh view).
+            if (!frame.isValid())
+                return;
             const QVideoFrame shown = withTrueColours(frame);
             const QMutexLocker locker(&m_targetMutex);
             if (m_target)

@@ -20,7 +20,8 @@ class TrueColourVideoSink : public QObject {
 public:
     explicit TrueColourVideoSink(QObject *parent = nullptr);
 
-    // What the player draws into; its frames arrive on the player's own thread and are passed on there.
+    // What the player draws into; its frames arrive on the player's own thread and are passed on there. An
+    // empty frame is not passed on: the target keeps the last picture.
     QVideoSink *input() const { return m_input; }
     // The view's sink that the frames go to; nullptr drops them. Once this returns, no frame goes to the
     // earlier sink any more, so its view may go.

@@ -263,23 +263,31 @@ TEST(TrueColourVideoSinkTest, OnlyWhatQtGetsWrongIsConverted)
 }
 
 // Frames go from the player's sink to the target that is set at the time, and nowhere once there is none.
+// The empty frame that the player sends when it stops (at every change of file too) leaves the target's
+// picture in place.
 TEST(TrueColourVideoSinkTest, FramesGoToTheCurrentTarget)
 {
     TrueColourVideoSink colours;
     QVideoSink first, second;
-    const QVideoFrame frame = makeFrame(
-        Format::Format_NV12, {Format::ColorSpace_BT709, Format::ColorRange_Video}, Qt::red, Qt::blue);
+    const Format::ColorSpace bt709 = Format::ColorSpace_BT709;
+    const QVideoFrame red =
+        makeFrame(Format::Format_NV12, {bt709, Format::ColorRange_Video}, Qt::red, Qt::red);
+    const QVideoFrame blue =
+        makeFrame(Format::Format_NV12, {bt709, Format::ColorRange_Video}, Qt::blue, Qt::blue);
     colours.setTarget(&first);
-    colours.input()->setVideoFrame(frame);
+    colours.input()->setVideoFrame(red);
     EXPECT_EQ(first.videoFrame().pixelFormat(), Format::Format_RGBX8888);
     EXPECT_TRUE(near(pixelOf(first.videoFrame(), 0, 0), Qt::red));
 
     colours.setTarget(&second);
+    colours.input()->setVideoFrame(blue);
+    EXPECT_TRUE(near(pixelOf(first.videoFrame(), 0, 0), Qt::red));
+    EXPECT_TRUE(near(pixelOf(second.videoFrame(), 0, 0), Qt::blue));
+
     colours.input()->setVideoFrame(QVideoFrame());
-    EXPECT_TRUE(first.videoFrame().isValid());
-    EXPECT_FALSE(second.videoFrame().isValid());
+    EXPECT_TRUE(near(pixelOf(second.videoFrame(), 0, 0), Qt::blue));
 
     colours.setTarget(nullptr);
-    colours.input()->setVideoFrame(frame);
-    EXPECT_FALSE(second.videoFrame().isValid());
+    colours.input()->setVideoFrame(red);
+    EXPECT_TRUE(near(pixelOf(second.videoFrame(), 0, 0), Qt::blue));
 }

@@ -476,6 +476,75 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
     }
 }
 
+// A GO from one clip to the next, while the first plays or after it ended on its last frame: the earlier
+// picture stays on the screen until the new clip's frame 0 replaces it, with nothing black between.
+TEST_F(LocalMediaOutputManagerTest, ACutGoesFromTheEarlierPictureStraightToTheNewClipsFirstFrame)
+{
+    struct Case {
+        const char *what;
+        bool afterItsEnd;
+    };
+    const Case cases[] = {{"from a playing clip", false}, {"from a clip that ended", true}};
+    const QString earlier = TestClips::numbered(QStringLiteral("red"));
+    const QString next = TestClips::numbered(QStringLiteral("blue"));
+    const Device device = outputDevice(0, ScalingMode::stretch);
+    // Grabs the screen as fast as it can (running the event loop between grabs) until the predicate holds
+    // for a grab; every grab is kept.
+    QList<NumberedFrame> seen;
+    const auto watchUntil = [&](const std::function<bool(const NumberedFrame &)> &done) {
+        seen.clear();
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 20000) {
+            QCoreApplication::processEvents();
+            seen.append(readNumberedFrame(grabScreen(screen)));
+            if (done(seen.last()))
+                return true;
+        }
+        return false;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.play(device.id, earlier, false, device.scalingMode, device);
+        LocalMediaOutputWindow *output = manager.output(device.id);
+        ASSERT_NE(output, nullptr);
+        if (c.afterItsEnd) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
+            // Its last frame, held.
+            ASSERT_TRUE(watchUntil(
+                [](const NumberedFrame &frame) { return frame.shade == Shade::red && frame.number >= 45; }));
+        } else {
+            ASSERT_TRUE(watchUntil(
+                [](const NumberedFrame &frame) { return frame.shade == Shade::red && frame.number >= 10; }));
+        }
+
+        // What reaches the view from GO on, on the player's thread (or the GUI thread, inside the GO).
+        std::atomic<int> emptyFrames{0};
+        QObject watcher;
+        QObject::connect(
+            output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &watcher,
+            [&](const QVideoFrame &frame) {
+                if (!frame.isValid())
+                    ++emptyFrames;
+            },
+            Qt::DirectConnection);
+        manager.play(device.id, next, false, device.scalingMode, device);
+        ASSERT_TRUE(watchUntil(
+            [](const NumberedFrame &frame) { return frame.shade == Shade::blue && frame.number >= 3; }));
+        EXPECT_EQ(emptyFrames, 0) << "an empty frame reached the view";
+        const auto firstNew = std::find_if(seen.cbegin(), seen.cend(), [](const NumberedFrame &frame) {
+            return frame.shade == Shade::blue && frame.number >= 0;
+        });
+        EXPECT_EQ(firstNew->number, 0) << "the new clip's first frame seen";
+        EXPECT_EQ(std::count_if(seen.cbegin(), firstNew,
+                                [](const NumberedFrame &frame) { return frame.shade == Shade::black; }),
+                  0)
+            << "black grabs, of " << (firstNew - seen.cbegin()) << " before the new clip";
+    }
+    manager.removeOutput(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::white));
+}
+
 // A picture shows the colours that the decoder itself makes of the file, whatever colour matrix, range and
 // sample layout the file was made with.
 TEST_F(LocalMediaOutputManagerTest, ThePictureHasTheColoursOfItsFile)

@@ -101,6 +101,25 @@ Shade centreShade(QScreen *screen)
            << "the screen's middle stayed " << shadeName(seen) << ", not " << shadeName(shade);
 }
 
+NumberedFrame readNumberedFrame(const QImage &image)
+{
+    const auto shadeAt = [&](int x, int y) { return shadeOf(image, QRect(x - 4, y - 4, 9, 9)); };
+    NumberedFrame frame;
+    frame.shade = shadeAt(image.width() / 2, image.height() * 3 / 4);
+    if (frame.shade != Shade::red && frame.shade != Shade::blue)
+        return frame;
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const Shade bar = shadeAt(image.width() * (2 * bit + 1) / 16, image.height() / 4);
+        if (bar != Shade::white && bar != Shade::green)
+            return frame;
+        if (bar == Shade::white)
+            number |= 1 << bit;
+    }
+    frame.number = number;
+    return frame;
+}
+
 QTemporaryDir &TestClips::dir()
 {
     static QTemporaryDir folder;
@@ -167,6 +186,29 @@ QString TestClips::redThenBlue(const QSize &size)
                QStringLiteral("aac"),
                QStringLiteral("-shortest"),
                path});
+    return path;
+}
+
+QString TestClips::numbered(const QString &colour)
+{
+    const QString path = dir().filePath(QStringLiteral("numbered-%1.mp4").arg(colour));
+    if (QFile::exists(path))
+        return path;
+    const QColor lower(colour);
+    const QString bit = QStringLiteral("mod(floor(N/pow(2,floor(X*8/W))),2)");
+    runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral(
+                   "color=c=black:s=320x180:r=25:d=2,format=yuv444p,"
+                   "geq=r='if(lt(Y,H/2),255*%1,%2)':g='if(lt(Y,H/2),255,%3)':b='if(lt(Y,H/2),255*%1,%4)',"
+                   "format=yuv420p")
+                   .arg(bit)
+                   .arg(lower.red())
+                   .arg(lower.green())
+                   .arg(lower.blue()),
+               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+               QStringLiteral("-shortest"), path});
     return path;
 }
 
