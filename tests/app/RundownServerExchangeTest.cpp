@@ -5,8 +5,10 @@
 #include "engine/SystemEngineClock.h"
 #include "model/TextFiles.h"
 #include "support/EventLoopGaps.h"
+#include "support/GuiThreadHandOvers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackHttpServerThread.h"
+#include "support/PoolHold.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -351,8 +353,15 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
     const LoopbackHttpServerThread listServer(Reply::withStatus(200, "OK", body));
     url = listServer.baseUrl() + QStringLiteral("/");
     const EventLoopGaps gaps;
-    exchange->importDraaiboekFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));
+    {
+        // With every worker held, a list parsed on a worker waits; one parsed on the GUI thread would not.
+        const PoolHold workers(QThreadPool::globalInstance());
+        exchange->importDraaiboekFromServer();
+        ASSERT_TRUE(waitForRepliesHandled(exchange.get()));
+        EXPECT_EQ(pickers, 0) << "the list was parsed on the GUI thread";
+    }
+    // Seconds of work on a quiet machine, many times that on a loaded one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 180000));
     ASSERT_EQ(exchange->cmsShowList().size(), showCount);
     EXPECT_EQ(exchange->cmsShowList().last().id, QString::number(showCount - 1));
     EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "parsing the list held up the GUI thread";
