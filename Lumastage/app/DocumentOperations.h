@@ -14,15 +14,16 @@ class DocumentOperations : public ShellDocuments {
 public:
     DocumentOperations(CueListViewModel *viewModel, QSettings *settings,
                        const QString &autosavePath = ShowDocuments::defaultAutosavePath());
+    ~DocumentOperations() override;
 
     void newShow() override { m_documents->newShow(); }
     void openShow(const QUrl &url, OpenDone done) override
     {
-        m_documents->openShowInBackground(url.toLocalFile(), std::move(done));
+        m_documents->openShowInBackground(url.toLocalFile(), whileOpen(std::move(done)));
     }
     void restoreAutosave(OpenDone done) override
     {
-        m_documents->restoreAutosaveInBackground(std::move(done));
+        m_documents->restoreAutosaveInBackground(whileOpen(std::move(done)));
     }
     QString autosavePath() const override { return m_documents->autosavePath(); }
     std::optional<QDateTime> autosaveDate() const override { return m_documents->autosaveDate(); }
@@ -42,9 +43,15 @@ public:
 private:
     // Tells the operator why a save or an import did not happen; a cancelled panel needs no words.
     void report(const DocumentResult &result);
+    // `done` for as long as these operations stand: once they close, so does the window that asked.
+    OpenDone whileOpen(OpenDone done);
 
     std::unique_ptr<ShowDocuments> m_documents;
     // The window the panels and messages belong to; set by each call.
     QPointer<QWidget> m_dialogParent;
     std::function<void(const std::optional<QString> &)> m_autosaveReport;
+    // Set while the documents close: a read they end then is told so, but the window that would show or ask
+    // anything about it is closing too (or gone, at the program's end), and a message box there would hold
+    // up the quit.
+    bool m_closing = false;
 };

@@ -21,7 +21,7 @@ public:
     virtual void newShow() = 0;
     // Told once the show is in the model (true), or that nothing was opened and why (false, the show
     // untouched): the file cannot be read or is not a show. Called later, from the event loop, or at once for
-    // a refusal.
+    // a refusal; not at all when the documents close first, as the window that asked closes with them.
     using OpenDone = std::function<void(bool opened, const QString &errorText)>;
     virtual void openShow(const QUrl &url, OpenDone done) = 0;
     virtual void restoreAutosave(OpenDone done) = 0;

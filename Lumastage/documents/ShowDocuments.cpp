@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,12 @@ void complete(const DocumentCompletion &done, DocumentResult::Outcome outcome, c
 {
     if (done)
         done(DocumentResult{outcome, path, errorText});
+}
+
+// What an open or an import is told when the show goes before the file has been taken in.
+QString closedBeforeOpenedText()
+{
+    return QStringLiteral("The show was closed before the file could be opened.");
 }
 
 // The project path and the recent entry name the file itself, whatever folder the program runs in.
@@ -84,6 +91,21 @@ ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowD
     m_reader.setMaxThreadCount(1);
     connect(&m_autosaveWatcher, &QFutureWatcher<std::optional<QString>>::finished, this,
             &ShowDocuments::finishAutosave);
+    // Every edit marks the show, also one made while it was already marked; applying a show, or saving it,
+    // only clears the mark.
+    if (m_model)
+        connect(m_model, &CueListViewModel::hasUnsavedChangesChanged, this, [this] {
+            if (m_model && m_model->hasUnsavedChanges())
+                ++m_showEdits;
+        });
+}
+
+ShowDocuments::~ShowDocuments()
+{
+    // The pool waits, as it goes, for the read under way, whose outcome then goes nowhere.
+    m_reader.clear();
+    for (auto &[id, closed] : std::exchange(m_unfinishedReads, {}))
+        closed();
 }
 
 QDateTime ShowDocuments::now() const
@@ -170,7 +192,7 @@ void ShowDocuments::importShowFile(DocumentCompletion done)
             self->importChosenPath(path, done);
         else
             complete(done, DocumentResult::Outcome::failed, path.value_or(QString()),
-                     QStringLiteral("The show was closed before the file could be opened."));
+                     closedBeforeOpenedText());
     });
 }
 
@@ -181,21 +203,47 @@ void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const
         return;
     }
     const QString path = absolutePath(*chosen);
-    readInBackground(path, false, [this, path, done](const ReadShow &read) {
-        if (!m_model) {
-            complete(done, DocumentResult::Outcome::failed, path,
-                     QStringLiteral("The show was closed before the file could be opened."));
-            return;
-        }
-        if (!read.show) {
-            complete(done, DocumentResult::Outcome::failed, path, read.failureText());
-            return;
-        }
-        applyShowFile(*m_model, *read.show);
-        m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
-        ::addRecentProject(m_settings, read.show->showName, path, now());
-        complete(done, DocumentResult::Outcome::done, path);
-    });
+    const auto closed = [done, path] {
+        complete(done, DocumentResult::Outcome::failed, path, closedBeforeOpenedText());
+    };
+    readInBackground(
+        path, false,
+        [this, path, done, closed, editsBefore = m_showEdits](const ReadShow &read) {
+            if (!m_model) {
+                closed();
+                return;
+            }
+            if (!read.show) {
+                complete(done, DocumentResult::Outcome::failed, path, read.failureText());
+                return;
+            }
+            if (m_showEdits == editsBefore) {
+                applyImported(path, *read.show, done);
+                return;
+            }
+            if (!m_hooks.confirmDiscardingEdits) {
+                complete(done, DocumentResult::Outcome::cancelled, path);
+                return;
+            }
+            QPointer<ShowDocuments> self(this);
+            m_hooks.confirmDiscardingEdits([self, path, show = *read.show, done, closed](bool replace) {
+                if (!self || !self->m_model)
+                    closed();
+                else if (replace)
+                    self->applyImported(path, show, done);
+                else
+                    complete(done, DocumentResult::Outcome::cancelled, path);
+            });
+        },
+        closed);
+}
+
+void ShowDocuments::applyImported(const QString &path, const ShowFile &show, const DocumentCompletion &done)
+{
+    applyShowFile(*m_model, show);
+    m_model->setCurrentProjectPath(QUrl::fromLocalFile(path));
+    ::addRecentProject(m_settings, show.showName, path, now());
+    complete(done, DocumentResult::Outcome::done, path);
 }
 
 bool ShowDocuments::openShow(const QString &path, QString *errorText)
@@ -245,19 +293,28 @@ void ShowDocuments::openInBackground(const QString &chosen, OpenRole role, OpenC
         return;
     }
     const QString path = absolutePath(chosen);
-    readInBackground(path, true, [this, path, role, done](const ReadShow &read) {
-        QString errorText;
-        const bool opened = applyOpened(path, role, read, &errorText);
-        done(opened, errorText);
-    });
+    readInBackground(
+        path, true,
+        [this, path, role, done](const ReadShow &read) {
+            QString errorText;
+            const bool opened = applyOpened(path, role, read, &errorText);
+            done(opened, errorText);
+        },
+        [done] { done(false, closedBeforeOpenedText()); });
 }
 
 void ShowDocuments::readInBackground(const QString &path, bool rundownAllowed,
-                                     std::function<void(ReadShow read)> then)
+                                     std::function<void(ReadShow read)> then, std::function<void()> closed)
 {
+    const quint64 id = ++m_lastReadID;
+    m_unfinishedReads.emplace(id, std::move(closed));
     runOffGuiThread(
         this, [path, rundownAllowed, now = now()] { return readShow(path, rundownAllowed, now); },
-        std::move(then), &m_reader);
+        [this, id, then = std::move(then)](ReadShow read) {
+            m_unfinishedReads.erase(id);
+            then(std::move(read));
+        },
+        &m_reader);
 }
 
 bool ShowDocuments::applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText)

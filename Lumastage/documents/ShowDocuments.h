@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <optional>
 
 // The panels of the window the operations run in. The views install real file dialogs; tests pick paths.
@@ -29,6 +30,13 @@ struct ShowDocumentHooks {
     // "Import Show File": one show file or JSON file, no folders; shown without blocking. Not installed:
     // the import is dropped as if cancelled.
     std::function<void(PathChosen chosen)> chooseOpenPath;
+    // Called once with true when the imported show may replace the current one, false to keep the current
+    // one.
+    using Answered = std::function<void(bool replace)>;
+    // Asked when the show was edited while an import read its file, before the imported show replaces it
+    // and those edits. Not installed: the show is kept and the import dropped, as no edit may be lost
+    // unasked.
+    std::function<void(Answered answered)> confirmDiscardingEdits;
 };
 
 // How a save or an import ended; a failure carries the reason the operator is told.
@@ -68,13 +76,19 @@ public:
     // The autosave timer starts here, but the autosave writes nothing until releaseAutosaveHold().
     ShowDocuments(CueListViewModel *model, QSettings *settings, ShowDocumentHooks hooks,
                   const QString &autosavePath = defaultAutosavePath(), QObject *parent = nullptr);
+    // Reads still queued are dropped and only the one under way is waited for; the completion of every open
+    // and import not yet over is called first, with the reason.
+    ~ShowDocuments() override;
 
     // Asks for a file, then writes the show as it is at that moment (edits made while the panel was open
     // included) and makes that file the project. `done` runs once, also on cancel.
     void exportShowFile(DocumentCompletion done = {});
     // Over the project file; without one, as an export.
     void quickSave(DocumentCompletion done = {});
-    // Asks for a show file and loads it; anything that is not a show file leaves the show as it was.
+    // Asks for a show file and loads it; anything that is not a show file leaves the show as it was. The file
+    // is read on the reader thread while the show goes on; when the show was edited meanwhile, the imported
+    // show replaces it only once the operator has agreed to lose those edits. `done` runs once, also on
+    // cancel and when this goes first.
     void importShowFile(DocumentCompletion done = {});
     // A show file, or else a rundown document (which becomes a show without a project file, so that a save
     // never writes a show over the rundown). False, with the show unchanged and the reason in *errorText,
@@ -85,7 +99,7 @@ public:
     bool restoreAutosave(QString *errorText = nullptr);
     // As openShow and restoreAutosave, with the file read and decoded on a thread of its own: a show file of
     // tens of megabytes takes that long to decode, and meanwhile the window and the links go on. `done` runs
-    // on this thread once the show is in the model or has failed.
+    // on this thread once the show is in the model or has failed, also when this goes first.
     void openShowInBackground(const QString &path, OpenCompletion done);
     void restoreAutosaveInBackground(OpenCompletion done);
     void newShow();
@@ -102,6 +116,8 @@ public:
     void releaseAutosaveHold();
     bool isAutosaveHeld() const { return m_autosaveHeld; }
     const QString &autosavePath() const { return m_autosavePath; }
+    // The one thread opens and imports read on; tests hold it to see what waits for it.
+    QThreadPool &reader() { return m_reader; }
     // Modification time of the autosave file; none while there is no such file.
     std::optional<QDateTime> autosaveDate() const;
     // "Brevantor/autosave.brevantor" in the user's data folder.
@@ -123,14 +139,17 @@ private:
     void openInBackground(const QString &chosen, OpenRole role, OpenCompletion done);
     // Why a chosen path cannot be opened at all, before anything is read; none when it may be.
     std::optional<QString> openRefusal(const QString &chosen) const;
-    // Reads and decodes on the reader thread; `then` gets the outcome on this thread, unless this is gone.
-    void readInBackground(const QString &path, bool rundownAllowed, std::function<void(ReadShow read)> then);
+    // Reads and decodes on the reader thread; `then` gets the outcome on this thread. When this goes first,
+    // `closed` runs instead, from the destructor.
+    void readInBackground(const QString &path, bool rundownAllowed, std::function<void(ReadShow read)> then,
+                          std::function<void()> closed);
     // Takes a read show into the model in the file's role; false, with the reason logged, when there is none.
     bool applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText);
     // Writes the show atomically; a failure is logged and reported to done, and false returned.
     bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
     void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
+    void applyImported(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     QDateTime now() const;
     void startAutosave();
     // Reports the write that finished and starts the one waiting behind it; does nothing while none finished.
@@ -151,6 +170,14 @@ private:
     // The running write's outcome: the reason it failed, or none.
     QFuture<std::optional<QString>> m_autosaveWrite;
     QFutureWatcher<std::optional<QString>> m_autosaveWatcher;
+    // How often the show has been edited (marked as changed) since this began: an import compares the count
+    // from before its read with the one after it, as the read takes long enough for an edit to land
+    // meanwhile.
+    quint64 m_showEdits = 0;
+    // The reads handed to the reader whose outcome has not come back, each with what tells its caller that
+    // the show closed first: a dropped read, or one whose outcome would arrive after this, still completes.
+    std::map<quint64, std::function<void()>> m_unfinishedReads;
+    quint64 m_lastReadID = 0;
     // Opens and imports read and decode here, one at a time, off the GUI thread.
     QThreadPool m_reader;
 };

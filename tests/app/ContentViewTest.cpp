@@ -1,3 +1,4 @@
+#include "ModalAnswerer.h"
 #include "ShellFixture.h"
 
 #include "app/DocumentOperations.h"
@@ -6,21 +7,60 @@
 #include "app/WelcomeView.h"
 #include "app/WindowNotices.h"
 #include "engine/CueListViewModel.h"
+#include "model/ShowFile.h"
 #include "support/BareSessionBus.h"
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/ChannelControlView.h"
 #include "views/cuelist/LoopingMediaView.h"
 #include "views/cuelist/ShowOverviewView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-class ContentViewTest : public ShellFixture {};
+class ContentViewTest : public ShellFixture {
+protected:
+    // A show file named Imported, in a folder of the test's own.
+    QString importableShow()
+    {
+        EXPECT_TRUE(scratch.isValid());
+        ShowFile show;
+        show.showName = QStringLiteral("Imported");
+        show.createdAt = show.modifiedAt = QDateTime::currentDateTimeUtc();
+        const QString file = scratch.filePath(QStringLiteral("imported.brevantor"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(show.toJson());
+        return file;
+    }
+
+    // Imports file through the menu command, choosing it in the open panel as the operator would; returns
+    // once the panel has closed and the file is being read.
+    static void importThroughThePanel(const QString &file)
+    {
+        QTimer chooser;
+        chooser.setInterval(5);
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible())
+                return;
+            chooser.stop();
+            panel->selectFile(file);
+            static_cast<QDialog *>(panel)->accept();
+        });
+        chooser.start();
+        AppActions::shared().importShow();
+    }
+
+    QTemporaryDir scratch;
+};
 
 TEST_F(ContentViewTest, StageFollowsTheStoredFirstRunFlags)
 {
@@ -365,4 +405,96 @@ TEST_F(ContentViewTest, AKeychainThatDoesNotAnswerHoldsNothingUpAndIsToldOnce)
         device, [&](const std::optional<QUrl> &, const std::optional<SyncError> &) { mountAnswered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mountAnswered; }, 60000));
     EXPECT_EQ(view.notices()->texts(), QStringList{notice});
+}
+
+// An import reads its file while the show goes on: an edit made meanwhile brings the unsaved-changes question
+// before the imported show replaces the edited one. Keeping the show keeps the edit and its unsaved mark, and
+// is what Space and Escape, meant for GO and STOP, do there.
+TEST_F(ContentViewTest, AnEditDuringAnImportIsAskedAboutBeforeTheShowIsReplaced)
+{
+    const QString file = importableShow();
+    ContentView &view = mainWindow();
+    CueListViewModel &model = *view.viewModel();
+    const auto click = [](const char *button) {
+        return [button](QMessageBox &question) {
+            for (QAbstractButton *each : question.buttons()) {
+                if (each->text() == QString::fromUtf8(button))
+                    each->click();
+            }
+        };
+    };
+    const auto press = [](Qt::Key key) {
+        return [key](QMessageBox &question) {
+            // As a window manager does for a new dialog; the off-screen platform activates nothing itself.
+            QApplication::setActiveWindow(&question);
+            QWidget *keyboard = QApplication::focusWidget();
+            ASSERT_TRUE(keyboard && question.isAncestorOf(keyboard));
+            QTest::keyClick(keyboard, key);
+        };
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QMessageBox &)> answer;
+        const char *showName;
+        bool unsaved;
+    };
+    const QList<Case> cases{
+        {"keep", click("Show Behouden"), "Renamed during the read", true},
+        {"Space", press(Qt::Key_Space), "Renamed during the read", true},
+        {"Escape", press(Qt::Key_Escape), "Renamed during the read", true},
+        {"import", click("Importeren"), "Imported", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.setShowName(QStringLiteral("Before"));
+        model.setHasUnsavedChanges(false);
+        importThroughThePanel(file);
+        // The read's outcome comes from the event loop: this rename is made while the file is read.
+        model.setShowName(QStringLiteral("Renamed during the read"));
+        QStringList asked;
+        QTimer answerer;
+        answerer.setInterval(5);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            if (!asked.isEmpty()) {
+                // Still there after its answer: closed here, so that the test goes on to say so.
+                asked.append(QStringLiteral("(not answered by that)"));
+                question->done(QDialog::Rejected);
+                return;
+            }
+            asked.append(question->text());
+            c.answer(*question);
+        });
+        answerer.start();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }, 10000))
+            << "nothing was asked, or the question stayed";
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Onopgeslagen wijzigingen")});
+        EXPECT_EQ(model.showName(), QString::fromLatin1(c.showName));
+        EXPECT_EQ(model.hasUnsavedChanges(), c.unsaved);
+    }
+}
+
+// The window closes (at the program's end, say) while a show file is read: the read is told that the show
+// closed, and nothing is shown or asked about it on the way out, where a message would hold up the quit.
+TEST_F(ContentViewTest, ClosingTheWindowDuringAReadShowsNothing)
+{
+    const QString file = importableShow();
+    for (const bool fromStartScreen : {true, false}) {
+        SCOPED_TRACE(fromStartScreen ? "opened from the start screen" : "imported");
+        if (fromStartScreen) {
+            settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+            ContentView &view = makeWindow();
+            view.show();
+            view.welcomeView()->openChosenFile(QUrl::fromLocalFile(file));
+        } else {
+            mainWindow();
+            importThroughThePanel(file);
+        }
+        ModalAnswerer answers({QStringLiteral("OK")});
+        window.reset();
+        EXPECT_EQ(answers.seenTexts(), QStringList());
+    }
 }

@@ -5,8 +5,10 @@
 #include "engine/SystemEngineClock.h"
 #include "model/TextFiles.h"
 #include "support/EventLoopGaps.h"
+#include "support/GuiThreadHandOvers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackHttpServerThread.h"
+#include "support/PoolHold.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -350,9 +352,16 @@ TEST_F(RundownServerExchangeTest, ALongListOfShowsIsReadWhileTheWindowGoesOn)
     // On a thread of its own: sending the list is no work of the GUI thread.
     const LoopbackHttpServerThread listServer(Reply::withStatus(200, "OK", body));
     url = listServer.baseUrl() + QStringLiteral("/");
+    // With every worker held, a list parsed on a worker waits; one parsed on the GUI thread would not. The
+    // gaps are seen from when the workers are held: holding them waits for each to start.
+    std::optional<PoolHold> workers(std::in_place, QThreadPool::globalInstance());
     const EventLoopGaps gaps;
     exchange->importDraaiboekFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 30000));
+    ASSERT_TRUE(waitForRepliesHandled(exchange.get()));
+    EXPECT_EQ(pickers, 0) << "the list was parsed on the GUI thread";
+    workers.reset();
+    // Seconds of work on a quiet machine, many times that on a loaded one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers == 1; }, 180000));
     ASSERT_EQ(exchange->cmsShowList().size(), showCount);
     EXPECT_EQ(exchange->cmsShowList().last().id, QString::number(showCount - 1));
     EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "parsing the list held up the GUI thread";

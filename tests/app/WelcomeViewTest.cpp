@@ -6,6 +6,8 @@
 #include "engine/SystemEngineClock.h"
 #include "model/AppLanguage.h"
 #include "model/ShowFile.h"
+#include "support/GuiThreadHandOvers.h"
+#include "support/PoolHold.h"
 #include "support/RenderedText.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
@@ -21,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -249,21 +250,20 @@ TEST_F(WelcomeViewTest, AShowFileIsReadWhileTheWindowGoesOnAndOneOpenRunsAtATime
     const QString smallFile = writeShow(QStringLiteral("small.brevantor"), QStringLiteral("Small"));
     auto view = shownView();
     QSignalSpy closed(view.get(), &WelcomeView::closeRequested);
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start();
-
-    view->openChosenFile(QUrl::fromLocalFile(largeFile));
-    EXPECT_EQ(model.showName(), QStringLiteral("Before")) << "the file is read in the background";
-    EXPECT_FALSE(view->isEnabled());
-    view->openChosenFile(QUrl::fromLocalFile(smallFile));
+    {
+        // With the reader held, a file read there waits; one read on the GUI thread would be in by now.
+        const PoolHold reader(&documents.documents().reader());
+        view->openChosenFile(QUrl::fromLocalFile(largeFile));
+        EXPECT_FALSE(view->isEnabled());
+        view->openChosenFile(QUrl::fromLocalFile(smallFile));
+        ASSERT_TRUE(runGuiThreadHandOvers());
+        EXPECT_EQ(model.showName(), QStringLiteral("Before")) << "the file was read on the GUI thread";
+        EXPECT_FALSE(view->isEnabled());
+    }
     waitForOpen(*view);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(model.showName(), QStringLiteral("Large"));
     EXPECT_EQ(model.cues().value(0).title.size(), 8'000'000);
-    EXPECT_GE(ticks, 1) << "the window went on while the file was read";
 }
 
 TEST_F(WelcomeViewTest, TheOpenFailureQuotesMarkupFromTheFileLiterally)

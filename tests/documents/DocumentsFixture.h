@@ -19,13 +19,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Stands in for the panels: answers with a chosen path (or cancel), now or later, and remembers the asks.
+// Stands in for the panels and the question about edits made during an import: answers with a chosen path
+// (or cancel), now or later, and remembers the asks.
 struct PanelStandIn {
     std::optional<QString> answer;
     bool answerLater = false;
     QStringList proposedNames;
     int openPanels = 0;
     ShowDocumentHooks::PathChosen pending;
+    // The answer to "replace the edited show?"; none leaves the question out of the hooks.
+    std::optional<bool> replaceEdited = false;
+    int editQuestions = 0;
 
     ShowDocumentHooks hooks()
     {
@@ -38,6 +42,11 @@ struct PanelStandIn {
             ++openPanels;
             reply(std::move(chosen));
         };
+        if (replaceEdited)
+            hooks.confirmDiscardingEdits = [this](ShowDocumentHooks::Answered answered) {
+                ++editQuestions;
+                answered(*replaceEdited);
+            };
         return hooks;
     }
 

@@ -1,8 +1,10 @@
 #include "RundownApplyFixture.h"
 #include "documents/RundownServer.h"
 #include "support/EventLoopGaps.h"
+#include "support/GuiThreadHandOvers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackHttpServerThread.h"
+#include "support/PoolHold.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+#include <optional>
 
 using Reply = LoopbackHttpServer::Reply;
 
@@ -167,10 +170,20 @@ TEST_F(RundownFetchTest, ALargeShowIsConvertedWhileTheWindowGoesOn)
     const TimerScaleGuard realTime{1.0};
     // On a thread of its own: sending the show is no work of the GUI thread.
     const LoopbackHttpServerThread showServer(Reply::withStatus(200, "OK", body));
+    // With every worker held, a show converted on a worker waits; one converted on the GUI thread would not.
+    // The gaps are seen from when the workers are held: holding them waits for each to start.
+    std::optional<PoolHold> workers(std::in_place, QThreadPool::globalInstance());
     const EventLoopGaps gaps;
-    const std::optional<ConvertedRundown> result = downloadFrom(showServer.baseUrl());
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->cues.size(), cueCount);
+    std::optional<std::optional<ConvertedRundown>> result;
+    downloadDraaiboek(network, showServer.baseUrl(), QStringLiteral("s3cret"), std::nullopt,
+                      [&](const std::optional<ConvertedRundown> &rundown) { result = rundown; });
+    ASSERT_TRUE(waitForRepliesHandled(&network));
+    EXPECT_FALSE(result.has_value()) << "the show was converted on the GUI thread";
+    workers.reset();
+    // Seconds of work on a quiet machine, many times that on a loaded one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 180000));
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->cues.size(), cueCount);
     EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs) << "the conversion held up the GUI thread";
 }
 

@@ -9,9 +9,12 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <sys/inotify.h>
 
 namespace {
 
@@ -64,7 +67,53 @@ json.load(open(sys.argv[1], encoding="utf-8"), object_pairs_hook=check)
                                     << python.readAllStandardError().toStdString();
 }
 
-class ShowDocumentsTest : public DocumentsFixture {};
+// The names of the files in one folder that anything opened since this began to watch it.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const QString &folder) : m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_watch, 0);
+        EXPECT_GE(::inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    }
+    ~OpenedFiles() { ::close(m_watch); }
+    OpenedFiles(const OpenedFiles &) = delete;
+    OpenedFiles &operator=(const OpenedFiles &) = delete;
+
+    // The kernel notes an open as it happens: what has been opened by now is all here.
+    QStringList names()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length = 0;
+        while ((length = ::read(m_watch, buffer, sizeof buffer)) > 0) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+                if (event->len > 0)
+                    m_names.append(QString::fromLocal8Bit(event->name));
+                offset += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_watch = -1;
+    QStringList m_names;
+};
+
+class ShowDocumentsTest : public DocumentsFixture {
+protected:
+    // A show file of its own name with one cue, written at name in the scratch folder.
+    QString writeShowFile(const QString &name, const QString &showName)
+    {
+        ShowFile show;
+        show.showName = showName;
+        show.createdAt = show.modifiedAt = clock.wallNow();
+        show.cues = {makeDocCue(QStringLiteral("From the file"))};
+        const QString file = path(name);
+        writeFile(file, show.toJson());
+        return file;
+    }
+};
 
 TEST_F(ShowDocumentsTest, ExportThenImportGivesTheSameShow)
 {
@@ -263,6 +312,138 @@ TEST_F(ShowDocumentsTest, ImportingSomethingElseThanAShowFileChangesNothing)
     EXPECT_EQ(model->showName(), "Kept");
     EXPECT_EQ(model->cues().size(), 1);
     EXPECT_TRUE(recentPaths().isEmpty());
+}
+
+// The file is read while the window goes on, so an edit can land before the imported show arrives: it
+// replaces the edited show only once the operator has agreed to lose the edit. An edit from before the
+// import began is replaced without a question, as it always was.
+TEST_F(ShowDocumentsTest, AnEditDuringTheReadIsAskedAboutBeforeTheImportReplacesIt)
+{
+    const QString file = writeShowFile(QStringLiteral("incoming.brevantor"), QStringLiteral("Imported"));
+    const QString autosave = documents->autosavePath();
+    const QUrl project = QUrl::fromLocalFile(path(QStringLiteral("current.brevantor")));
+    using Edit = std::function<void(CueListViewModel &)>;
+    const Edit none = [](CueListViewModel &) {};
+    const Edit rename = [](CueListViewModel &show) { show.setShowName(QStringLiteral("Renamed")); };
+    const Edit addCue = [](CueListViewModel &show) { show.addCue(); };
+    struct Case {
+        const char *what;
+        Edit before;
+        Edit during;
+        // The operator's answer; none when nobody can be asked.
+        std::optional<bool> replace;
+        bool asked;
+        bool replaced;
+    };
+    const QList<Case> cases{
+        {"no edit", none, none, false, false, true},
+        {"an edit before the import only", rename, none, false, false, true},
+        {"a rename, kept", none, rename, false, true, false},
+        {"a rename of an unsaved show, kept", addCue, rename, false, true, false},
+        {"a new cue, replaced", none, addCue, true, true, true},
+        {"a rename, nobody to ask", none, rename, std::nullopt, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.replaceEdited = c.replace;
+        panel.editQuestions = 0;
+        documents =
+            std::make_unique<ShowDocuments>(model.get(), settings.settings(), panel.hooks(), autosave);
+        documents->newShow();
+        model->addCue();
+        model->setCurrentProjectPath(project);
+        model->setHasUnsavedChanges(false);
+        c.before(*model);
+        const QStringList recentBefore = recentPaths();
+
+        panel.answer = file;
+        ResultCatcher imported;
+        documents->importShowFile(imported.completion());
+        // The outcome of the read comes from the event loop: whatever happens before it turns is during the
+        // read.
+        c.during(*model);
+        const QString nameDuring = model->showName();
+        const qsizetype cuesDuring = model->cues().size();
+        imported.wait();
+        ASSERT_TRUE(imported.result);
+
+        EXPECT_EQ(panel.editQuestions, c.asked ? 1 : 0);
+        if (c.replaced) {
+            EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::done);
+            EXPECT_EQ(model->showName(), "Imported");
+            ASSERT_EQ(model->cues().size(), 1);
+            EXPECT_EQ(model->cues().first().title, "From the file");
+            EXPECT_FALSE(model->hasUnsavedChanges());
+            EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(file));
+            EXPECT_EQ(recentPaths().value(0), file);
+        } else {
+            EXPECT_EQ(imported.result->outcome, DocumentResult::Outcome::cancelled);
+            EXPECT_EQ(model->showName(), nameDuring);
+            EXPECT_EQ(model->cues().size(), cuesDuring);
+            EXPECT_TRUE(model->hasUnsavedChanges()) << "the edit is still to be saved";
+            EXPECT_EQ(model->currentProjectPath(), project);
+            EXPECT_EQ(recentPaths(), recentBefore);
+        }
+    }
+}
+
+// Closing the documents (with the window, or at the program's end) during a read: reads still queued are
+// dropped unread and only the one under way is waited for, and every open and import is told why it ended.
+TEST_F(ShowDocumentsTest, ClosingDuringAReadDropsTheQueuedReadsAndTellsEveryCallerWhy)
+{
+    const QString closedText = QStringLiteral("The show was closed before the file could be opened.");
+    const QString autosave = documents->autosavePath();
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files.append(writeShowFile(QStringLiteral("queued/show%1.brevantor").arg(i), QStringLiteral("Read")));
+    for (const bool readerBusy : {false, true}) {
+        SCOPED_TRACE(readerBusy ? "reads queued behind other work" : "a read under way");
+        documents =
+            std::make_unique<ShowDocuments>(model.get(), settings.settings(), panel.hooks(), autosave);
+        model->setShowName(QStringLiteral("Before"));
+        OpenedFiles opened(path(QStringLiteral("queued")));
+        // The reader runs this first and holds on until the documents have told a caller, so every read is
+        // still queued when they close. Bounded only so that documents which wait for every queued read end
+        // the test instead of hanging it.
+        const auto gate = std::make_shared<QSemaphore>();
+        if (readerBusy) {
+            const auto started = std::make_shared<QSemaphore>();
+            documents->reader().start([gate, started] {
+                started->release();
+                gate->tryAcquire(1, 10000);
+            });
+            started->acquire();
+        }
+
+        QStringList told;
+        const auto tell = [&](bool failed, const QString &reason) {
+            told.append(failed ? reason : QStringLiteral("(opened)"));
+            gate->release();
+        };
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (i % 2 == 0) {
+                panel.answer = files.at(i);
+                documents->importShowFile([&](const DocumentResult &result) {
+                    tell(result.outcome == DocumentResult::Outcome::failed, result.errorText);
+                });
+            } else {
+                documents->openShowInBackground(files.at(i), [&](bool wasOpened, const QString &errorText) {
+                    tell(!wasOpened, errorText);
+                });
+            }
+        }
+        ASSERT_TRUE(told.isEmpty());
+        documents.reset();
+        EXPECT_EQ(told, QStringList(files.size(), closedText));
+        if (readerBusy) {
+            EXPECT_EQ(opened.names(), QStringList()) << "the queued reads were read as the documents closed";
+        }
+
+        // What the reader handed back before it was gone goes nowhere.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(told.size(), files.size()) << "each caller is told once";
+        EXPECT_EQ(model->showName(), "Before");
+    }
 }
 
 TEST_F(ShowDocumentsTest, OpenReadsShowFilesAndRundownDocuments)
