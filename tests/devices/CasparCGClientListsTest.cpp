@@ -225,8 +225,10 @@ TEST_F(CasparCGClientListsLinkTest, WithoutALinkNothingIsAsked)
     EXPECT_TRUE(hub->templateList(unknown).isEmpty());
     EXPECT_EQ(output.lines().count(QStringLiteral("No connection for media list")), 2);
     EXPECT_EQ(output.lines().count(QStringLiteral("No connection for template list")), 1);
-    QTest::qWait(50);
-    EXPECT_TRUE(peer.lines().isEmpty());
+    // The connected server got nothing either: a request sent after them is the first line it has.
+    peer.setReplies({versionReply});
+    ASSERT_TRUE(waitForEarlierReplies());
+    EXPECT_EQ(peer.lines(), QStringList({QStringLiteral("VERSION")}));
 }
 
 TEST_F(CasparCGClientListsLinkTest, LinkErrorsKeepTheStoredLists)
@@ -314,10 +316,12 @@ TEST_F(CasparCGClientListsLinkTest, CheckMediaExistsAsksOnlyWhileTheListIsEmpty)
 
     // A stale list still answers: TONE arrived on the server later, but the list is not asked for again.
     peer.setReplies(
-        {{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine("AMB") + clipLine("TONE") + "\r\n"}}});
+        {{QStringLiteral("CLS"), {"200 CLS OK\r\n" + clipLine("AMB") + clipLine("TONE") + "\r\n"}},
+         versionReply});
     EXPECT_FALSE(check(QStringLiteral("TONE")));
     EXPECT_TRUE(check(QStringLiteral("AMB")));
-    QTest::qWait(50);
+    // A request sent after them has been answered: the peer has every line sent before it.
+    ASSERT_TRUE(waitForEarlierReplies());
     EXPECT_EQ(commandsSent(QStringLiteral("CLS")), 3);
 }
 

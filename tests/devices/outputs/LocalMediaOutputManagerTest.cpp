@@ -802,9 +802,10 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
         EXPECT_EQ(firstPicture, 0);
-        // The red part lasts 3 s: a sound that ran ahead of the first picture by a part of the clip would be
-        // there already.
-        EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+        // The file runs on from its first picture (whose own time it is held for first); the red part lasts
+        // 3 s: a sound that ran ahead of the first picture by a part of the clip would be there already.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
         EXPECT_LT(clockAtFirstPicture, 3000) << "the sound ran ahead of the first picture";
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
