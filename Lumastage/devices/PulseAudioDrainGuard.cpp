@@ -22,6 +22,9 @@ struct PendingDrain {
 };
 
 std::mutex drainsLock;
+// Drains whose answer has not come. The sound library cancels a drain without calling it back when its stream
+// is gone first: such an entry stays for the program's life, a few bytes per underflow that met a closing
+// stream.
 std::vector<PendingDrain *> drains;
 
 template <typename Function> Function libraryFunction(const char *name)
