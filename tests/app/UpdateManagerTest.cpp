@@ -1,7 +1,7 @@
 #include "app/UpdateManager.h"
 #include "ModalAnswerer.h"
-#include "support/RenderedText.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RenderedText.h"
 #include "support/TempSettings.h"
 #include "support/TimerScaleGuard.h"
 
@@ -175,23 +175,26 @@ TEST_F(UpdateManagerTest, TheOfferShowsTheFeedsNotesLiterally)
 
 TEST_F(UpdateManagerTest, AFeedBeyondItsSizeOrDeadlineFailsAndSaysWhy)
 {
-    // 15 s of silence run in 150 ms and the deadline in 300 ms; the drip is never silent that long.
-    const TimerScaleGuard fast(0.01);
     using Reply = LoopbackHttpServer::Reply;
     struct Case {
         const char *name;
         Reply reply;
+        // The size bound must be reached within the real time limits: scaled down they would race a loaded
+        // machine to it. The drip is meant to outlast them, so its case runs them 100 times faster (15 s of
+        // silence in 150 ms, the deadline in 300 ms).
+        double timerScale;
         QString reason;
     };
     const QList<Case> cases{
-        {"sends without end", Reply::endless(16 * 1024 * 1024),
+        {"sends without end", Reply::endless(16 * 1024 * 1024), 1.0,
          QStringLiteral("The reply is larger than 64 KB.")},
         {"drips a feed",
          Reply::dripping(R"({"version": "9.0", "url": "https://example.org/"})" + QByteArray(2000, ' '), 20),
-         QStringLiteral("The request timed out.")},
+         0.01, QStringLiteral("The request timed out.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const TimerScaleGuard scale(c.timerScale);
         told.clear();
         LoopbackHttpServer feed;
         feed.setReply(c.reply);
@@ -200,7 +203,7 @@ TEST_F(UpdateManagerTest, AFeedBeyondItsSizeOrDeadlineFailsAndSaysWhy)
         UpdateManager manager(settings.settings(), QStringLiteral("1.0"), recordingSeams());
         QSignalSpy finished(&manager, &UpdateManager::checkFinished);
         manager.checkForUpdates(UpdateManager::Trigger::user);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
         EXPECT_EQ(finished.first().first().value<UpdateManager::Outcome>(), UpdateManager::Outcome::failed);
         EXPECT_EQ(told, QStringList{QStringLiteral("Controleren op updates mislukt: ") + c.reason});
         EXPECT_TRUE(manager.canCheckForUpdates()) << "a new check may start";

@@ -118,14 +118,9 @@ TEST_F(AutoscriptClientHubTest, ScriptGoesOnlyToConnectedPrompters)
     cue.prompterScript = QStringLiteral("Good evening.");
     hub->sendPrompterScript(cue, 4);
 
-    ASSERT_TRUE(live.waitForMessages(Side::upper, QStringLiteral("<roElementAction operation=\"TAKE\">")));
-    const QStringList stories = live.messagesWith(Side::upper, QStringLiteral("<roStorySend>"));
-    ASSERT_EQ(stories.size(), 1);
-    EXPECT_TRUE(stories.first().contains(QStringLiteral("<storyNum>5</storyNum>")));
-    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Sent script for 'Opening' (13 chars)")), 1);
-    EXPECT_FALSE(capture.text().contains(QStringLiteral("Cannot send")));
-
-    // The prompter with both links down says that its script did not go out, and keeps what it had.
+    // The prompter with both links down says that its script did not go out, and keeps what it had. Read
+    // before the event loop runs again: its next failed attempt to connect (or a refusal still on its way)
+    // rightly replaces that status with its link's.
     const AutoscriptClient *down = hub->autoscriptClients().value(idleDevice.id);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Script for 'Opening' was not sent")), 1);
@@ -133,6 +128,13 @@ TEST_F(AutoscriptClientHubTest, ScriptGoesOnlyToConnectedPrompters)
     EXPECT_EQ(down->lastSentCueTitle(), std::nullopt);
     EXPECT_EQ(hub->autoscriptClients().value(liveDevice.id)->statusMessage(),
               QStringLiteral("Script gestuurd: Opening"));
+
+    ASSERT_TRUE(live.waitForMessages(Side::upper, QStringLiteral("<roElementAction operation=\"TAKE\">")));
+    const QStringList stories = live.messagesWith(Side::upper, QStringLiteral("<roStorySend>"));
+    ASSERT_EQ(stories.size(), 1);
+    EXPECT_TRUE(stories.first().contains(QStringLiteral("<storyNum>5</storyNum>")));
+    EXPECT_EQ(capture.lines().count(QStringLiteral("Autoscript: Sent script for 'Opening' (13 chars)")), 1);
+    EXPECT_FALSE(capture.text().contains(QStringLiteral("Cannot send")));
 }
 
 TEST_F(AutoscriptClientHubTest, DisconnectingStopsThePrompterAndMarksItDown)

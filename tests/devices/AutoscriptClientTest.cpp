@@ -322,6 +322,8 @@ TEST_F(AutoscriptClientTest, AnswersEveryHeartbeatThePrompterStartsWhenOursGoUna
     client->startHeartbeatTimer();
     ASSERT_TRUE(prompter.waitForMessages(Side::lower, QStringLiteral("<heartbeat>")));
     client->invalidateHeartbeatTimer();
+    // The timer may have sent another before it stopped: counted once it is in.
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
     const auto fromTimer = heartbeatsOnLower();
     const int prompterHeartbeats = 3;
     int answered = 0;
@@ -330,7 +332,7 @@ TEST_F(AutoscriptClientTest, AnswersEveryHeartbeatThePrompterStartsWhenOursGoUna
         QTest::qWait(AutoscriptClient::heartbeatAnswerWindowMs + 200);
         const auto before = heartbeatsOnLower();
         prompter.sendLower(prompter.message(QStringLiteral("  <heartbeat>\n  </heartbeat>")));
-        if (QTest::qWaitFor([&] { return heartbeatsOnLower() > before; }, 1000))
+        if (QTest::qWaitFor([&] { return heartbeatsOnLower() > before; }, 5000))
             ++answered;
     }
     EXPECT_EQ(answered, prompterHeartbeats);
@@ -541,7 +543,9 @@ TEST_F(AutoscriptClientTest, AFloodIsReadInBatchesWithTheEventLoopTurningBetween
     QObject::connect(&turn, &QTimer::timeout, [&] { seenBetweenTurns.append(client->messageCounter()); });
     turn.start();
     prompter.sendLower(flood);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->messageCounter() == before + heartbeats; }));
+    // Ten thousand round trips: a loaded machine takes many times the usual half second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->messageCounter() == before + heartbeats; }, 60000))
+        << "answered " << client->messageCounter() - before;
     turn.stop();
     qint64 mostInOneTurn = 0;
     for (qsizetype i = 1; i < seenBetweenTurns.size(); ++i)
@@ -954,7 +958,14 @@ TEST_F(AutoscriptClientTest, HeartbeatTimerGreetsBothPortsWhileConnected)
 
     client->invalidateHeartbeatTimer();
     EXPECT_EQ(client->heartbeatTimer(), nullptr);
-    const auto sent = prompter.messages(Side::lower).size();
+    // Counted once the heartbeat the timer may have sent just before is in, and again once all sent during
+    // three of its intervals is.
+    const auto heartbeatsOnLower = [&] {
+        return prompter.messagesWith(Side::lower, QStringLiteral("<heartbeat>")).size();
+    };
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
+    const auto sent = heartbeatsOnLower();
     QTest::qWait(scaledMs(AutoscriptClient::heartbeatIntervalMs) * 3);
-    EXPECT_EQ(prompter.messages(Side::lower).size(), sent);
+    ASSERT_NO_FATAL_FAILURE(machInfoFence(Side::lower));
+    EXPECT_EQ(heartbeatsOnLower(), sent);
 }

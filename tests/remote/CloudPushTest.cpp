@@ -195,24 +195,26 @@ TEST_F(CloudPushTest, ReportsEachKindOfFailureInTheStatus)
 
 TEST_F(CloudPushTest, AnAnswerBeyondItsSizeOrDeadlineIsAFailedPush)
 {
-    // Five seconds of silence run in 500 ms and the whole push's fifteen in 1.5 s; the drip is never silent
-    // that long, and stays below the answer's bound.
-    TimerScaleGuard slower(0.1);
     using Reply = LoopbackHttpServer::Reply;
     LoopbackHttpServer hostile;
     struct Case {
         const char *name;
         Reply reply;
+        // The endless body runs at the real time limits, so that the size bound is met before the deadline
+        // even on a loaded machine; the drip at a tenth (five seconds of silence in 500 ms, the whole push's
+        // fifteen in 1.5 s): it is never silent that long, and stays below the answer's bound.
+        double timerScale;
         QString status;
     };
     const QList<Case> cases{
-        {"sends without end", Reply::endless(64 * 1024 * 1024),
+        {"sends without end", Reply::endless(64 * 1024 * 1024), 1.0,
          QStringLiteral("Push fout: The reply is larger than 64 KB.")},
-        {"drips", Reply::dripping(QByteArray(1000, ' '), 20),
+        {"drips", Reply::dripping(QByteArray(1000, ' '), 20), 0.1,
          QStringLiteral("Push fout: The request timed out.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        timerScale.emplace(c.timerScale);
         hostile.closeConnections();
         hostile.setReply(c.reply);
         auto push = makePush(hostile.baseUrl() + QStringLiteral("/update.php"));

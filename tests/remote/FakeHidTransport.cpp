@@ -127,11 +127,15 @@ void FakeDeck::closed()
 
 int FakeDeck::record(ReportKind kind, const QByteArray &report)
 {
-    QMutexLocker lock(&m_mutex);
-    m_sent.append({kind, report});
-    if (kind == ReportKind::output && m_outputStatus)
-        return m_outputStatus(report);
-    return 0;
+    std::function<int(const QByteArray &)> status;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sent.append({kind, report});
+        if (kind == ReportKind::output)
+            status = m_outputStatus;
+    }
+    // Unlocked: a status that holds the writer back must not hold back the test's feeds and looks.
+    return status ? status(report) : 0;
 }
 
 bool FakeDeck::waitUntilInputHandled(int timeoutMs) const

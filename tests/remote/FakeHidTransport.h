@@ -30,7 +30,8 @@ public:
     int sharedOpenError = 0;
     bool permissionDenied = false;
 
-    // Status for each output report; 0 unless a test says otherwise.
+    // Status for each output report; 0 unless a test says otherwise. Asked on the writer's thread once the
+    // report is recorded; it may block to hold the writer there.
     void setOutputStatus(std::function<int(const QByteArray &report)> status);
 
     void feedInput(const QByteArray &report);

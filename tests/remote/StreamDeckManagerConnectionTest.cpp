@@ -1,7 +1,11 @@
 // Finding, opening and following a deck, and reading its keys, on fake decks behind the real reader thread.
 #include "StreamDeckFixture.h"
 
-#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 class StreamDeckManagerConnectionTest : public StreamDeckFixture {};
 
@@ -228,18 +232,62 @@ TEST_F(StreamDeckManagerConnectionTest, OnlyAFailureOnTheFirstPageOfAnImageIsTol
     EXPECT_EQ(output.text().count(QStringLiteral("SetReport failed")), 1);
 }
 
+namespace {
+
+// A slow deck whose pace the test sets: its writer waits at the start of the first key image until the press
+// has been fed, and at the start of every later image until the press has been handled. So the press comes
+// while the redraw is under way, and the redraw goes on only once the press is through, however the threads
+// are scheduled. A hold that is never let go ends after holdLimit (once), so that a reader that never looks
+// cannot hang the test.
+class RedrawHold {
+public:
+    enum class Step { started, fed, handled };
+
+    // The status of a gen 2 report (success), once the writer may go on. Its part number is in bytes 6-7.
+    int pass(const QByteArray &report)
+    {
+        if (qFromLittleEndian<quint16>(report.constData() + 6) != 0)
+            return 0;
+        std::unique_lock lock(m_mutex);
+        const Step needed = m_imagesBegun++ == 0 ? Step::fed : Step::handled;
+        if (!m_changed.wait_for(lock, holdLimit, [&] { return m_step >= needed; }))
+            m_step = Step::handled;
+        return 0;
+    }
+
+    void reach(Step step)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_step = std::max(m_step, step);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr std::chrono::seconds holdLimit{10};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Step m_step = Step::started;
+    int m_imagesBegun = 0;
+};
+
+} // namespace
+
 TEST_F(StreamDeckManagerConnectionTest, AKeyPressIsNotHeldUpBehindARedrawOfASlowDeck)
 {
+    auto hold = std::make_shared<RedrawHold>();
     auto deck = transport->plugIn(0x006C);
-    deck->setOutputStatus([](const QByteArray &) {
-        QThread::msleep(3);
-        return 0;
-    });
+    deck->setOutputStatus([hold](const QByteArray &report) { return hold->pass(report); });
     manager->setEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isConnected(); }));
     deck->feedInput(reportBytes({0x01, 0x00, 0x20, 0x00, 0x00, 0x01}));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return output.contains(QStringLiteral("StreamDeck: Button 1 \u2192 STOP")); }));
+    hold->reach(RedrawHold::Step::fed);
+    // A reader that looks for key reports only once every image is out sends them all (when the hold gives
+    // up) before the press.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return output.contains(QStringLiteral("StreamDeck: Button 1 \u2192 STOP")); }, 30000));
     EXPECT_LT(decodeKeyImages(deck->sentOutput(), StreamDeckModel::xl).size(), 32);
+    hold->reach(RedrawHold::Step::handled);
     waitForAllKeys(*deck, StreamDeckModel::xl);
 }
