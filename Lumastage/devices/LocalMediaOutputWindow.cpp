@@ -19,6 +19,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -135,9 +136,11 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
 void LocalMediaOutputWindow::startWarmUp()
 {
     // A player of its own: a GO that took over a player still busy with the clip waited seconds for it to let
-    // go on a loaded machine. This one is left to finish by itself.
+    // go on a loaded machine. A GO, stop or freeze that comes first pauses this one (see pauseWarmUp); it is
+    // let go of once it has ended, when the next file's clock starts, or at the close.
     auto *warmUp = new QObject(this);
     auto *player = new QMediaPlayer(warmUp);
+    m_warmUpPlayer = player;
     m_warmUpColours = new TrueColourVideoSink(warmUp);
     // Its black pictures go to the view, so that the view's own drawing is set up as well: on the black
     // window they do not show.
@@ -170,17 +173,24 @@ void LocalMediaOutputWindow::startWarmUp()
     player->play();
 }
 
-void LocalMediaOutputWindow::stopWarmUpPictures()
+void LocalMediaOutputWindow::pauseWarmUp()
 {
-    if (m_warmUpColours)
-        m_warmUpColours->setTarget(nullptr);
+    if (!m_warmUp)
+        return;
+    m_warmUpColours->setTarget(nullptr);
+    // Paused, the clip no longer takes the processor from the file: its video thread only hands on pictures
+    // that go nowhere, so the pause waits for nothing. A clip that has ended stays as it is (a pause would
+    // start it again from its start).
+    if (m_warmUpPlayer->playbackState() == QMediaPlayer::PlayingState)
+        m_warmUpPlayer->pause();
 }
 
 void LocalMediaOutputWindow::endWarmUp()
 {
-    stopWarmUpPictures();
+    pauseWarmUp();
     delete m_warmUp;
     m_warmUp = nullptr;
+    m_warmUpPlayer = nullptr;
     m_warmUpColours = nullptr;
 }
 
@@ -195,7 +205,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
 {
     ++m_playCount;
     ensurePlayer();
-    stopWarmUpPictures();
+    pauseWarmUp();
     if (m_playerView) {
         m_playerView->setAspectRatioMode(aspectRatioMode(scaling));
         m_playerView->show();
@@ -245,11 +255,28 @@ void LocalMediaOutputWindow::startFile()
     // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
     // then runs as it can, its sound at least. A picture that came is given its time, however late this
     // thread gets to it.
-    constexpr int firstPictureBoundMs = 1000;
     QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] {
         if (m_awaitedPicture == playCount)
             startClock(playCount);
     });
+}
+
+void LocalMediaOutputWindow::holdFirstPicture(quint64 playCount, int shownForMs, int waitedMs)
+{
+    if (m_clockAwaited != playCount)
+        return;
+    // A window that is not on the screen yet (the GO made it, or the window manager has not shown it yet)
+    // draws nothing: the picture's time starts once the window is shown. A window that does not show within
+    // the bound does not keep the file waiting.
+    const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+    constexpr int pollMs = 5;
+    if (handle && !handle->isExposed() && waitedMs < firstPictureBoundMs) {
+        QTimer::singleShot(pollMs, Qt::PreciseTimer, this, [this, playCount, shownForMs, waitedMs] {
+            holdFirstPicture(playCount, shownForMs, waitedMs + pollMs);
+        });
+        return;
+    }
+    QTimer::singleShot(shownForMs, Qt::PreciseTimer, this, [this, playCount] { startClock(playCount); });
 }
 
 void LocalMediaOutputWindow::startClock(quint64 playCount)
@@ -258,12 +285,15 @@ void LocalMediaOutputWindow::startClock(quint64 playCount)
         return;
     m_clockAwaited = 0;
     m_awaitedPicture = 0;
+    // A warm-up that the GO paused is let go of now, while the first picture stands anyway: letting go of a
+    // player waits for its threads, which would hold a moving picture up.
+    endWarmUp();
     m_player->play();
 }
 
 void LocalMediaOutputWindow::releaseFile()
 {
-    stopWarmUpPictures();
+    pauseWarmUp();
     removeObservers();
     m_clockAwaited = 0;
     m_awaitedPicture = 0;
@@ -331,7 +361,7 @@ void LocalMediaOutputWindow::removeObservers()
 
 void LocalMediaOutputWindow::freeze()
 {
-    stopWarmUpPictures();
+    pauseWarmUp();
     removeObservers();
     // A file still waiting for its first picture stays paused on it.
     m_clockAwaited = 0;
@@ -361,11 +391,7 @@ void LocalMediaOutputWindow::ensurePlayer()
             const int shownForMs =
                 int(std::clamp<qint64>((frame.endTime() - frame.startTime()) / 1000, 0, 100));
             QMetaObject::invokeMethod(
-                this,
-                [this, awaited, shownForMs] {
-                    QTimer::singleShot(shownForMs, Qt::PreciseTimer, this,
-                                       [this, awaited] { startClock(awaited); });
-                },
+                this, [this, awaited, shownForMs] { holdFirstPicture(awaited, shownForMs, 0); },
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);

@@ -56,7 +56,8 @@ public:
     const std::optional<QString> &currentMediaPath() const { return m_currentMediaPath; }
     bool hasLoopObserver() const { return static_cast<bool>(m_loopObserver); }
     bool hasEndObserver() const { return static_cast<bool>(m_endObserver); }
-    // True from the window's creation until the warm-up clip has run to its end (or the window closed).
+    // True from the window's creation until the warm-up clip has run to its end, a file's clock has started
+    // or the window has closed.
     bool isWarmingUp() const { return m_warmUp != nullptr; }
 
 signals:
@@ -64,6 +65,9 @@ signals:
     void playbackFailed(const QString &path, const QString &reason);
 
 private:
+    // How long a file waits for its first picture, and for the window to be shown, before it runs as it can.
+    static constexpr int firstPictureBoundMs = 1000;
+
     void ensurePlayer();
     // The media backend sets itself up at the first file a program plays (its decoders, its buffers for
     // pictures of that size, the path of the sound), which held that file's first picture back by 300 ms and
@@ -71,11 +75,15 @@ private:
     // window's sound output and view, as soon as the window is made, so that the first GO finds all of that
     // done.
     void startWarmUp();
-    // From a GO, stop, freeze or close on, nothing of the clip reaches the view any more.
-    void stopWarmUpPictures();
+    // From a GO, stop, freeze or close on, nothing of the clip reaches the view any more, and a clip still
+    // playing is paused.
+    void pauseWarmUp();
     void endWarmUp();
     // Starts the file that the player was just given: a file with a picture from that picture on.
     void startFile();
+    // Once the window is on the screen, lets the first picture of the play with that count stand for its
+    // time, then starts the clock.
+    void holdFirstPicture(quint64 playCount, int shownForMs, int waitedMs);
     // Starts the player's clock, if the file of the play with that count still waits for it.
     void startClock(quint64 playCount);
     // The player lets go of its file, with no observer left.
@@ -117,8 +125,10 @@ private:
     // clear it.
     QMetaObject::Connection m_endObserver;
     bool m_isPlaying = false;
-    // The warm-up's player and its outputs (children of this object), present until the clip has ended.
+    // The warm-up's player and its outputs (children of this object), present until the clip has ended, the
+    // clock of the first file started, or the window closed.
     QObject *m_warmUp = nullptr;
+    QMediaPlayer *m_warmUpPlayer = nullptr;
     TrueColourVideoSink *m_warmUpColours = nullptr;
     std::optional<QString> m_currentMediaPath;
     // Tells a failure report of an earlier play from one of the current file.

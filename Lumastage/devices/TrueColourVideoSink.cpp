@@ -266,6 +266,13 @@ TrueColourVideoSink::TrueColourVideoSink(QObject *parent) : QObject(parent), m_i
             // view keeps its picture instead; a clear to black is the window's own doing (a fresh view).
             if (!frame.isValid())
                 return;
+            // A frame that goes nowhere is not converted: a 1080p picture is 8 MB of memory to write, time
+            // taken from the players whose pictures are shown.
+            {
+                const QMutexLocker locker(&m_targetMutex);
+                if (!m_target)
+                    return;
+            }
             const QVideoFrame shown = withTrueColours(frame);
             const QMutexLocker locker(&m_targetMutex);
             if (m_target)

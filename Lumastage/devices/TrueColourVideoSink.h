@@ -23,8 +23,8 @@ public:
     // What the player draws into; its frames arrive on the player's own thread and are passed on there. An
     // empty frame is not passed on: the target keeps the last picture.
     QVideoSink *input() const { return m_input; }
-    // The view's sink that the frames go to; nullptr drops them. Once this returns, no frame goes to the
-    // earlier sink any more, so its view may go.
+    // The view's sink that the frames go to; nullptr drops them unconverted. Once this returns, no frame goes
+    // to the earlier sink any more, so its view may go.
     void setTarget(QVideoSink *target);
 
     // Whether Qt's own conversion shows frames of this format in their true colours.

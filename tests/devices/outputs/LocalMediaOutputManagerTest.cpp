@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -807,6 +809,89 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
         EXPECT_LT(clockAtFirstPicture, 3000) << "the sound ran ahead of the first picture";
+        manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+// A GO that comes while a new window still plays its warm-up clip (right after a Reconnect, or the GO that
+// makes the window) starts as a GO after the warm-up does: the view gets the clip's frame 0 first and nothing
+// of the warm-up once the GO is given, and the screen goes from the window's black straight to frame 0.
+TEST_F(LocalMediaOutputManagerTest, AGoDuringTheWarmUpStartsOnTheClipsFirstFrame)
+{
+    struct Case {
+        const char *what;
+        bool setUpFirst;
+    };
+    const Case cases[] = {{"right after the window was set up", true},
+                          {"on the window that the GO makes", false}};
+    const QString clip = TestClips::numbered(QStringLiteral("blue"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Device device = outputDevice(0, ScalingMode::stretch);
+        if (c.setUpFirst)
+            manager.setupOutput(device);
+        // What reaches the view, on the player's thread: the clip's pictures by their time in ms, the
+        // warm-up's (1080p) as -1; and whether the GO had been given by then.
+        struct ViewFrame {
+            qint64 ms;
+            bool afterGo;
+        };
+        QList<ViewFrame> viewFrames;
+        QMutex viewFramesMutex;
+        std::atomic<bool> goGiven{false};
+        QObject watcher;
+        const auto watchView = [&](LocalMediaOutputWindow *output) {
+            QObject::connect(
+                output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &watcher,
+                [&](const QVideoFrame &frame) {
+                    if (!frame.isValid())
+                        return;
+                    const QMutexLocker locker(&viewFramesMutex);
+                    viewFrames.append(
+                        {frame.size() == QSize(320, 180) ? frame.startTime() / 1000 : -1, goGiven.load()});
+                },
+                Qt::DirectConnection);
+        };
+        // The window that the GO makes is watched from when it exists: its first pictures may have come by
+        // then, so which came first is read from the screen alone.
+        if (c.setUpFirst) {
+            ASSERT_TRUE(manager.output(device.id)->isWarmingUp());
+            watchView(manager.output(device.id));
+        }
+        manager.play(device.id, clip, false, device.scalingMode, device);
+        goGiven = true;
+        LocalMediaOutputWindow *output = manager.output(device.id);
+        ASSERT_NE(output, nullptr);
+        if (!c.setUpFirst)
+            watchView(output);
+
+        QList<NumberedFrame> seen;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 20000) {
+            QCoreApplication::processEvents();
+            seen.append(readNumberedFrame(grabScreen(screen)));
+            if (seen.last().shade == Shade::blue && seen.last().number >= 3)
+                break;
+        }
+        ASSERT_TRUE(seen.last().shade == Shade::blue && seen.last().number >= 3);
+        {
+            const QMutexLocker locker(&viewFramesMutex);
+            EXPECT_FALSE(std::any_of(viewFrames.cbegin(), viewFrames.cend(), [](const ViewFrame &frame) {
+                return frame.ms < 0 && frame.afterGo;
+            })) << "a picture of the warm-up reached the view after GO";
+            const auto firstOfClip = std::find_if(viewFrames.cbegin(), viewFrames.cend(),
+                                                  [](const ViewFrame &frame) { return frame.ms >= 0; });
+            ASSERT_NE(firstOfClip, viewFrames.cend());
+            if (c.setUpFirst) {
+                EXPECT_EQ(firstOfClip->ms, 0) << "the clip's first picture that reached the view (its time)";
+            }
+        }
+        const auto firstShown = std::find_if(seen.cbegin(), seen.cend(), [](const NumberedFrame &frame) {
+            return frame.shade == Shade::blue && frame.number >= 0;
+        });
+        EXPECT_EQ(firstShown->number, 0) << "the clip's first frame seen";
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
