@@ -28,6 +28,15 @@ QString connectingText(quint16 port)
     return QStringLiteral("error:Connecting to 127.0.0.1:%1...").arg(port);
 }
 
+// A media list of 10,000 clips: far more than the link decodes on the GUI thread.
+QByteArray listDecodedOnThePool()
+{
+    QByteArray list = "200 CLS OK\r\n";
+    for (int i = 0; i < 10000; ++i)
+        list += "\"SHOW/CLIP_" + QByteArray::number(i) + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
+    return list + "\r\n";
+}
+
 class TCPConnectionTest : public ::testing::Test {
 protected:
     // Connects a fresh link to the peer and waits until it is up.
@@ -448,10 +457,7 @@ TEST_F(TCPConnectionTest, LargeListArrivesWhole)
 TEST_F(TCPConnectionTest, LongReplyIsDecodedOnThePoolAndRepliesAfterItWait)
 {
     // A list far over what the window may decode in one go, then a short reply in the same write.
-    QByteArray list = "200 CLS OK\r\n";
-    for (int i = 0; i < 10000; ++i)
-        list += "\"SHOW/CLIP_" + QByteArray::number(i) + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
-    list += "\r\n";
+    const QByteArray list = listDecodedOnThePool();
     ASSERT_GT(list.size(), TCPConnection::decodeOnGuiThreadBytes);
     auto link = connectedLink();
     QStringList completed;
@@ -481,10 +487,7 @@ TEST_F(TCPConnectionTest, LongReplyIsDecodedOnThePoolAndRepliesAfterItWait)
 TEST_F(TCPConnectionTest, RepliesThatArrivedInFullCompleteAsReceivedWhenTheLinkGoesDown)
 {
     // A list long enough to be decoded on the pool, the short reply after it, and a request never answered.
-    QByteArray list = "200 CLS OK\r\n";
-    for (int i = 0; i < 10000; ++i)
-        list += "\"SHOW/CLIP_" + QByteArray::number(i) + "\"  MOVIE  71231 20261214045821 50 1/25\r\n";
-    list += "\r\n";
+    const QByteArray list = listDecodedOnThePool();
     ASSERT_GT(list.size(), TCPConnection::decodeOnGuiThreadBytes);
     const QString closedText = QStringLiteral("The remote host closed the connection");
     struct Case {
