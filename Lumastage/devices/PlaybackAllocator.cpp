@@ -1,5 +1,9 @@
 #include "PlaybackAllocator.h"
 
+// Any C library header says which C library this is (it defines __GLIBC__ on glibc): without one, the test
+// below would leave out the settings on every system.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
