@@ -1,6 +1,7 @@
 #include "WebDashboardConnections.h"
 
 #include "WebDashboardServer.h"
+#include "WebDashboardStatus.h"
 #include "model/TimerScale.h"
 
 #include <QSocketNotifier>
@@ -513,7 +514,7 @@ QByteArray WebDashboardConnections::readOnlyReply(const QString &path) const
     if (!replies)
         return {};
     if (path == QLatin1String("/api/status"))
-        return replies->status;
+        return replies->status->reply();
     if (path == QLatin1String("/api/help"))
         return replies->help;
     if (path == QLatin1String("/remote"))

@@ -15,12 +15,14 @@
 #include <vector>
 
 class QSocketNotifier;
+class WebDashboardStatusReply;
 class QTcpServer;
 
-// What the GUI thread publishes for this thread to serve as it stands: complete replies, never changed once
-// published, so one can be written while the next is being built.
+// What the GUI thread publishes for this thread to serve as it stands: complete replies (the status put
+// together here from its parts on first use), never changed once published, so one can be written while the
+// next is being built.
 struct WebDashboardReplies {
-    QByteArray status;
+    std::shared_ptr<const WebDashboardStatusReply> status;
     QByteArray landing;
     QByteArray remote;
     QByteArray view;
