@@ -15,10 +15,13 @@
 #include "app/WebDashboardControl.h"
 #include "engine/CueListViewModel.h"
 #include "engine/SystemEngineClock.h"
+#include "model/TextFiles.h"
 #include "remote/WebDashboardServer.h"
 #include "views/style/ApplicationLook.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -167,10 +170,22 @@ int main(int argc, char **argv)
         while (cue.notes.size() < notesBytes)
             cue.notes += sentence;
         cue.notes.truncate(notesBytes);
+        // Only the notes are long: the show file stays one that the program opens.
+        cue.prompterScript.clear();
+        cue.mediaItems.clear();
     }
     const QString file = dir.filePath(QStringLiteral("show.brevantor"));
-    if (!writeBenchmarkShow(show, file))
-        return 1;
+    {
+        QFile out(file);
+        const QByteArray bytes = QJsonDocument(show.toJsonObject()).toJson(QJsonDocument::Compact);
+        if (bytes.size() > documentMaxBytes) {
+            std::fprintf(stderr, "the show file would be %lld bytes, more than the program opens\n",
+                         qint64(bytes.size()));
+            return 1;
+        }
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+    }
 
     const int savedStdout = silenceStdout();
     SystemEngineClock clock;
