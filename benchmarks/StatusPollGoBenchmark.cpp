@@ -95,13 +95,19 @@ private:
 };
 
 // A phone that fetches the status once a second on a connection of its own per request.
-void pollStatus(quint16 port, const std::atomic<bool> &stopping, std::atomic<qint64> &bodyBytes,
-                std::atomic<int> &polls)
+struct Polls {
+    std::mutex mutex;
+    std::vector<double> ms;
+    qint64 replyBytes = 0;
+};
+
+void pollStatus(quint16 port, const std::atomic<bool> &stopping, Polls &polls)
 {
     const QByteArray request = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::vector<char> buffer(1 << 20);
     while (!stopping) {
-        const Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point next = start + std::chrono::seconds(1);
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -112,8 +118,10 @@ void pollStatus(quint16 port, const std::atomic<bool> &stopping, std::atomic<qin
             qint64 received = 0;
             for (ssize_t count = 0; (count = ::read(fd, buffer.data(), buffer.size())) > 0;)
                 received += count;
-            bodyBytes = received;
-            ++polls;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::lock_guard<std::mutex> lock(polls.mutex);
+            polls.ms.push_back(ms);
+            polls.replyBytes = received;
         }
         ::close(fd);
         std::this_thread::sleep_until(next);
@@ -210,12 +218,10 @@ int main(int argc, char **argv)
     settle(2000);
 
     std::atomic<bool> stopping{false};
-    std::atomic<qint64> bodyBytes{0};
-    std::atomic<int> polls{0};
+    Polls polls;
     std::vector<std::thread> phones;
     for (int i = 0; i < pollers; ++i)
-        phones.emplace_back(pollStatus, web->listeningPort(), std::cref(stopping), std::ref(bodyBytes),
-                            std::ref(polls));
+        phones.emplace_back(pollStatus, web->listeningPort(), std::cref(stopping), std::ref(polls));
 
     // The first GO starts a cue, so the engine's tick runs from the first timed press on.
     QWidget *target = window.get();
@@ -265,10 +271,13 @@ int main(int argc, char **argv)
         return 1;
     }
     std::sort(gos.begin(), gos.end());
+    std::sort(polls.ms.begin(), polls.ms.end());
     std::fprintf(stderr,
                  "%d cues, %d B notes, %d clients polling /api/status once a second (%.1f MB per reply, "
-                 "%d polls)\n",
-                 cueCount, notesBytes, pollers, double(bodyBytes.load()) / 1e6, polls.load());
+                 "%d polls, each p50 %.0f ms, worst %.0f ms)\n",
+                 cueCount, notesBytes, pollers, double(polls.replyBytes) / 1e6, int(polls.ms.size()),
+                 polls.ms.empty() ? 0.0 : percentile(polls.ms, 0.5),
+                 polls.ms.empty() ? 0.0 : polls.ms.back());
     std::fprintf(stderr, "Space -> PLAY bytes, %d GOs: p50 %.2f ms  p99 %.2f ms  worst %.2f ms\n",
                  int(gos.size()), percentile(gos, 0.50), percentile(gos, 0.99), gos.back());
     std::fprintf(stderr, "GUI thread's longest stall: %.1f ms\n", stallMs);

@@ -333,7 +333,7 @@ Live live(const CueListViewModel &model, const QDateTime &wallNow, const std::op
     return part;
 }
 
-QByteArray body(const Live &live, const CueList &cues)
+QList<QByteArray> bodyPieces(const Live &live, const CueList &cues)
 {
     // What goes into the cue list, in the order of its offsets: the states of the cues that are not done
     // (over their "done"), and the times until the scheduled starts.
@@ -355,25 +355,46 @@ QByteArray body(const Live &live, const CueList &cues)
     }
     std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at < b.at; });
 
-    JsonWriter tail(JsonWriter::Start::afterValue);
-    writeNextScheduled(tail, cues.scheduled, live.wallNow);
-
-    QByteArray out;
-    out.reserve(live.head.size() + cues.json.size() + live.middle.size() + tail.out.size() +
-                live.atem.size() + 64 * edits.size() + 1);
-    out += live.head;
+    QList<QByteArray> pieces;
+    pieces.reserve(2 * edits.size() + 3);
+    pieces.append(live.head);
+    const auto slice = [&](qsizetype from, qsizetype to) {
+        if (to > from)
+            pieces.append(QByteArray::fromRawData(cues.json.constData() + from, to - from));
+    };
     qsizetype from = 0;
     for (const Edit &edit : std::as_const(edits)) {
-        out.append(cues.json.constData() + from, edit.at - from);
-        out += edit.text;
+        slice(from, edit.at);
+        pieces.append(edit.text);
         from = edit.at + edit.replaced;
     }
-    out.append(cues.json.constData() + from, cues.json.size() - from);
-    out += live.middle;
-    out += tail.out;
-    out += live.atem;
-    out += '}';
+    slice(from, cues.json.size());
+    JsonWriter tail(JsonWriter::Start::afterValue);
+    tail.out = live.middle;
+    writeNextScheduled(tail, cues.scheduled, live.wallNow);
+    tail.out += live.atem;
+    tail.out += '}';
+    pieces.append(tail.out);
+    return pieces;
+}
+
+QByteArray body(const Live &live, const CueList &cues)
+{
+    const QList<QByteArray> pieces = bodyPieces(live, cues);
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &piece : pieces)
+        out.append(piece.constData(), piece.size());
     return out;
+}
+
+QByteArray replyHead(qsizetype bodyBytes)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(bodyBytes) + "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
 }
 
 QByteArray wholeBody(const CueListViewModel &model, const QDateTime &wallNow,
@@ -401,22 +422,26 @@ QByteArray wholeBody(const CueListViewModel &model, const QDateTime &wallNow,
 
 QByteArray reply(const QByteArray &body)
 {
-    QByteArray reply;
-    reply.reserve(body.size() + 160);
-    reply += "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ";
-    reply += QByteArray::number(body.size());
-    reply += "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
-    reply += body;
-    return reply;
+    return replyHead(body.size()) + body;
 }
 
 } // namespace WebDashboardStatus
 
+QList<QByteArray> WebDashboardStatusReply::pieces() const
+{
+    if (!m_cues)
+        return {m_reply};
+    QList<QByteArray> pieces = WebDashboardStatus::bodyPieces(m_live, *m_cues);
+    qsizetype bodyBytes = 0;
+    for (const QByteArray &piece : std::as_const(pieces))
+        bodyBytes += piece.size();
+    pieces.prepend(WebDashboardStatus::replyHead(bodyBytes));
+    return pieces;
+}
+
 QByteArray WebDashboardStatusReply::reply() const
 {
-    if (!m_built)
-        std::call_once(m_once, [this] {
-            m_reply = WebDashboardStatus::reply(WebDashboardStatus::body(m_live, *m_cues));
-        });
-    return m_reply;
+    if (!m_cues)
+        return m_reply;
+    return WebDashboardStatus::reply(WebDashboardStatus::body(m_live, *m_cues));
 }

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class CueListViewModel;
@@ -60,6 +59,11 @@ Live live(const CueListViewModel &model, const QDateTime &wallNow, const std::op
 // The document of the moment of live over the cue list: what wholeBody() writes for a show that holds the
 // listed cues. A state of a cue beyond the list (the list being written again after an edit) is left out.
 QByteArray body(const Live &live, const CueList &cues);
+// The same document in the pieces it is put together from, without copying the cue list: the pieces from it
+// point into its text, so they are valid only as long as the cue list is.
+QList<QByteArray> bodyPieces(const Live &live, const CueList &cues);
+// The reply's header block for a body of that many bytes.
+QByteArray replyHead(qsizetype bodyBytes);
 // The document written in one go from the show model.
 QByteArray wholeBody(const CueListViewModel &model, const QDateTime &wallNow,
                      const std::optional<AtemNames> &atem);
@@ -68,23 +72,27 @@ QByteArray reply(const QByteArray &body);
 
 } // namespace WebDashboardStatus
 
-// The status reply as published: complete already (no show), or put together from its parts by whoever first
-// serves it (the server thread), once per published moment. Safe to read from any thread.
+// The status reply as published: complete already (no show), or the live part of one moment and the cue list
+// it goes with, to be put together where it is served (the server thread) rather than on the GUI thread.
+// Never changed once made, so any thread may read it.
 class WebDashboardStatusReply {
 public:
-    explicit WebDashboardStatusReply(QByteArray reply) : m_reply(std::move(reply)) { m_built = true; }
+    explicit WebDashboardStatusReply(QByteArray reply) : m_reply(std::move(reply)) {}
     WebDashboardStatusReply(WebDashboardStatus::Live live,
                             std::shared_ptr<const WebDashboardStatus::CueList> cues)
         : m_live(std::move(live)), m_cues(std::move(cues))
     {
     }
 
+    // The reply in pieces to be sent one after the other; they point into this object's cue list, so the
+    // object must be kept while they are sent. A long show's list is sent from where it was written, never
+    // copied per poll.
+    QList<QByteArray> pieces() const;
+    // The reply in one piece.
     QByteArray reply() const;
 
 private:
-    mutable std::once_flag m_once;
-    mutable QByteArray m_reply;
-    bool m_built = false;
+    QByteArray m_reply;
     WebDashboardStatus::Live m_live;
     std::shared_ptr<const WebDashboardStatus::CueList> m_cues;
 };
