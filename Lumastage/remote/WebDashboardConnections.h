@@ -16,12 +16,12 @@
 #include <vector>
 
 class QSocketNotifier;
-class WebDashboardStatusReply;
 class QTcpServer;
+class WebDashboardStatusReply;
 
-// What the GUI thread publishes for this thread to serve as it stands: complete replies (the status put
-// together here from its parts on first use), never changed once published, so one can be written while the
-// next is being built.
+// What the GUI thread publishes for this thread to serve as it stands: complete replies (the status as the
+// pieces of one moment, put together as they are sent), never changed once published, so one can be written
+// while the next is being built.
 struct WebDashboardReplies {
     std::shared_ptr<const WebDashboardStatusReply> status;
     QByteArray landing;

@@ -173,6 +173,7 @@ private:
     // Which listener a failure report is about: one stopped or replaced since says nothing of the current.
     int m_listenerGeneration = 0;
     std::shared_ptr<const WebDashboardReplies> m_published;
+    // The status cue list as last written; replies still being sent keep the one they were made with.
     std::shared_ptr<const WebDashboardStatus::CueList> m_cueList;
     // Which writing of the cue list is the newest asked for and the newest taken, so a list written on the
     // pool never replaces a later one; and whether one is being written there, and another is owed after it.
