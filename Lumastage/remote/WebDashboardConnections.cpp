@@ -1,6 +1,7 @@
 #include "WebDashboardConnections.h"
 
 #include "WebDashboardServer.h"
+#include "WebDashboardStatus.h"
 #include "model/TimerScale.h"
 
 #include <QSocketNotifier>
@@ -497,30 +498,35 @@ void WebDashboardConnections::serve(Connection &connection)
         return;
     }
     if (!connection.controlPath) {
-        sendReply(connection, readOnlyReply(pathOf(connection.target)));
+        sendReadOnly(connection, pathOf(connection.target));
         return;
     }
     serveControl(connection);
 }
 
-QByteArray WebDashboardConnections::readOnlyReply(const QString &path) const
+void WebDashboardConnections::sendReadOnly(Connection &connection, const QString &path)
 {
     std::shared_ptr<const WebDashboardReplies> replies;
     {
         const QMutexLocker lock(&m_publishedMutex);
         replies = m_replies;
     }
-    if (!replies)
-        return {};
-    if (path == QLatin1String("/api/status"))
-        return replies->status;
+    if (!replies) {
+        sendReply(connection, {});
+        return;
+    }
+    if (path == QLatin1String("/api/status")) {
+        sendPieces(connection, replies->status->pieces(), replies->status);
+        return;
+    }
     if (path == QLatin1String("/api/help"))
-        return replies->help;
-    if (path == QLatin1String("/remote"))
-        return replies->remote;
-    if (path == QLatin1String("/view") && replies->hasShow)
-        return replies->view;
-    return replies->landing;
+        sendReply(connection, replies->help);
+    else if (path == QLatin1String("/remote"))
+        sendReply(connection, replies->remote);
+    else if (path == QLatin1String("/view") && replies->hasShow)
+        sendReply(connection, replies->view);
+    else
+        sendReply(connection, replies->landing);
 }
 
 void WebDashboardConnections::serveControl(Connection &connection)
@@ -634,9 +640,15 @@ void WebDashboardConnections::sendAnswers()
 
 void WebDashboardConnections::sendReply(Connection &connection, const QByteArray &reply)
 {
+    sendPieces(connection, reply.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{reply}, nullptr);
+}
+
+void WebDashboardConnections::sendPieces(Connection &connection, QList<QByteArray> pieces,
+                                         std::shared_ptr<const void> owner)
+{
     stopTimer(connection);
     settle(connection);
-    if (reply.isEmpty()) {
+    if (pieces.isEmpty()) {
         release(connection);
         return;
     }
@@ -646,16 +658,26 @@ void WebDashboardConnections::sendReply(Connection &connection, const QByteArray
         discardInput(connection);
     connection.stage = Stage::sending;
     connection.bytes.clear();
-    connection.reply = reply;
+    connection.reply = std::move(pieces);
+    connection.replyOwner = std::move(owner);
+    connection.replyPiece = 0;
     connection.replySent = 0;
     sendRest(connection);
 }
 
 void WebDashboardConnections::sendRest(Connection &connection)
 {
-    while (connection.replySent < connection.reply.size()) {
-        const ssize_t count = ::send(connection.fd, connection.reply.constData() + connection.replySent,
-                                     size_t(connection.reply.size() - connection.replySent), MSG_NOSIGNAL);
+    while (connection.replyPiece < connection.reply.size()) {
+        const QByteArray &piece = connection.reply.at(connection.replyPiece);
+        if (connection.replySent >= piece.size()) {
+            ++connection.replyPiece;
+            connection.replySent = 0;
+            continue;
+        }
+        // More to come: the kernel need not send a short piece on its own.
+        const int more = connection.replyPiece + 1 < connection.reply.size() ? MSG_MORE : 0;
+        const ssize_t count = ::send(connection.fd, piece.constData() + connection.replySent,
+                                     size_t(piece.size() - connection.replySent), MSG_NOSIGNAL | more);
         if (count > 0) {
             connection.replySent += count;
             continue;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -16,11 +17,13 @@
 
 class QSocketNotifier;
 class QTcpServer;
+class WebDashboardStatusReply;
 
-// What the GUI thread publishes for this thread to serve as it stands: complete replies, never changed once
-// published, so one can be written while the next is being built.
+// What the GUI thread publishes for this thread to serve as it stands: complete replies (the status as the
+// pieces of one moment, put together as they are sent), never changed once published, so one can be written
+// while the next is being built.
 struct WebDashboardReplies {
-    QByteArray status;
+    std::shared_ptr<const WebDashboardStatusReply> status;
     QByteArray landing;
     QByteArray remote;
     QByteArray view;
@@ -124,8 +127,12 @@ private:
         // over unread bytes.
         bool inputDrained = false;
         quint64 controlId = 0;
-        QByteArray reply;
+        // The reply's pieces, sent one after the other: how many have gone whole, and how much of the next.
+        QList<QByteArray> reply;
+        qsizetype replyPiece = 0;
         qsizetype replySent = 0;
+        // Keeps what the pieces point into (the status cue list) while they are sent.
+        std::shared_ptr<const void> replyOwner;
     };
     // A request read whole in this turn, to be served once everything ready has been read.
     struct Ready {
@@ -159,8 +166,9 @@ private:
     void serveReady(std::vector<Ready> &ready);
     void serve(Connection &connection);
     void serveControl(Connection &connection);
-    QByteArray readOnlyReply(const QString &path) const;
+    void sendReadOnly(Connection &connection, const QString &path);
     void sendReply(Connection &connection, const QByteArray &reply);
+    void sendPieces(Connection &connection, QList<QByteArray> pieces, std::shared_ptr<const void> owner);
     void sendRest(Connection &connection);
     // Closes the connection and gives up its slots; the connection is gone afterwards.
     void release(Connection &connection);

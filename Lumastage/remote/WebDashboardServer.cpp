@@ -1,6 +1,7 @@
 #include "WebDashboardServer.h"
 
 #include "WebDashboardConnections.h"
+#include "WebDashboardStatus.h"
 #include "model/Log.h"
 #include "model/TimerScale.h"
 
@@ -212,8 +213,11 @@ void WebDashboardServer::attachModel(CueListViewModel *viewModel)
     for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
         disconnect(connection);
     m_modelConnections.clear();
+    if (viewModel != m_viewModel)
+        m_cueList.reset();
     m_viewModel = viewModel;
     markPagesChanged();
+    writeCueList();
     if (!viewModel)
         return;
     const auto statusChanged = [this] { schedulePublish(); };
@@ -227,6 +231,8 @@ void WebDashboardServer::attachModel(CueListViewModel *viewModel)
     // The landing page names the show, the help page lists the cues.
     for (const auto signal : {&CueListViewModel::cuesChanged, &CueListViewModel::showNameChanged})
         m_modelConnections.append(connect(viewModel, signal, this, pagesChanged));
+    m_modelConnections.append(
+        connect(viewModel, &CueListViewModel::cuesChanged, this, [this] { writeCueList(); }));
     m_modelConnections.append(connect(viewModel, &QObject::destroyed, this, pagesChanged));
 }
 
@@ -269,7 +275,7 @@ void WebDashboardServer::publishReplies()
         replies->view = m_published->view;
         replies->help = m_published->help;
     }
-    replies->status = statusResponse();
+    replies->status = statusReply();
     replies->hasShow = !m_viewModel.isNull();
     m_published = replies;
     m_lastPublishMs = monotonicNowMs();

@@ -20,7 +20,12 @@
 
 class QThread;
 class WebDashboardConnections;
+class WebDashboardStatusReply;
+struct AtemNames;
 struct WebDashboardReplies;
+namespace WebDashboardStatus {
+struct CueList;
+}
 
 // Lives on the GUI thread with the show model; the listener and every connection live on a thread of their
 // own (WebDashboardConnections), which serves the status and the pages from replies this object publishes and
@@ -34,6 +39,9 @@ public:
     // The status is published again at most this often while nothing but time changes it (the engine's own
     // tick).
     static constexpr int statusRefreshMs = 100;
+    // A show whose cues hold more text than this has its status cue list written on the thread pool; a
+    // smaller one's is written at once, so its status never lags an edit.
+    static constexpr qsizetype statusCueListInPlaceBytes = 256 * 1024;
 
     // Reads nothing from settings until loadSettings(); the clock is the show engine's (status times) and
     // must outlive the server.
@@ -98,13 +106,14 @@ public:
     // The first up, running, non-loopback interface's first IPv4 address, or none.
     static std::optional<QString> getLocalIPAddress();
 
-    // Reply texts (WebDashboardServer_Routes.cpp, _Status.cpp).
+    // Reply texts (WebDashboardServer_Routes.cpp, _Status.cpp). The status as the route answers it: the live
+    // part of this moment over the cue list as last written.
     QByteArray statusResponse() const;
     QByteArray helpPage() const;
     QByteArray landingPage() const;
     QByteArray remotePage() const;
     QByteArray viewPage() const;
-    // The status document itself, for the cloud push: never carries "atem".
+    // The status document itself, written whole, for the cloud push: never carries "atem".
     QString buildStatusJSON(CueListViewModel *viewModel) const;
 
 signals:
@@ -135,6 +144,12 @@ private:
     void schedulePublish();
     void markPagesChanged();
     void stopServerThread();
+    // The status reply of this moment, to be put together where it is served.
+    std::shared_ptr<const WebDashboardStatusReply> statusReply() const;
+    std::optional<AtemNames> atemNames() const;
+    // Writes the status cue list again after a change of the show: at once for a small show, otherwise on
+    // the thread pool from a copy of the cues (the status meanwhile lists the cues as they were).
+    void writeCueList();
 
     // Routes (WebDashboardServer_Routes.cpp).
     QByteArray controlRoute(const QString &path);
@@ -158,6 +173,14 @@ private:
     // Which listener a failure report is about: one stopped or replaced since says nothing of the current.
     int m_listenerGeneration = 0;
     std::shared_ptr<const WebDashboardReplies> m_published;
+    // The status cue list as last written; replies still being sent keep the one they were made with.
+    std::shared_ptr<const WebDashboardStatus::CueList> m_cueList;
+    // Which writing of the cue list is the newest asked for and the newest taken, so a list written on the
+    // pool never replaces a later one; and whether one is being written there, and another is owed after it.
+    quint64 m_cueListGeneration = 0;
+    quint64 m_cueListApplied = 0;
+    bool m_cueListWriting = false;
+    bool m_cueListWanted = false;
     bool m_publishPending = false;
     bool m_pagesChanged = true;
     qint64 m_lastPublishMs = 0;

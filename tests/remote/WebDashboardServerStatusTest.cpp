@@ -2,9 +2,13 @@
 #include "WebDashboardFixture.h"
 
 #include "devices/ATEMConnection.h"
+#include "support/GuiThreadHandOvers.h"
 #include "support/LoopbackAtemSwitcher.h"
+#include "support/PoolHold.h"
 
 #include <QJsonArray>
+#include <QThreadPool>
+#include <functional>
 
 class WebDashboardServerStatusTest : public WebDashboardFixture {
 protected:
@@ -21,7 +25,47 @@ protected:
             found.append(cue.toObject().value("state").toString());
         return found;
     }
+    static QStringList titles(const QJsonObject &status)
+    {
+        QStringList found;
+        for (const QJsonValue &cue : status.value("cues").toArray())
+            found.append(cue.toObject().value("title").toString());
+        return found;
+    }
     double nowSeconds() const { return double(clock.wallNow().toMSecsSinceEpoch()) / 1000.0; }
+
+    // A show with more text than the server writes in place, so its status cue list is written on the pool.
+    void setLongCues(const QString &titlePrefix)
+    {
+        QList<Cue> cues = model->cues();
+        if (cues.size() != 64) {
+            setCues(64);
+            cues = model->cues();
+        }
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            cues[i].title = titlePrefix + QString::number(i);
+            cues[i].notes = QStringLiteral("Camera \"%1\" op de tafel.\n").arg(i).repeated(700);
+            cues[i].duration = 60;
+            bytes += cues[i].notes.size();
+        }
+        ASSERT_GT(bytes, WebDashboardServer::statusCueListInPlaceBytes);
+        model->setCues(cues);
+    }
+
+    // Waits until /api/status answers the document written whole at this moment; the body last answered.
+    QByteArray waitForWholeDocument()
+    {
+        const QByteArray whole = web->buildStatusJSON(model.get()).toUtf8();
+        QByteArray body;
+        QTest::qWaitFor(
+            [&] {
+                body = get(QStringLiteral("/api/status")).body();
+                return body == whole;
+            },
+            30000);
+        return body;
+    }
 };
 
 TEST_F(WebDashboardServerStatusTest, IdleShowHasEveryFixedKey)
@@ -159,4 +203,91 @@ TEST_F(WebDashboardServerStatusTest, AtemProgramAndPreviewNames)
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectedATEM()->programInput().value(0) == 42; }));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return status().value("atem").toObject().value("pgm") == QJsonValue("Input 42"); }));
+}
+
+// The route answers the live part of the moment put together with the cue list written at the last change of
+// the show; the result is byte for byte the document written in one go.
+TEST_F(WebDashboardServerStatusTest, TheAnsweredDocumentIsTheOneWrittenWhole)
+{
+    const QDateTime now = clock.wallNow();
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+    };
+    const QList<Case> cases = {
+        {"idle, texts that need escaping",
+         [&] {
+             setCues(3);
+             QList<Cue> cues = model->cues();
+             cues[0].title = QStringLiteral("Tafel \"één\" \\ \u00e9\U0001F3A4");
+             cues[1].notes = QStringLiteral("regel 1\nregel 2\t\u0001");
+             cues[2].duration = 12.5;
+             model->setCues(cues);
+             model->setShowName(QStringLiteral("Show \"Avond\""));
+         }},
+        {"cue 1 running at 12.25 s",
+         [&] {
+             QList<Cue> cues = model->cues();
+             cues[1].duration = 60;
+             model->setCues(cues);
+             model->playCue(1);
+             advanceSeconds(12.25);
+         }},
+        {"the last cue over time, nothing on standby",
+         [&] {
+             model->playCue(2);
+             advanceSeconds(20);
+         }},
+        {"cue 0 selected, scheduled cues behind and ahead, the show's start scheduled",
+         [&] {
+             QList<Cue> cues = model->cues();
+             cues[0].scheduledStartTime = now.addSecs(-30);
+             cues[1].scheduledStartTime = now.addMSecs(100040);
+             cues[2].scheduledStartTime = now.addMSecs(100040);
+             model->setCues(cues);
+             model->scheduleShowStart(now.addSecs(125));
+             model->playCue(0);
+             advanceSeconds(3);
+         }},
+        {"a long show written on the pool, cue 5 running",
+         [&] {
+             model->resetPlayback();
+             setLongCues(QStringLiteral("Blok "));
+             QList<Cue> cues = model->cues();
+             cues[7].scheduledStartTime = now.addSecs(600);
+             model->setCues(cues);
+             model->playCue(5);
+             advanceSeconds(7.5);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        EXPECT_EQ(waitForWholeDocument(), web->buildStatusJSON(model.get()).toUtf8());
+    }
+}
+
+// A long show's cue list is written on the thread pool, once per change of the show: with every thread of the
+// pool held, an edit has not reached the status, while the times of the running cue go on.
+TEST_F(WebDashboardServerStatusTest, ALongShowsCueListIsWrittenOffTheGuiThread)
+{
+    setLongCues(QStringLiteral("Blok "));
+    model->playCue(1);
+    advanceSeconds(2);
+    waitForWholeDocument();
+    ASSERT_EQ(titles(status()).value(63).toStdString(), "Blok 63");
+
+    PoolHold hold(QThreadPool::globalInstance());
+    setLongCues(QStringLiteral("Bewerkt "));
+    ASSERT_TRUE(runGuiThreadHandOvers());
+    advanceSeconds(3);
+    const QJsonObject held = status();
+    EXPECT_EQ(titles(held).value(1).toStdString(), "Blok 1");
+    EXPECT_EQ(titles(held).value(63).toStdString(), "Blok 63");
+    EXPECT_EQ(held.value("elapsed").toDouble(), 5);
+    EXPECT_EQ(states(held).mid(0, 3), (QStringList{"done", "live", "standby"}));
+
+    hold.release();
+    EXPECT_EQ(waitForWholeDocument(), web->buildStatusJSON(model.get()).toUtf8());
+    EXPECT_EQ(titles(status()).value(1).toStdString(), "Bewerkt 1");
 }
