@@ -88,8 +88,7 @@ public:
     // Asks for a show file and loads it; anything that is not a show file leaves the show as it was. The file
     // is read on the reader thread while the show goes on; when the show was edited since the import was
     // asked for (while the panel was open, or during the read), the imported show replaces it only once the
-    // operator has agreed to lose those edits. `done` runs once, also on
-    // cancel and when this goes first.
+    // operator has agreed to lose those edits. `done` runs once, also on cancel and when this goes first.
     void importShowFile(DocumentCompletion done = {});
     // A show file, or else a rundown document (which becomes a show without a project file, so that a save
     // never writes a show over the rundown). False, with the show unchanged and the reason in *errorText,
@@ -157,9 +156,9 @@ private:
     // Writes the show atomically; a failure is logged and reported to done, and false returned.
     bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
-    // editsBefore: the edit count when the import was asked for.
     // Takes in the held reads once no hold stands.
     void finishHeldReads();
+    // editsBefore: the edit count when the import was asked for.
     void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done,
                           quint64 editsBefore);
     void applyImported(const QString &path, const ShowFile &show, const DocumentCompletion &done);
