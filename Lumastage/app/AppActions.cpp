@@ -33,6 +33,7 @@ void AppActions::resetForTesting()
         this->*member = nullptr;
     quickSave = nullptr;
     hasUnsavedChanges = nullptr;
+    holdDocumentReads = nullptr;
     m_webDashboardIsRunning = false;
     m_canCheckForUpdates = false;
     emit actionsChanged();

@@ -14,6 +14,8 @@ public:
     // cancelled save, while the menu item ignores the answer.
     using SaveAction = std::function<bool()>;
     using Query = std::function<bool()>;
+    // Holds something back until the returned action lets it go.
+    using Hold = std::function<Action()>;
 
     static AppActions &shared();
 
@@ -24,6 +26,9 @@ public:
         serverSettings, addCue, verifyAllMedia, showOnboarding, checkForUpdates;
     SaveAction quickSave;
     Query hasUnsavedChanges;
+    // Keeps an open or import whose file has been read from replacing the show while the quit question is
+    // answered.
+    Hold holdDocumentReads;
 
     template <typename Member, typename Value> void store(Member AppActions::*member, Value value)
     {

@@ -30,6 +30,18 @@ void AppDelegate::applicationDidFinishLaunching(QSettings &settings)
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(QWidget *dialogParent)
 {
+    // The question and its save are about the show on screen: a file read meanwhile waits for the answer,
+    // and is taken in only when the program stays open (on a quit it ends with the documents).
+    const AppActions::Action letReadsGo =
+        m_actions.holdDocumentReads ? m_actions.holdDocumentReads() : AppActions::Action();
+    const TerminateReply reply = askToTerminate(dialogParent);
+    if (reply == TerminateReply::cancel && letReadsGo)
+        letReadsGo();
+    return reply;
+}
+
+AppDelegate::TerminateReply AppDelegate::askToTerminate(QWidget *dialogParent)
+{
     const auto text = [this](const char *key) { return m_language.localized(QString::fromLatin1(key)); };
     const bool unsaved = m_actions.hasUnsavedChanges && m_actions.hasUnsavedChanges();
 

@@ -18,10 +18,13 @@ public:
     // Stored as the desktop it came from expects; Linux restores no windows, so it has no effect here.
     void applicationDidFinishLaunching(QSettings &settings);
     // Asks the operator, modally; with unsaved changes offers to save first. A save that did not put the show
-    // on disk (failed, or its file dialog cancelled) cancels the quit.
+    // on disk (failed, or its file dialog cancelled) cancels the quit. A show file read meanwhile replaces
+    // the show only after a cancelled quit.
     TerminateReply applicationShouldTerminate(QWidget *dialogParent);
 
 private:
+    TerminateReply askToTerminate(QWidget *dialogParent);
+
     AppActions &m_actions;
     AppLanguage &m_language;
 };

@@ -333,6 +333,8 @@ void ContentView::setupAppActions()
     const QPointer<CueListViewModel> model(m_viewModel);
     actions.store(&AppActions::quickSave, [self] { return self && self->m_documents->quickSave(self); });
     actions.store(&AppActions::hasUnsavedChanges, [model] { return model && model->hasUnsavedChanges(); });
+    actions.store(&AppActions::holdDocumentReads,
+                  [self]() -> AppActions::Action { return self ? self->m_documents->holdReads() : nullptr; });
     actions.store(&AppActions::exportShow, [self] {
         if (self)
             self->m_documents->exportShowFile(self);

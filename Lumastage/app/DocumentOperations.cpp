@@ -8,32 +8,46 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
+#include <utility>
 
 namespace {
 const QString showFileFilter = QStringLiteral("Lumastage show (*.brevantor *.json)");
 
-// Asked, modally, when the show was edited while an import read its file. Keeping the show is the default:
-// a Space or an Escape meant for the transport bar then loses nothing, and the import can be done again.
-bool confirmDiscardingEdits(QWidget *parent)
+// Asked when the show was edited after the import was asked for. Keeping the show is the default: a Space or
+// an Escape meant for the transport bar then loses nothing, and the import can be done again. The box does
+// not block: it goes with its window, and an answer that never comes keeps the show.
+QMessageBox *askToDiscardEdits(QWidget *parent, ShowDocumentHooks::Answered answered)
 {
     const bool english = AppLanguage::shared().current() == AppLang::en;
-    QMessageBox alert(parent);
-    alert.setIcon(QMessageBox::Warning);
-    alert.setWindowModality(Qt::ApplicationModal);
+    auto *alert = new QMessageBox(parent);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
     setAlertText(
-        &alert, AppLanguage::shared().localized(QStringLiteral("quit.unsaved_title")),
+        alert, AppLanguage::shared().localized(QStringLiteral("quit.unsaved_title")),
         english ? QStringLiteral("The show was changed while the file was being read. Importing replaces "
                                  "the show, and these changes are lost.")
                 : QStringLiteral("De show is gewijzigd terwijl het bestand werd gelezen. Importeren "
                                  "vervangt de show, en deze wijzigingen gaan verloren."));
-    QPushButton *replace = alert.addButton(english ? QStringLiteral("Import") : QStringLiteral("Importeren"),
-                                           QMessageBox::DestructiveRole);
-    QPushButton *keep = alert.addButton(
+    QPushButton *replace = alert->addButton(english ? QStringLiteral("Import") : QStringLiteral("Importeren"),
+                                            QMessageBox::DestructiveRole);
+    QPushButton *keep = alert->addButton(
         english ? QStringLiteral("Keep Show") : QStringLiteral("Show Behouden"), QMessageBox::RejectRole);
-    alert.setDefaultButton(keep);
-    alert.setEscapeButton(keep);
-    alert.exec();
-    return alert.clickedButton() == replace;
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep);
+    // Answered once: by a button, or by the box going unanswered with its window or these operations.
+    auto once = std::make_shared<ShowDocumentHooks::Answered>(std::move(answered));
+    const auto answer = [once](bool replace) {
+        if (*once)
+            std::exchange(*once, nullptr)(replace);
+    };
+    const QPointer<QPushButton> replaceButton(replace);
+    QObject::connect(alert, &QDialog::finished, alert, [alert, replaceButton, answer] {
+        answer(replaceButton && alert->clickedButton() == replaceButton);
+    });
+    QObject::connect(alert, &QObject::destroyed, [answer] { answer(false); });
+    alert->open();
+    return alert;
 }
 } // namespace
 
@@ -53,7 +67,8 @@ DocumentOperations::DocumentOperations(CueListViewModel *viewModel, QSettings *s
         chosen(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     };
     hooks.confirmDiscardingEdits = [this](ShowDocumentHooks::Answered answered) {
-        answered(confirmDiscardingEdits(m_dialogParent));
+        m_questions.removeAll(nullptr);
+        m_questions.append(askToDiscardEdits(m_dialogParent, std::move(answered)));
     };
     m_documents = std::make_unique<ShowDocuments>(viewModel, settings, std::move(hooks), autosavePath);
     QObject::connect(m_documents.get(), &ShowDocuments::autosaveFailed, m_documents.get(),
@@ -70,6 +85,10 @@ DocumentOperations::DocumentOperations(CueListViewModel *viewModel, QSettings *s
 DocumentOperations::~DocumentOperations()
 {
     m_closing = true;
+    // Unanswered, a question keeps the show; its answer reaches the import's completion here, while these
+    // operations still stand.
+    for (const QPointer<QMessageBox> &question : std::exchange(m_questions, {}))
+        delete question;
     m_documents.reset();
 }
 

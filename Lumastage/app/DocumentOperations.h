@@ -4,10 +4,12 @@
 #include "ShellDocuments.h"
 #include "documents/ShowDocuments.h"
 
+#include <QList>
 #include <QPointer>
 #include <memory>
 
 class CueListViewModel;
+class QMessageBox;
 class QSettings;
 
 class DocumentOperations : public ShellDocuments {
@@ -36,6 +38,7 @@ public:
     void exportShowFile(QWidget *dialogParent) override;
     void importShowFile(QWidget *dialogParent) override;
     void releaseAutosaveHold() override { m_documents->releaseAutosaveHold(); }
+    std::function<void()> holdReads() override { return m_documents->holdReads(); }
     void setAutosaveReport(std::function<void(const std::optional<QString> &errorText)> report) override;
 
     ShowDocuments &documents() const { return *m_documents; }
@@ -54,4 +57,6 @@ private:
     // anything about it is closing too (or gone, at the program's end), and a message box there would hold
     // up the quit.
     bool m_closing = false;
+    // The questions about edits made during an import that are still open.
+    QList<QPointer<QMessageBox>> m_questions;
 };

@@ -36,6 +36,12 @@ public:
     virtual bool quickSave(QWidget *dialogParent) = 0;
     virtual void exportShowFile(QWidget *dialogParent) = 0;
     virtual void importShowFile(QWidget *dialogParent) = 0;
+    // Keeps opens and imports whose file has been read from the show until the returned action is run; a
+    // hold never let go ends with the documents.
+    virtual std::function<void()> holdReads()
+    {
+        return [] {};
+    }
     // Held from the start: the previous run's autosave must survive the start screen. Released once.
     virtual void releaseAutosaveHold() = 0;
     // Told of every autosave that ran: no value when the file was written, else the system's reason.

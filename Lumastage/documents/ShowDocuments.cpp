@@ -38,21 +38,34 @@ QString absolutePath(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// Every show file is written here: one the program could not read back is refused before anything is
+// written, so the file already there stays as it was.
+bool writeShowBytes(const QString &path, const QByteArray &bytes, qint64 maxBytes, QString *errorText)
+{
+    if (bytes.size() > maxBytes) {
+        *errorText = QStringLiteral("The show would make a file larger than %1 MB, which Lumastage could not "
+                                    "open again; nothing was written.")
+                         .arg(maxBytes / (1024 * 1024));
+        return false;
+    }
+    return writeFileAtomically(path, bytes, errorText);
+}
+
 // Runs on the autosave's writer thread, on a value copy of the show; the reason it failed, or none.
-std::optional<QString> writeAutosaveFile(const ShowFile &show, const QString &path)
+std::optional<QString> writeAutosaveFile(const ShowFile &show, const QString &path, qint64 maxBytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString errorText;
-    if (writeFileAtomically(path, show.toJson(false), &errorText))
+    if (writeShowBytes(path, show.toJson(false), maxBytes, &errorText))
         return std::nullopt;
     return errorText;
 }
 
 // Runs on the reader thread: the file's show, or a rundown document made into one when allowed.
-ReadShow readShow(const QString &path, bool rundownAllowed, const QDateTime &now)
+ReadShow readShow(const QString &path, bool rundownAllowed, const QDateTime &now, qint64 maxBytes)
 {
     ReadShow read;
-    const std::optional<QByteArray> bytes = readRegularFile(path, &read.errorText);
+    const std::optional<QByteArray> bytes = readRegularFile(path, &read.errorText, maxBytes);
     if (!bytes) {
         read.readFailed = true;
         return read;
@@ -102,7 +115,9 @@ ShowDocuments::ShowDocuments(CueListViewModel *model, QSettings *settings, ShowD
 
 ShowDocuments::~ShowDocuments()
 {
-    // The pool waits, as it goes, for the read under way, whose outcome then goes nowhere.
+    // The pool waits, as it goes, for the read under way, whose outcome then goes nowhere. Held reads are
+    // told below, with those still queued.
+    m_heldReads.clear();
     m_reader.clear();
     for (auto &[id, closed] : std::exchange(m_unfinishedReads, {}))
         closed();
@@ -133,7 +148,7 @@ void ShowDocuments::exportShowFile(DocumentCompletion done)
 bool ShowDocuments::writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done)
 {
     QString errorText;
-    if (writeFileAtomically(path, show.toJson(true), &errorText))
+    if (writeShowBytes(path, show.toJson(true), m_maxFileBytes, &errorText))
         return true;
     logLine(QStringLiteral("Show file: could not write ") + path + QStringLiteral(": ") + errorText);
     complete(done, DocumentResult::Outcome::failed, path, errorText);
@@ -187,16 +202,19 @@ void ShowDocuments::importShowFile(DocumentCompletion done)
         return;
     }
     QPointer<ShowDocuments> self(this);
-    m_hooks.chooseOpenPath([self, done](const std::optional<QString> &path) {
+    // The panel does not block: an edit made while it is open is as much at stake as one made during the
+    // read.
+    m_hooks.chooseOpenPath([self, done, editsBefore = m_showEdits](const std::optional<QString> &path) {
         if (self)
-            self->importChosenPath(path, done);
+            self->importChosenPath(path, done, editsBefore);
         else
             complete(done, DocumentResult::Outcome::failed, path.value_or(QString()),
                      closedBeforeOpenedText());
     });
 }
 
-void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done)
+void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done,
+                                     quint64 editsBefore)
 {
     if (!chosen || chosen->isEmpty()) {
         complete(done, DocumentResult::Outcome::cancelled, {});
@@ -208,7 +226,7 @@ void ShowDocuments::importChosenPath(const std::optional<QString> &chosen, const
     };
     readInBackground(
         path, false,
-        [this, path, done, closed, editsBefore = m_showEdits](const ReadShow &read) {
+        [this, path, done, closed, editsBefore](const ReadShow &read) {
             if (!m_model) {
                 closed();
                 return;
@@ -283,7 +301,7 @@ bool ShowDocuments::open(const QString &chosen, OpenRole role, QString *errorTex
         return false;
     }
     const QString path = absolutePath(chosen);
-    return applyOpened(path, role, readShow(path, true, now()), errorText);
+    return applyOpened(path, role, readShow(path, true, now(), m_maxFileBytes), errorText);
 }
 
 void ShowDocuments::openInBackground(const QString &chosen, OpenRole role, OpenCompletion done)
@@ -309,12 +327,41 @@ void ShowDocuments::readInBackground(const QString &path, bool rundownAllowed,
     const quint64 id = ++m_lastReadID;
     m_unfinishedReads.emplace(id, std::move(closed));
     runOffGuiThread(
-        this, [path, rundownAllowed, now = now()] { return readShow(path, rundownAllowed, now); },
+        this,
+        [path, rundownAllowed, now = now(), maxBytes = m_maxFileBytes] {
+            return readShow(path, rundownAllowed, now, maxBytes);
+        },
         [this, id, then = std::move(then)](ReadShow read) {
-            m_unfinishedReads.erase(id);
-            then(std::move(read));
+            auto finish = [this, id, then, read = std::move(read)] {
+                m_unfinishedReads.erase(id);
+                then(read);
+            };
+            if (m_readHolds > 0)
+                m_heldReads.append(std::move(finish));
+            else
+                finish();
         },
         &m_reader);
+}
+
+std::function<void()> ShowDocuments::holdReads()
+{
+    ++m_readHolds;
+    return [self = QPointer<ShowDocuments>(this), released = std::make_shared<bool>(false)] {
+        if (!self || std::exchange(*released, true))
+            return;
+        --self->m_readHolds;
+        // From the event loop: whoever lets go is still answering (a quit question), and a read taken in may
+        // ask a question of its own.
+        QTimer::singleShot(0, self, &ShowDocuments::finishHeldReads);
+    };
+}
+
+void ShowDocuments::finishHeldReads()
+{
+    // Each read may run a question's event loop, in which a new hold can begin.
+    while (m_readHolds == 0 && !m_heldReads.isEmpty())
+        m_heldReads.takeFirst()();
 }
 
 bool ShowDocuments::applyOpened(const QString &path, OpenRole role, const ReadShow &read, QString *errorText)
@@ -370,10 +417,11 @@ void ShowDocuments::startAutosave()
     auto write = std::make_shared<QPromise<std::optional<QString>>>();
     m_autosaveWrite = write->future();
     write->start();
-    m_autosaveWriter.start([write, show = makeShowFile(*m_model), path = m_autosavePath] {
-        write->addResult(writeAutosaveFile(show, path));
-        write->finish();
-    });
+    m_autosaveWriter.start(
+        [write, show = makeShowFile(*m_model), path = m_autosavePath, maxBytes = m_maxFileBytes] {
+            write->addResult(writeAutosaveFile(show, path, maxBytes));
+            write->finish();
+        });
     m_autosaveWatcher.setFuture(m_autosaveWrite);
 }
 

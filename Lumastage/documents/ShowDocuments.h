@@ -33,9 +33,9 @@ struct ShowDocumentHooks {
     // Called once with true when the imported show may replace the current one, false to keep the current
     // one.
     using Answered = std::function<void(bool replace)>;
-    // Asked when the show was edited while an import read its file, before the imported show replaces it
-    // and those edits. Not installed: the show is kept and the import dropped, as no edit may be lost
-    // unasked.
+    // Asked when the show was edited after an import was asked for (in its panel's time or its read's),
+    // before the imported show replaces it and those edits. Not installed: the show is kept and the import
+    // dropped, as no edit may be lost unasked.
     std::function<void(Answered answered)> confirmDiscardingEdits;
 };
 
@@ -86,9 +86,9 @@ public:
     // Over the project file; without one, as an export.
     void quickSave(DocumentCompletion done = {});
     // Asks for a show file and loads it; anything that is not a show file leaves the show as it was. The file
-    // is read on the reader thread while the show goes on; when the show was edited meanwhile, the imported
-    // show replaces it only once the operator has agreed to lose those edits. `done` runs once, also on
-    // cancel and when this goes first.
+    // is read on the reader thread while the show goes on; when the show was edited since the import was
+    // asked for (while the panel was open, or during the read), the imported show replaces it only once the
+    // operator has agreed to lose those edits. `done` runs once, also on cancel and when this goes first.
     void importShowFile(DocumentCompletion done = {});
     // A show file, or else a rundown document (which becomes a show without a project file, so that a save
     // never writes a show over the rundown). False, with the show unchanged and the reason in *errorText,
@@ -104,6 +104,11 @@ public:
     void restoreAutosaveInBackground(OpenCompletion done);
     void newShow();
 
+    // Keeps every open and import whose file has been read from the show until the returned action lets
+    // them go (once; a hold not let go ends with this, and its reads are told so). The quit question asks
+    // about the show on screen: a show read meanwhile must not replace it behind the question.
+    [[nodiscard]] std::function<void()> holdReads();
+
     // Writes the whole show as it is now into the autosave file, unless held; never touches the unsaved flag
     // or the path. The file is encoded and written on a thread of its own, and autosaved() or
     // autosaveFailed() follows once it is done. Called while a write is still running, the show is written
@@ -116,6 +121,9 @@ public:
     void releaseAutosaveHold();
     bool isAutosaveHeld() const { return m_autosaveHeld; }
     const QString &autosavePath() const { return m_autosavePath; }
+    // The largest show file read or written (ShowFile::maxFileBytes); tests lower it to see a show refused
+    // without making one of half a gigabyte.
+    void setMaxFileBytes(qint64 maxBytes) { m_maxFileBytes = maxBytes; }
     // The one thread opens and imports read on; tests hold it to see what waits for it.
     QThreadPool &reader() { return m_reader; }
     // Modification time of the autosave file; none while there is no such file.
@@ -148,7 +156,11 @@ private:
     // Writes the show atomically; a failure is logged and reported to done, and false returned.
     bool writeShowFile(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     void saveToChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
-    void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done);
+    // Takes in the held reads once no hold stands.
+    void finishHeldReads();
+    // editsBefore: the edit count when the import was asked for.
+    void importChosenPath(const std::optional<QString> &chosen, const DocumentCompletion &done,
+                          quint64 editsBefore);
     void applyImported(const QString &path, const ShowFile &show, const DocumentCompletion &done);
     QDateTime now() const;
     void startAutosave();
@@ -157,6 +169,7 @@ private:
 
     QPointer<CueListViewModel> m_model;
     QSettings *m_settings = nullptr;
+    qint64 m_maxFileBytes = ShowFile::maxFileBytes;
     ShowDocumentHooks m_hooks;
     QString m_autosavePath;
     QTimer *m_autosaveTimer = nullptr;
@@ -171,13 +184,16 @@ private:
     QFuture<std::optional<QString>> m_autosaveWrite;
     QFutureWatcher<std::optional<QString>> m_autosaveWatcher;
     // How often the show has been edited (marked as changed) since this began: an import compares the count
-    // from before its read with the one after it, as the read takes long enough for an edit to land
-    // meanwhile.
+    // from when it was asked for with the one after its read, as the panel and the read leave the show open
+    // to edits meanwhile.
     quint64 m_showEdits = 0;
     // The reads handed to the reader whose outcome has not come back, each with what tells its caller that
     // the show closed first: a dropped read, or one whose outcome would arrive after this, still completes.
     std::map<quint64, std::function<void()>> m_unfinishedReads;
     quint64 m_lastReadID = 0;
+    // Reads that finished while held, in the order they finished; each stays unfinished until it is taken in.
+    int m_readHolds = 0;
+    QList<std::function<void()>> m_heldReads;
     // Opens and imports read and decode here, one at a time, off the GUI thread.
     QThreadPool m_reader;
 };

@@ -37,6 +37,12 @@ struct ShowFile {
     // Member names in field order: the order of the unsorted (autosave) file form.
     static const QStringList &jsonMemberOrder();
 
+    // The largest show file read or written. The program saves shows of any length, indented, so the bound
+    // sits far above the longest real show (20,000 cues with a page of notes each come to about 70 MB)
+    // while a file named by mistake (a disk image, a device) is still refused early; a show whose file
+    // would pass it is not saved, as it could not be opened again.
+    static constexpr qint64 maxFileBytes = 512LL * 1024 * 1024;
+
     // File extension and content type of show files.
     static constexpr const char *fileExtension = "brevantor";
     static constexpr const char *mimeType = "application/vnd.brevant.gfx.showfile+json";

@@ -8,8 +8,9 @@
 #include <QtGlobal>
 #include <optional>
 
-// The largest document the program reads whole: a show file, a rundown page or a dashboard page of a very
-// long show stays far below it, while a file named by mistake (a disk image, a device) is refused early.
+// The largest document the program reads whole: a rundown page or a dashboard page of a very long show stays
+// far below it, while a file named by mistake (a disk image, a device) is refused early. Show files have a
+// bound of their own (ShowFile::maxFileBytes), as the program writes them itself.
 constexpr qint64 documentMaxBytes = 64 * 1024 * 1024;
 
 // The file's bytes, or nothing with the reason in *errorText: it cannot be opened, it is not a regular file

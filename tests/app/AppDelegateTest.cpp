@@ -2,11 +2,19 @@
 #include "ShellFixture.h"
 
 #include "app/AppDelegate.h"
+#include "app/DocumentOperations.h"
 #include "engine/CueListViewModel.h"
 #include "model/ShowFile.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
 #include <unistd.h>
 
 class AppDelegateTest : public ShellFixture {
@@ -165,4 +173,84 @@ TEST_F(AppDelegateTest, TextsFollowTheInterfaceLanguage)
     EXPECT_EQ(
         unsaved.seenButtons().value(0),
         (QStringList{QStringLiteral("Save & Quit"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+}
+
+// Quitting while a show file is read: the question, and the save it offers, are about the show on screen, so
+// the file read meanwhile waits for the answer. A cancelled quit then takes it in, after which the show is
+// as a clean import leaves it; a quit ends it with the show as it was asked about.
+TEST_F(AppDelegateTest, AShowReadDuringTheQuestionWaitsForTheAnswer)
+{
+    QTemporaryDir folder;
+    ShowFile imported;
+    imported.showName = QStringLiteral("Imported");
+    imported.createdAt = imported.modifiedAt = QDateTime::currentDateTimeUtc();
+    const QString file = folder.filePath(QStringLiteral("imported.brevantor"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(imported.toJson());
+    }
+    using Reply = AppDelegate::TerminateReply;
+    struct Case {
+        const char *what;
+        QString button;
+        Reply expected;
+        const char *showAfter;
+    };
+    const QList<Case> cases{
+        {"cancel", QStringLiteral("Annuleer"), Reply::cancel, "Imported"},
+        {"don't save", QStringLiteral("Niet Opslaan"), Reply::terminateNow, "Edited"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentView &view = mainWindow();
+        CueListViewModel &model = *view.viewModel();
+        model.setShowName(QStringLiteral("Edited"));
+        // The read waits behind this until the question is up.
+        QThreadPool &reader = dynamic_cast<DocumentOperations &>(view.documents()).documents().reader();
+        const auto gate = std::make_shared<QSemaphore>();
+        reader.start([gate] { gate->tryAcquire(1, 60000); });
+        importThroughThePanel(file);
+
+        QStringList asked;
+        QString showDuringQuestion;
+        QTimer answerer;
+        answerer.setInterval(5);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible() || !asked.isEmpty())
+                return;
+            asked.append(question->text());
+            // The file is read now, and what the reader hands back reaches the window.
+            gate->release();
+            reader.waitForDone();
+            QCoreApplication::sendPostedEvents();
+            showDuringQuestion = model.showName();
+            for (QAbstractButton *button : question->buttons()) {
+                if (button->text() == c.button)
+                    button->click();
+            }
+        });
+        answerer.start();
+        AppDelegate delegate(AppActions::shared(), AppLanguage::shared());
+        EXPECT_EQ(delegate.applicationShouldTerminate(window.get()), c.expected);
+        answerer.stop();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Onopgeslagen wijzigingen")});
+        EXPECT_EQ(showDuringQuestion, QStringLiteral("Edited"));
+
+        if (c.expected == Reply::cancel) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return model.showName() == QLatin1String(c.showAfter); }, 60000));
+            ModalAnswerer again({QStringLiteral("Annuleer")});
+            EXPECT_EQ(askToQuit(again), Reply::cancel);
+            EXPECT_TRUE(again.seenTexts().value(0).startsWith(QStringLiteral("Lumastage afsluiten?|")))
+                << again.seenTexts().value(0).toStdString();
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(model.showName(), QLatin1String(c.showAfter));
+            EXPECT_TRUE(model.hasUnsavedChanges());
+        }
+        window.reset();
+        AppActions::shared().resetForTesting();
+    }
 }

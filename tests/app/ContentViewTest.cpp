@@ -41,24 +41,6 @@ protected:
         return file;
     }
 
-    // Imports file through the menu command, choosing it in the open panel as the operator would; returns
-    // once the panel has closed and the file is being read.
-    static void importThroughThePanel(const QString &file)
-    {
-        QTimer chooser;
-        chooser.setInterval(5);
-        QObject::connect(&chooser, &QTimer::timeout, [&] {
-            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!panel || !panel->isVisible())
-                return;
-            chooser.stop();
-            panel->selectFile(file);
-            static_cast<QDialog *>(panel)->accept();
-        });
-        chooser.start();
-        AppActions::shared().importShow();
-    }
-
     QTemporaryDir scratch;
 };
 
@@ -474,6 +456,65 @@ TEST_F(ContentViewTest, AnEditDuringAnImportIsAskedAboutBeforeTheShowIsReplaced)
         EXPECT_EQ(asked, QStringList{QStringLiteral("Onopgeslagen wijzigingen")});
         EXPECT_EQ(model.showName(), QString::fromLatin1(c.showName));
         EXPECT_EQ(model.hasUnsavedChanges(), c.unsaved);
+    }
+}
+
+// The question about edits made during an import is open when its window or the document operations go: the
+// box goes once, with them, and the import ends keeping the show, as an unanswered question must.
+TEST_F(ContentViewTest, TheQuestionAboutEditsGoesWithItsWindowOrItsOperations)
+{
+    const QString file = importableShow();
+    for (const bool windowGoes : {true, false}) {
+        SCOPED_TRACE(windowGoes ? "the window goes" : "the operations go");
+        auto parent = std::make_unique<QWidget>();
+        parent->show();
+        CueListViewModel model(settings.settings(), &clock);
+        QTemporaryDir data;
+        auto operations = std::make_unique<DocumentOperations>(
+            &model, settings.settings(), data.filePath(QStringLiteral("autosave.brevantor")));
+        model.setShowName(QStringLiteral("Before"));
+        model.setHasUnsavedChanges(false);
+        QTimer chooser;
+        chooser.setInterval(5);
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible())
+                return;
+            chooser.stop();
+            panel->selectFile(file);
+            static_cast<QDialog *>(panel)->accept();
+        });
+        chooser.start();
+        operations->importShowFile(parent.get());
+        model.setShowName(QStringLiteral("Renamed during the read"));
+
+        QPointer<QMessageBox> seen;
+        bool stayed = false;
+        QTimer goer;
+        goer.setInterval(5);
+        QObject::connect(&goer, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            if (seen) {
+                // Still there after what should have taken it: closed here, so that the test goes on.
+                stayed = true;
+                question->reject();
+                return;
+            }
+            seen = question;
+            if (windowGoes)
+                parent.reset();
+            else
+                operations.reset();
+        });
+        goer.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !parent || !operations; }, 60000)) << "nothing was asked";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen; }, 60000)) << "the question stayed";
+        goer.stop();
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(model.showName(), QStringLiteral("Renamed during the read"));
+        EXPECT_TRUE(model.hasUnsavedChanges());
     }
 }
 

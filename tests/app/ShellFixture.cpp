@@ -2,9 +2,28 @@
 
 #include "app/WelcomeView.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTimer>
 
 void ShellFixture::emitNewProject(ContentView &view)
 {
     view.welcomeView()->newProjectCard()->click();
+}
+
+void ShellFixture::importThroughThePanel(const QString &file)
+{
+    QTimer chooser;
+    chooser.setInterval(5);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible())
+            return;
+        chooser.stop();
+        panel->selectFile(file);
+        static_cast<QDialog *>(panel)->accept();
+    });
+    chooser.start();
+    AppActions::shared().importShow();
 }

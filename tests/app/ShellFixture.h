@@ -75,6 +75,9 @@ protected:
     }
 
     static void emitNewProject(ContentView &view);
+    // Imports file through the menu command, choosing it in the open panel as the operator would; returns
+    // once the panel has closed and the file is being read.
+    static void importThroughThePanel(const QString &file);
 
     TempSettings settings;
     SystemEngineClock clock;

@@ -6,6 +6,7 @@
 #include "support/TimerScaleGuard.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <functional>
 #include <sys/inotify.h>
+#include <utility>
 
 namespace {
 
@@ -292,6 +294,138 @@ TEST_F(ShowDocumentsTest, AFailedWriteIsReportedAndLeavesTheShowUnsaved)
     EXPECT_TRUE(capture.text().contains(QStringLiteral("Show file: could not write ") + file));
 }
 
+// A show the program saved opens again, however long it is: the save indents, so a show imported just within
+// a bound on files comes out above it. Each way of taking a file in reads it under the same bound.
+TEST_F(ShowDocumentsTest, AShowSavedAboveSixtyFourMegabytesOpensAgain)
+{
+    constexpr int cueCount = 70;
+    constexpr qsizetype notesChars = 1'000'000;
+    QList<Cue> cues;
+    for (int i = 0; i < cueCount; ++i) {
+        Cue cue = makeDocCue(QStringLiteral("Cue %1").arg(i));
+        cue.notes = QString(notesChars, QLatin1Char('n'));
+        cues.append(cue);
+    }
+    model->setShowName(QStringLiteral("Long show"));
+    model->setCues(cues);
+    cues.clear();
+    const QString file = path(QStringLiteral("long.brevantor"));
+    panel.answer = file;
+    ResultCatcher saved;
+    documents->exportShowFile(saved.completion());
+    ASSERT_TRUE(saved.result && saved.result->succeeded()) << saved.result->errorText.toStdString();
+    ASSERT_GT(QFileInfo(file).size(), 64LL * 1024 * 1024);
+
+    using Opening = std::function<QString()>;
+    const QList<std::pair<const char *, Opening>> ways{
+        {"open",
+         [&] {
+             QString errorText;
+             return documents->openShow(file, &errorText) ? QString() : errorText;
+         }},
+        {"open from the start screen",
+         [&] {
+             std::optional<QString> told;
+             documents->openShowInBackground(
+                 file, [&](bool opened, const QString &errorText) { told = opened ? QString() : errorText; });
+             EXPECT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 300000));
+             return told.value_or(QStringLiteral("(nothing told)"));
+         }},
+        {"import",
+         [&] {
+             ResultCatcher imported;
+             documents->importShowFile(imported.completion());
+             EXPECT_TRUE(QTest::qWaitFor([&] { return imported.result.has_value(); }, 300000));
+             return imported.result ? imported.result->errorText : QStringLiteral("(nothing told)");
+         }},
+    };
+    for (const auto &[what, opening] : ways) {
+        SCOPED_TRACE(what);
+        documents->newShow();
+        EXPECT_EQ(opening(), QString());
+        EXPECT_EQ(model->showName(), QStringLiteral("Long show"));
+        ASSERT_EQ(model->cues().size(), cueCount);
+        EXPECT_EQ(model->cues().last().notes.size(), notesChars);
+    }
+}
+
+// A show whose file would pass the bound on show files is not written anywhere, as the program could not open
+// it again: the save says why, and the file already there, the unsaved mark, the project and the recent
+// projects stay as they were. Just within the bound it saves, and opens again.
+TEST_F(ShowDocumentsTest, AShowTooLargeForItsFileIsNotSavedAndSaysWhy)
+{
+    documents->setMaxFileBytes(1024 * 1024);
+    const QString refusal = QStringLiteral("The show would make a file larger than 1 MB, which Lumastage "
+                                           "could not open again; nothing was written.");
+    const QString project = path(QStringLiteral("saves/project.brevantor"));
+    writeFile(project, "the saved show");
+    writeFile(documents->autosavePath(), "older autosave");
+    documents->releaseAutosaveHold();
+    const auto showWithNotes = [&](qsizetype chars) {
+        Cue cue = makeDocCue(QStringLiteral("Grown"));
+        cue.notes = QString(chars, QLatin1Char('n'));
+        model->setCues({cue});
+    };
+
+    showWithNotes(1024 * 1024);
+    model->setCurrentProjectPath(QUrl::fromLocalFile(project));
+    ASSERT_TRUE(model->hasUnsavedChanges());
+    struct Save {
+        const char *what;
+        std::function<std::optional<DocumentResult>()> run;
+        QString file;
+        QByteArray before;
+    };
+    const QString exported = path(QStringLiteral("saves/new.brevantor"));
+    const QList<Save> saves{
+        {"quick save",
+         [&] {
+             ResultCatcher saved;
+             documents->quickSave(saved.completion());
+             return saved.result;
+         },
+         project, "the saved show"},
+        {"export",
+         [&] {
+             panel.answer = exported;
+             ResultCatcher saved;
+             documents->exportShowFile(saved.completion());
+             return saved.result;
+         },
+         exported, QByteArray()},
+    };
+    for (const Save &save : saves) {
+        SCOPED_TRACE(save.what);
+        const std::optional<DocumentResult> result = save.run();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->outcome, DocumentResult::Outcome::failed);
+        EXPECT_EQ(result->errorText, refusal);
+        EXPECT_EQ(readFile(save.file), save.before);
+        EXPECT_TRUE(model->hasUnsavedChanges());
+        EXPECT_EQ(model->currentProjectPath(), QUrl::fromLocalFile(project));
+        EXPECT_TRUE(recentPaths().isEmpty());
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("saves"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("project.brevantor")});
+
+    QSignalSpy autosaveFailures(documents.get(), &ShowDocuments::autosaveFailed);
+    documents->autosave();
+    documents->waitForAutosave();
+    ASSERT_EQ(autosaveFailures.count(), 1);
+    EXPECT_EQ(autosaveFailures.first().first().toString(), refusal);
+    EXPECT_EQ(readFile(documents->autosavePath()), "older autosave");
+
+    showWithNotes(1000 * 1000);
+    ResultCatcher saved;
+    documents->quickSave(saved.completion());
+    ASSERT_TRUE(saved.result && saved.result->succeeded()) << saved.result->errorText.toStdString();
+    documents->newShow();
+    QString errorText;
+    EXPECT_TRUE(documents->openShow(project, &errorText)) << errorText.toStdString();
+    ASSERT_EQ(model->cues().size(), 1);
+    EXPECT_EQ(model->cues().first().notes.size(), 1000 * 1000);
+}
+
 TEST_F(ShowDocumentsTest, ImportingSomethingElseThanAShowFileChangesNothing)
 {
     model->setShowName(QStringLiteral("Kept"));
@@ -314,10 +448,10 @@ TEST_F(ShowDocumentsTest, ImportingSomethingElseThanAShowFileChangesNothing)
     EXPECT_TRUE(recentPaths().isEmpty());
 }
 
-// The file is read while the window goes on, so an edit can land before the imported show arrives: it
-// replaces the edited show only once the operator has agreed to lose the edit. An edit from before the
-// import began is replaced without a question, as it always was.
-TEST_F(ShowDocumentsTest, AnEditDuringTheReadIsAskedAboutBeforeTheImportReplacesIt)
+// The panel does not block and the file is read while the window goes on, so an edit can land before the
+// imported show arrives: it replaces the edited show only once the operator has agreed to lose the edit. An
+// edit from before the import was asked for is replaced without a question, as it always was.
+TEST_F(ShowDocumentsTest, AnEditAfterTheImportIsAskedForIsAskedAboutBeforeTheImportReplacesIt)
 {
     const QString file = writeShowFile(QStringLiteral("incoming.brevantor"), QStringLiteral("Imported"));
     const QString autosave = documents->autosavePath();
@@ -329,6 +463,7 @@ TEST_F(ShowDocumentsTest, AnEditDuringTheReadIsAskedAboutBeforeTheImportReplaces
     struct Case {
         const char *what;
         Edit before;
+        Edit whilePanelOpen;
         Edit during;
         // The operator's answer; none when nobody can be asked.
         std::optional<bool> replace;
@@ -336,12 +471,14 @@ TEST_F(ShowDocumentsTest, AnEditDuringTheReadIsAskedAboutBeforeTheImportReplaces
         bool replaced;
     };
     const QList<Case> cases{
-        {"no edit", none, none, false, false, true},
-        {"an edit before the import only", rename, none, false, false, true},
-        {"a rename, kept", none, rename, false, true, false},
-        {"a rename of an unsaved show, kept", addCue, rename, false, true, false},
-        {"a new cue, replaced", none, addCue, true, true, true},
-        {"a rename, nobody to ask", none, rename, std::nullopt, false, false},
+        {"no edit", none, none, none, false, false, true},
+        {"an edit before the import only", rename, none, none, false, false, true},
+        {"a rename, kept", none, none, rename, false, true, false},
+        {"a rename of an unsaved show, kept", addCue, none, rename, false, true, false},
+        {"a new cue, replaced", none, none, addCue, true, true, true},
+        {"a rename, nobody to ask", none, none, rename, std::nullopt, false, false},
+        {"a rename while the panel is open, kept", none, rename, none, false, true, false},
+        {"a new cue while the panel is open, replaced", addCue, addCue, none, true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,9 +493,12 @@ TEST_F(ShowDocumentsTest, AnEditDuringTheReadIsAskedAboutBeforeTheImportReplaces
         c.before(*model);
         const QStringList recentBefore = recentPaths();
 
-        panel.answer = file;
+        panel.answerLater = true;
         ResultCatcher imported;
         documents->importShowFile(imported.completion());
+        c.whilePanelOpen(*model);
+        ASSERT_TRUE(panel.pending);
+        std::exchange(panel.pending, nullptr)(file);
         // The outcome of the read comes from the event loop: whatever happens before it turns is during the
         // read.
         c.during(*model);

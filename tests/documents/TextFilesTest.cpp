@@ -146,7 +146,7 @@ TEST_F(TextFilesTest, OnlyRegularFilesOfADocumentsSizeAreRead)
         // Sparse: as large as it says without taking the disk.
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(documentMaxBytes + 1));
+        ASSERT_TRUE(file.resize(ShowFile::maxFileBytes + 1));
     }
     const QString folder = path(QStringLiteral("folder.brevantor"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -161,11 +161,14 @@ TEST_F(TextFilesTest, OnlyRegularFilesOfADocumentsSizeAreRead)
         QString reason;
         // The rundown page import reads text: a show file that is not a show is simply no rundown page.
         bool rundownPageReadable = false;
+        // Where a rundown page is refused for another reason than a show file.
+        QString rundownPageReason = reason;
     };
     const QList<Case> cases = {
         {fifo, QStringLiteral("Not a regular file.")},
         {device, QStringLiteral("Not a regular file.")},
-        {huge, QStringLiteral("The file is larger than 64 MB.")},
+        {huge, QStringLiteral("The file is larger than 512 MB."), false,
+         QStringLiteral("The file is larger than 64 MB.")},
         {folder, qt_error_string(EISDIR)},
         {path(QStringLiteral("missing.brevantor")), qt_error_string(ENOENT)},
         {withoutDate, QStringLiteral("Not a show file: "), true},
@@ -202,7 +205,7 @@ TEST_F(TextFilesTest, OnlyRegularFilesOfADocumentsSizeAreRead)
             EXPECT_FALSE(reportedPath);
         } else {
             EXPECT_EQ(reportedPath, c.file);
-            EXPECT_EQ(reported, c.reason);
+            EXPECT_EQ(reported, c.rundownPageReason);
         }
 
         EXPECT_EQ(model->showName(), QStringLiteral("Open show"));

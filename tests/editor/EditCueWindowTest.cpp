@@ -148,20 +148,76 @@ TEST_F(EditCueWindowTest, ShowingAnotherCueKeepsTheOpenEditorAndAMinimisedOneIsL
     EXPECT_TRUE(controller.isEditorVisible());
 }
 
-TEST_F(EditCueWindowTest, DeletedCueShowsThePlaceholderAndTypingChangesNothing)
+// An editor whose cue has left the show (deleted, or the show replaced by an import) has nothing to edit: it
+// closes as by its own close button, and is dismissed once. A cue that only moved keeps its editor.
+TEST_F(EditCueWindowTest, AnEditorWhoseCueLeavesTheShowCloses)
 {
-    openEditor({makeCue(QStringLiteral("Intro"), CueType::instart),
-                makeCue(QStringLiteral("Other"), CueType::talk)});
+    using Change = std::function<void(CueListViewModel &, const Cue &edited)>;
+    struct Case {
+        const char *what;
+        Change change;
+        bool closes;
+    };
+    const QList<Case> cases{
+        {"deleted", [](CueListViewModel &show, const Cue &) { show.deleteCues({0}); }, true},
+        {"the show replaced",
+         [](CueListViewModel &show, const Cue &) {
+             show.setCues({makeCue(QStringLiteral("Imported"), CueType::talk)});
+         },
+         true},
+        {"moved",
+         [](CueListViewModel &show, const Cue &edited) {
+             show.setCues({show.cues().at(1), edited});
+         },
+         false},
+        {"renamed",
+         [](CueListViewModel &show, const Cue &edited) {
+             Cue renamed = edited;
+             renamed.title = QStringLiteral("Renamed");
+             show.setCues({renamed, show.cues().at(1)});
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dismissed = 0;
+        const Cue edited = makeCue(QStringLiteral("Intro"), CueType::instart);
+        openEditor({edited, makeCue(QStringLiteral("Other"), CueType::talk)});
+        const QPointer<QWidget> window = controller.window();
+        c.change(*model, edited);
+        if (c.closes) {
+            EXPECT_FALSE(window->isVisible());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }));
+            EXPECT_EQ(dismissed, 1);
+            EXPECT_FALSE(controller.window());
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window && window->isVisible());
+            EXPECT_EQ(dismissed, 0);
+            controller.close();
+        }
+    }
+}
+
+// A window left behind by a minimise closes with its cue as well, and leaves the editor shown for another
+// cue.
+TEST_F(EditCueWindowTest, AWindowLeftBehindClosesWithItsCueAndLeavesTheShownEditor)
+{
+    const Cue a = makeCue(QStringLiteral("A"), CueType::talk);
+    const Cue b = makeCue(QStringLiteral("B"), CueType::instart);
+    openEditor({a, b});
+    const QPointer<QWidget> windowA = controller.window();
+    windowA->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isEditorVisible(); }));
+    controller.show(b, model.get());
+    const QPointer<QWidget> windowB = controller.window();
+    ASSERT_NE(windowB, windowA);
+
     model->deleteCues({0});
-    EXPECT_EQ(controller.contentView()->headerText(), QStringLiteral("Edit Cue \u2014 Unknown"));
-    EXPECT_EQ(titleField()->text(), QStringLiteral("Unknown"));
-    const QList<Cue> before = model->cues();
-    model->setHasUnsavedChanges(false);
-    QTest::keyClicks(titleField(), QStringLiteral("xyz"));
-    EXPECT_EQ(titleField()->text(), QStringLiteral("Unknown"));
-    ASSERT_EQ(model->cues().size(), 1);
-    EXPECT_EQ(model->cues().first().title, before.first().title);
-    EXPECT_FALSE(model->hasUnsavedChanges());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowA; }));
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(controller.window(), windowB);
+    EXPECT_TRUE(controller.isEditorVisible());
 }
 
 TEST_F(EditCueWindowTest, EditWithDirtyTrackingOffReplacesTheCueAndLeavesTheFlag)

@@ -61,7 +61,16 @@ EditCueContentView::EditCueContentView(CueListViewModel *model, const QUuid &cue
     layout->addWidget(m_form, 1);
 
     if (model)
-        connect(model, &CueListViewModel::cuesChanged, this, &EditCueContentView::refreshHeader);
+        connect(model, &CueListViewModel::cuesChanged, this, &EditCueContentView::cuesChanged);
+    refreshHeader();
+}
+
+void EditCueContentView::cuesChanged()
+{
+    if (m_model && !CueBinding(m_model, m_cueID).exists()) {
+        emit cueRemoved();
+        return;
+    }
     refreshHeader();
 }
 

@@ -32,6 +32,9 @@ public:
 signals:
     // The header's text changed with the cue's title; the window takes it as its title.
     void editorTitleChanged(const QString &title);
+    // The cue has left the show (deleted, or the show replaced): nothing is left to edit here, and a form
+    // over the placeholder would take typing that goes nowhere.
+    void cueRemoved();
 
 protected:
     // Return runs "Done" while the focus is outside text inputs: a field keeps its Return to commit, and the
@@ -39,6 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Follows the show's cues: the title into the header, or the cue's leaving.
+    void cuesChanged();
     void refreshHeader();
 
     QPointer<CueListViewModel> m_model;

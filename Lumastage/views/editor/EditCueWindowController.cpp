@@ -62,6 +62,8 @@ void EditCueWindowController::show(const Cue &cue, CueListViewModel *model)
     window->setWindowTitle(literalWindowTitle(content->headerText()));
     connect(content, &EditCueContentView::editorTitleChanged, window,
             [window](const QString &title) { window->setWindowTitle(literalWindowTitle(title)); });
+    // As by its own close button: whichever window it is, the one shown or one left behind.
+    connect(content, &EditCueContentView::cueRemoved, window, &QWidget::close);
     window->setMinimumSize(560, 420);
     placeOnScreen(window, QSize(defaultWidth, defaultHeight));
     window->installEventFilter(this);

@@ -1,5 +1,5 @@
-// Owns the cue editor's window: at most one at a time, opened for a cue and closed by "Done" or its own close
-// button, after which the owner is told through onDismiss.
+// Owns the cue editor's window: at most one at a time, opened for a cue and closed by "Done", its own close
+// button or the cue's leaving the show, after which the owner is told through onDismiss.
 #pragma once
 
 #include "EditCueContentView.h"
