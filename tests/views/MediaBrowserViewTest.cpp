@@ -368,3 +368,64 @@ TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucc
     }
     sheet->reject();
 }
+
+TEST_F(MediaBrowserViewTest, AThumbnailThatCannotBeFetchedAfterAFailedRefreshStopsSpinning)
+{
+    struct Case {
+        QString name;
+        // The answer to THUMBNAIL RETRIEVE once the refresh has failed.
+        QList<QByteArray> thumbnail;
+        // The server stops listening as well: no thumbnail connection gets through.
+        bool gone;
+    };
+    const QList<Case> cases = {
+        {"the server has no picture", {"501 THUMBNAIL RETRIEVE FAILED\r\n"}, false},
+        // Each request ends at its own 6 s limit.
+        {"the server does not answer", {}, false},
+        {"the server is gone", {}, true},
+    };
+    const auto states = [](MediaBrowserView *sheet) {
+        QList<MediaBrowserView::ThumbnailState> found;
+        for (const QString &name : sheet->filteredMedia())
+            found.append(sheet->thumbnailState(name));
+        return found;
+    };
+    using State = MediaBrowserView::ThumbnailState;
+    const QList<State> allShown(5, State::shown);
+    const QList<State> noneFetched(5, State::notFetched);
+
+    MediaBrowserView *sheet = openBrowser(server.id);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return states(sheet) == allShown; }, 30000));
+        // The refresh fails: the link is lost before the list comes.
+        peer.setResponder([this, c](const QString &line) -> QList<QByteArray> {
+            if (line == QLatin1String("CLS")) {
+                QTimer::singleShot(0, &peer, [this, c] {
+                    if (c.gone)
+                        peer.stopListening();
+                    peer.closeConnections();
+                });
+                return {};
+            }
+            return line.startsWith(QLatin1String("THUMBNAIL RETRIEVE ")) ? c.thumbnail : amcpOk(line);
+        });
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 30000));
+        EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("5 items"));
+
+        // Each cell asked again; once every request has ended, none is left spinning.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return hub().thumbnailsInFlight().isEmpty() && states(sheet) == noneFetched; }, 60000))
+            << "in flight: " << hub().thumbnailsInFlight().size();
+
+        // The server is back and the link makes itself again: the next refresh brings the pictures again.
+        ASSERT_TRUE(peer.listen());
+        peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 30000));
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().mediaListError(server.id).has_value(); }, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states(sheet) == allShown; }, 30000));
+    sheet->reject();
+}
