@@ -253,8 +253,7 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
 
 TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
 {
-    // The reply limit of 5 s lasts 500 ms.
-    setTimerScaleForTesting(0.1);
+    // At the real reply limit of 5 s: the sheet is seen loading before the limit ends it.
     struct Case {
         QString name;
         std::function<QList<QByteArray>(const QString &)> server;
@@ -286,11 +285,9 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
         sheet->reject();
     }
 
-    // Once the lost link is made again and the server answers, the list shows and the failure goes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
+    // Once the lost link has made itself again and the server answers, the list shows and the failure goes.
     peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
-    hub().connect(server);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 30000));
     MediaBrowserView *again = openBrowser(server.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isShowingEmptyState(); }, 15000));
     EXPECT_EQ(again->countLabel()->text(), QStringLiteral("5 items"));
@@ -300,32 +297,29 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
 
 TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucceeds)
 {
-    // The reply limit of 5 s lasts 500 ms.
-    setTimerScaleForTesting(0.1);
     struct Case {
         QString name;
+        // Only the refresh that is meant to run out of time is asked under a short limit.
+        double limitScale;
         std::function<QList<QByteArray>(const QString &)> server;
         // What the server does once the refresh has failed, before it answers again.
         std::function<void()> afterwards;
     };
     const QList<Case> cases = {
-        {"no answer within the reply limit",
+        {"no answer within the reply limit", 0.1,
          [](const QString &line) {
              return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
          },
          // The answer comes late; the link takes it as the expired request's, not as a list.
          [this] { peer.sendToAll(playoutServerReply(QStringLiteral("CLS"), clips).join()); }},
-        {"link lost before the answer",
+        {"link lost before the answer", 1.0,
          [this](const QString &line) {
              if (line == QLatin1String("CLS"))
                  QTimer::singleShot(0, &peer, [this] { peer.closeConnections(); });
              return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
          },
-         // The link is made again, as the operator's Reconnect does.
-         [this] {
-             EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
-             hub().connect(server);
-         }},
+         // The link makes itself again.
+         [] {}},
     };
     MediaBrowserView *sheet = openBrowser(server.id);
     ASSERT_TRUE(
@@ -335,8 +329,11 @@ TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucc
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
         peer.setResponder(c.server);
-        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 15000));
+        {
+            const TimerScaleGuard limit(c.limitScale);
+            QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 30000));
 
         // The older list stays in view, and the line over it says why it was not renewed.
         EXPECT_FALSE(sheet->isShowingEmptyState());
