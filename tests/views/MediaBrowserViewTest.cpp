@@ -285,9 +285,11 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
         sheet->reject();
     }
 
-    // Once the lost link has made itself again and the server answers, the list shows and the failure goes.
+    // Once the lost link is made again and the server answers, the list shows and the failure goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
     peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 30000));
+    hub().connect(server);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
     MediaBrowserView *again = openBrowser(server.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isShowingEmptyState(); }, 15000));
     EXPECT_EQ(again->countLabel()->text(), QStringLiteral("5 items"));
@@ -318,8 +320,11 @@ TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucc
                  QTimer::singleShot(0, &peer, [this] { peer.closeConnections(); });
              return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
          },
-         // The link makes itself again.
-         [] {}},
+         // The link is made again, as the operator's Reconnect does.
+         [this] {
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !hub().connectionStates().value(server.id); }, 15000));
+             hub().connect(server);
+         }},
     };
     MediaBrowserView *sheet = openBrowser(server.id);
     ASSERT_TRUE(
