@@ -417,7 +417,7 @@ TEST_F(MediaBrowserViewTest, AThumbnailThatCannotBeFetchedAfterAFailedRefreshSto
         EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("5 items"));
 
         // Each cell asked again; once every request has ended, none is left spinning.
-        EXPECT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(QTest::qWaitFor(
             [&] { return hub().thumbnailsInFlight().isEmpty() && states(sheet) == noneFetched; }, 60000))
             << "in flight: " << hub().thumbnailsInFlight().size();
 
