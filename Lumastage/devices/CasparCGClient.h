@@ -139,6 +139,8 @@ public:
     const QHash<QUuid, QHash<QString, QImage>> &thumbnails() const { return m_thumbnails; }
     const QSet<QString> &thumbnailsInFlight() const { return m_thumbnailsInFlight; }
     std::optional<QImage> thumbnail(const QString &clipName, const QUuid &deviceID) const;
+    // Starts a request unless the picture is kept or already on its way; a request that ends without a
+    // picture says so through thumbnailNotFetched.
     void fetchThumbnail(const QString &clipName, const QUuid &deviceID);
     void requestThumbnails(const QUuid &deviceID);
     // Forgets every thumbnail of the device, so each can be fetched again; a picture still on its way or
@@ -186,6 +188,10 @@ signals:
     void isLoadingTemplatesChanged();
     void listErrorsChanged();
     void thumbnailsChanged();
+    // A request for the clip's picture ended without one (no such device, no answer within the limit, an
+    // answer without a picture), so a view need not wait for it any longer; a request dropped with the
+    // device's thumbnails ends unheard. thumbnailKey is the clip name upper-cased.
+    void thumbnailNotFetched(const QUuid &deviceID, const QString &thumbnailKey);
     // A command for the device went nowhere: the device has no link, or its link refused the command. Emitted
     // while the command is being sent when that is already known, else when the link reports it.
     void commandNotSent(const QUuid &deviceID);

@@ -625,6 +625,7 @@ void CasparCGClient::fetchThumbnail(const QString &clipName, const QUuid &device
     const std::optional<Device> target = device(deviceID);
     if (!target || !validPort(target->port)) {
         m_thumbnailsInFlight.remove(inFlightKey);
+        emit thumbnailNotFetched(deviceID, thumbnailKey);
         return;
     }
     QPointer<CasparCGClient> self(this);
@@ -778,8 +779,10 @@ void CasparCGClient::finishThumbnail(const QString &inFlightKey, const QUuid &de
     if (m_thumbnailDrops.value(deviceID) != dropsBefore)
         return;
     m_thumbnailsInFlight.remove(inFlightKey);
-    if (!image)
+    if (!image) {
+        emit thumbnailNotFetched(deviceID, thumbnailKey);
         return;
+    }
     storeThumbnail(deviceID, thumbnailKey, *image);
     emit thumbnailsChanged();
 }

@@ -454,28 +454,33 @@ TEST_F(CasparCGClientListsLinkTest, AListOvertakenByALaterOneIsNotReportedAsLoad
     // Megabytes take their time on a busy machine: no reply may run out of time here.
     const TimerScaleGuard slow(20);
     QList<QByteArray> names;
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < 200000; ++i)
         names.append("SHOW/CLIP_" + QByteArray::number(i));
     const QByteArray longReply = listReply(QStringLiteral("CLS"), names);
     int asked = 0;
     peer.setResponder([&](const QString &line) -> QList<QByteArray> {
         if (line != QStringLiteral("CLS"))
             return {};
-        return {++asked % 2 == 1 ? longReply : listReply(QStringLiteral("CLS"), {"AMB"})};
+        return {++asked == 1 ? longReply : listReply(QStringLiteral("CLS"), {"AMB"})};
     });
+    QList<qsizetype> stored;
+    QObject::connect(hub.get(), &CasparCGClient::mediaListsChanged, hub.get(),
+                     [&] { stored.append(hub->mediaList(deviceID()).size()); });
 
-    // Which worker ends first is up to the machine: the rounds go on until the long list is overtaken.
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        StdoutCapture output;
-        bool completed = false;
+    StdoutCapture output;
+    bool completed = false;
+    {
+        // The long reply is decoded on the pool, so while the pool is held it is not taken before the short
+        // one has come in behind it: both are then taken in one go, and their parses start together. The
+        // short one is done while the long one still has two hundred thousand lines to go.
+        PoolHold hold(QThreadPool::globalInstance());
         hub->fetchMediaList(deviceID());
         hub->fetchMediaList(deviceID(), [&] { completed = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completed && !hub->isLoadingMedia(); }, 60000));
-        const bool overtaken = hub->mediaList(deviceID()) == QStringList({"AMB"});
-        EXPECT_EQ(output.contains(QStringLiteral("Loaded 50000 media files")), !overtaken)
-            << output.text().toStdString();
-        if (overtaken)
-            return;
+        ASSERT_TRUE(peer.waitForLines(2, 60000));
+        ASSERT_TRUE(peer.waitForAllSent(60000));
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed && !hub->isLoadingMedia(); }, 90000));
+    EXPECT_EQ(stored, QList<qsizetype>({1})) << "only the short list is stored";
+    EXPECT_EQ(hub->mediaList(deviceID()), QStringList({"AMB"}));
+    EXPECT_FALSE(output.contains(QStringLiteral("Loaded "))) << output.text().toStdString();
 }

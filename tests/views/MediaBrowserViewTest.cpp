@@ -253,8 +253,7 @@ TEST_F(MediaBrowserViewTest, TheEmptyPanelSaysWhyNothingShows)
 
 TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
 {
-    // The reply limit of 5 s lasts 500 ms.
-    setTimerScaleForTesting(0.1);
+    // At the real reply limit of 5 s: the sheet is seen loading before the limit ends it.
     struct Case {
         QString name;
         std::function<QList<QByteArray>(const QString &)> server;
@@ -300,22 +299,22 @@ TEST_F(MediaBrowserViewTest, AListThatFailsShowsWhyNotAnEmptyServer)
 
 TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucceeds)
 {
-    // The reply limit of 5 s lasts 500 ms.
-    setTimerScaleForTesting(0.1);
     struct Case {
         QString name;
+        // Only the refresh that is meant to run out of time is asked under a short limit.
+        double limitScale;
         std::function<QList<QByteArray>(const QString &)> server;
         // What the server does once the refresh has failed, before it answers again.
         std::function<void()> afterwards;
     };
     const QList<Case> cases = {
-        {"no answer within the reply limit",
+        {"no answer within the reply limit", 0.1,
          [](const QString &line) {
              return line == QLatin1String("CLS") ? QList<QByteArray>() : amcpOk(line);
          },
          // The answer comes late; the link takes it as the expired request's, not as a list.
          [this] { peer.sendToAll(playoutServerReply(QStringLiteral("CLS"), clips).join()); }},
-        {"link lost before the answer",
+        {"link lost before the answer", 1.0,
          [this](const QString &line) {
              if (line == QLatin1String("CLS"))
                  QTimer::singleShot(0, &peer, [this] { peer.closeConnections(); });
@@ -335,8 +334,11 @@ TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucc
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 15000));
         peer.setResponder(c.server);
-        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 15000));
+        {
+            const TimerScaleGuard limit(c.limitScale);
+            QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 30000));
 
         // The older list stays in view, and the line over it says why it was not renewed.
         EXPECT_FALSE(sheet->isShowingEmptyState());
@@ -366,5 +368,66 @@ TEST_F(MediaBrowserViewTest, ARefreshThatFailsOverAnOlderListSaysWhyUntilOneSucc
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return sheet->countLabel()->text() == QLatin1String("5 items"); }, 15000));
     }
+    sheet->reject();
+}
+
+TEST_F(MediaBrowserViewTest, AThumbnailThatCannotBeFetchedAfterAFailedRefreshStopsSpinning)
+{
+    struct Case {
+        QString name;
+        // The answer to THUMBNAIL RETRIEVE once the refresh has failed.
+        QList<QByteArray> thumbnail;
+        // The server stops listening as well: no thumbnail connection gets through.
+        bool gone;
+    };
+    const QList<Case> cases = {
+        {"the server has no picture", {"501 THUMBNAIL RETRIEVE FAILED\r\n"}, false},
+        // Each request ends at its own 6 s limit.
+        {"the server does not answer", {}, false},
+        {"the server is gone", {}, true},
+    };
+    const auto states = [](MediaBrowserView *sheet) {
+        QList<MediaBrowserView::ThumbnailState> found;
+        for (const QString &name : sheet->filteredMedia())
+            found.append(sheet->thumbnailState(name));
+        return found;
+    };
+    using State = MediaBrowserView::ThumbnailState;
+    const QList<State> allShown(5, State::shown);
+    const QList<State> noneFetched(5, State::notFetched);
+
+    MediaBrowserView *sheet = openBrowser(server.id);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return states(sheet) == allShown; }, 30000));
+        // The refresh fails: the link is lost before the list comes.
+        peer.setResponder([this, c](const QString &line) -> QList<QByteArray> {
+            if (line == QLatin1String("CLS")) {
+                QTimer::singleShot(0, &peer, [this, c] {
+                    if (c.gone)
+                        peer.stopListening();
+                    peer.closeConnections();
+                });
+                return {};
+            }
+            return line.startsWith(QLatin1String("THUMBNAIL RETRIEVE ")) ? c.thumbnail : amcpOk(line);
+        });
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().mediaListError(server.id).has_value(); }, 30000));
+        EXPECT_EQ(sheet->countLabel()->text(), QStringLiteral("5 items"));
+
+        // Each cell asked again; once every request has ended, none is left spinning.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return hub().thumbnailsInFlight().isEmpty() && states(sheet) == noneFetched; }, 60000))
+            << "in flight: " << hub().thumbnailsInFlight().size();
+
+        // The server is back and the link makes itself again: the next refresh brings the pictures again.
+        ASSERT_TRUE(peer.listen());
+        peer.setResponder([this](const QString &line) { return playoutServerReply(line, clips); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub().connectionStates().value(server.id); }, 30000));
+        QTest::mouseClick(sheet->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub().mediaListError(server.id).has_value(); }, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states(sheet) == allShown; }, 30000));
     sheet->reject();
 }

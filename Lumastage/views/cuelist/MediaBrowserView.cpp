@@ -102,12 +102,11 @@ public:
         const QRectF thumbArea(inner.left(), inner.top(), inner.width(), 90);
         p->drawPixmap(cell.topLeft(),
                       cellFrame(cell.size().toSize(), selected, p->device()->devicePixelRatioF()));
-        std::optional<QImage> image;
-        if (m_sheet->m_deviceID)
-            image = m_sheet->m_hub->thumbnail(name, *m_sheet->m_deviceID);
-        if (image && !image->isNull()) {
+        const MediaBrowserView::ThumbnailState state = m_sheet->thumbnailState(name);
+        if (state == MediaBrowserView::ThumbnailState::shown) {
+            const QImage image = *m_sheet->m_hub->thumbnail(name, *m_sheet->m_deviceID);
             const QRectF box = thumbArea.adjusted(2, 2, -2, -2);
-            const QPixmap picture = fitted(*image, box.size().toSize(), p->device()->devicePixelRatioF());
+            const QPixmap picture = fitted(image, box.size().toSize(), p->device()->devicePixelRatioF());
             const QSizeF size = picture.deviceIndependentSize();
             p->drawPixmap(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
                           picture);
@@ -117,13 +116,16 @@ public:
             SymbolIcons::paint(*p, MediaBrowserView::mediaTypeIcon(name),
                                QRectF(thumbArea.center().x() - 14, iconTop, 28, 28),
                                namedColor(NamedColor::white, 0.15));
-            if (spinner) {
+            const QRectF mark(thumbArea.center().x() - 5, iconTop + 28 + 6, 10, 10);
+            if (spinner && state == MediaBrowserView::ThumbnailState::fetching) {
                 // A small open ring marks a thumbnail on its way.
-                const QRectF ring(thumbArea.center().x() - 5, iconTop + 28 + 6, 10, 10);
                 p->setBrush(Qt::NoBrush);
                 p->setPen(QPen(namedColor(NamedColor::white, 0.35), 1.5, Qt::SolidLine, Qt::RoundCap));
-                p->drawArc(ring, 90 * 16, 270 * 16);
+                p->drawArc(mark, 90 * 16, 270 * 16);
                 m_sheet->requestFromCell(name);
+            } else if (spinner) {
+                SymbolIcons::paint(*p, QStringLiteral("exclamationmark.triangle.fill"), mark,
+                                   namedColor(NamedColor::white, 0.35));
             }
         }
 
@@ -328,7 +330,7 @@ MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUui
             [this](const QModelIndex &index) { selectMedia(index.data(Qt::DisplayRole).toString()); });
     connect(m_grid, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { pickMedia(index.data(Qt::DisplayRole).toString()); });
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_askedInView.clear(); });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &MediaBrowserView::askAgainInView);
     m_content->addWidget(m_grid);
     column->addWidget(m_content, 1);
     column->addWidget(horizontalDivider(this));
@@ -376,6 +378,13 @@ MediaBrowserView::MediaBrowserView(CasparCGClient *hub, const std::optional<QUui
         m_grid->viewport()->update();
         updateFooter();
     });
+    connect(m_hub, &CasparCGClient::thumbnailNotFetched, this,
+            [this](const QUuid &deviceID, const QString &thumbnailKey) {
+                if (deviceID != m_deviceID)
+                    return;
+                m_notFetched.insert(thumbnailKey);
+                m_grid->viewport()->update();
+            });
     refilter();
     updateFooter();
     updateGridSize();
@@ -473,7 +482,7 @@ void MediaBrowserView::refreshMedia()
     const QUuid device = *m_deviceID;
     m_hub->fetchMediaList(device);
     m_hub->dropThumbnails(device);
-    m_askedInView.clear();
+    askAgainInView();
     // The hub is the timer's context, not the sheet: the batch still comes when the sheet has closed.
     const QPointer<CasparCGClient> hub(m_hub);
     QTimer::singleShot(scaledMs(refreshThumbnailDelayMs), m_hub, [hub, device] {
@@ -505,7 +514,7 @@ bool MediaBrowserView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
         updateGridSize();
-        m_askedInView.clear();
+        askAgainInView();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -524,7 +533,7 @@ void MediaBrowserView::refilter()
     const QStringList shown = filteredMedia();
     if (shown != m_shown) {
         m_shown = shown;
-        m_askedInView.clear();
+        askAgainInView();
         m_model->setStringList(shown);
     }
     m_count->setText(QString::number(shown.size()) + QStringLiteral(" items"));
@@ -623,4 +632,20 @@ void MediaBrowserView::requestFromCell(const QString &name)
         for (const QString &pending : names)
             m_hub->fetchThumbnail(pending, *m_deviceID);
     });
+}
+
+void MediaBrowserView::askAgainInView()
+{
+    m_askedInView.clear();
+    m_notFetched.clear();
+}
+
+MediaBrowserView::ThumbnailState MediaBrowserView::thumbnailState(const QString &name) const
+{
+    if (!m_deviceID)
+        return ThumbnailState::notFetched;
+    if (const std::optional<QImage> image = m_hub->thumbnail(name, *m_deviceID); image && !image->isNull())
+        return ThumbnailState::shown;
+    // A failed picture that is being asked for again (by the hub's batch) keeps its mark until it comes.
+    return m_notFetched.contains(name.toUpper()) ? ThumbnailState::notFetched : ThumbnailState::fetching;
 }

@@ -71,6 +71,10 @@ public:
     QLabel *selectionPreview() const { return m_preview; }
     // The names whose thumbnails the grid's painted cells asked for (each once).
     const QSet<QString> &cellThumbnailRequests() const { return m_cellRequests; }
+    // What a cell shows in its thumbnail area: the picture, a spinner while the picture is asked for, or
+    // a mark that it could not be fetched.
+    enum class ThumbnailState { shown, fetching, notFetched };
+    ThumbnailState thumbnailState(const QString &name) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +89,8 @@ private:
     void updateGridSize();
     // A painted cell without a thumbnail asks the hub for it, after the paint, once per name while missing.
     void requestFromCell(const QString &name);
+    // The cells in view ask again for what they miss: after a scroll, a resize, a new list or a refresh.
+    void askAgainInView();
 
     CasparCGClient *m_hub = nullptr;
     std::optional<QUuid> m_deviceID;
@@ -98,6 +104,9 @@ private:
     // failed thumbnail is asked again then, not on every repaint.
     QSet<QString> m_askedInView;
     QStringList m_pendingCellRequests;
+    // The thumbnail keys whose last request ended without a picture: their cells stop spinning until they
+    // ask again, rather than promise a picture that is not coming.
+    QSet<QString> m_notFetched;
 
     QStringListModel *m_model = nullptr;
     QListView *m_grid = nullptr;

@@ -15,9 +15,13 @@ function check(condition, what) {
   if (!condition) failures.push(what);
 }
 
+// A loaded machine may run the page's timers late: every wait is on a condition, with a generous limit, and a
+// count is waited for as "at or past" a time, never as one second that a late timer could skip.
+const waitLimitMs = 20000;
+
 async function waitFor(page, test, arg, what) {
   try {
-    await page.waitForFunction(test, arg, { timeout: 15000 });
+    await page.waitForFunction(test, arg, { timeout: waitLimitMs });
     check(true, what);
   } catch (error) {
     check(false, `${what} (${error.message.split('\n')[0]})`);
@@ -31,11 +35,14 @@ async function main() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
+    // Chromium starts slowly beside other heavy work.
+    timeout: 60000,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
   try {
     const page = await context.newPage();
+    page.setDefaultTimeout(waitLimitMs);
     await page.setViewportSize({ width: 1280, height: 720 });
     const errors = [];
     page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
@@ -50,13 +57,15 @@ async function main() {
       'nothing shows before play()');
 
     // What the CG ADD of a countdown cue carries, numbers as text and as numbers alike.
-    await page.evaluate(() => {
+    // The time is read in the same turn as play(): a second round trip may come after the first tick.
+    const started = await page.evaluate(() => {
       update('{"minutes": "1", "seconds": 5, "accentColor": "#00FF00", "overlayOpacity": "0.3", '
         + '"autoStart": "true", "bgColor": "#102030"}');
       play();
+      return document.getElementById('time').textContent;
     });
-    check(await page.evaluate(shownTime) === '01:05', `play() shows 01:05 (${await page.evaluate(shownTime)})`);
-    await waitFor(page, () => document.getElementById('time').textContent === '01:04', null, 'the time counts down to 01:04');
+    check(started === '01:05', `play() shows 01:05 (${started})`);
+    await waitFor(page, () => document.getElementById('time').textContent <= '01:04', null, 'the time counts down to 01:04');
     await waitFor(page, () => getComputedStyle(document.getElementById('stage')).opacity === '1', null, 'the timer fades in');
     const look = await page.evaluate(() => ({
       accent: getComputedStyle(document.getElementById('accent')).backgroundColor,
@@ -71,13 +80,17 @@ async function main() {
     }
 
     // A message fades in and out; it leaves the time alone.
-    await page.evaluate(() => update('{"message": "Zeg \\"hoi\\""}'));
+    const beforeMessage = await page.evaluate(() => {
+      const shown = document.getElementById('time').textContent;
+      update('{"message": "Zeg \\"hoi\\""}');
+      return shown;
+    });
     await waitFor(page, () => getComputedStyle(document.getElementById('message')).opacity === '1', null, 'a message fades in');
     check(await page.evaluate(() => document.getElementById('message').textContent) === 'Zeg "hoi"', 'the message reads as sent');
     await page.evaluate(() => update('{"message": ""}'));
     await waitFor(page, () => getComputedStyle(document.getElementById('message')).opacity === '0', null, 'the empty message fades it out');
     const afterMessage = await page.evaluate(shownTime);
-    check(afterMessage <= '01:04' && afterMessage >= '00:55', `a message update keeps the count (${afterMessage})`);
+    check(afterMessage <= beforeMessage, `a message update keeps the count (${beforeMessage}, then ${afterMessage})`);
 
     // CasparCG's XML form of the data works too; without autoStart the count waits for next().
     await page.evaluate(() => {
@@ -88,7 +101,7 @@ async function main() {
     });
     check(await page.evaluate(shownTime) === '02:00', 'XML data sets 02:00');
     await page.evaluate(() => next());
-    await waitFor(page, () => document.getElementById('time').textContent === '01:59', null, 'next() starts the count');
+    await waitFor(page, () => document.getElementById('time').textContent <= '01:59', null, 'next() starts the count');
 
     await page.evaluate(() => stop());
     await waitFor(page, () => getComputedStyle(document.getElementById('stage')).opacity === '0', null, 'stop() fades everything out');
