@@ -229,7 +229,7 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
         const qsizetype beforeLoss = capture.lines().size();
         server->kill();
         // The program notices while the clip goes on or the window waits: GO and STOP work throughout.
-        ASSERT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return loggedSince(
                     beforeLoss,
@@ -246,6 +246,8 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
         manager.stop(device.id);
         EXPECT_TRUE(waitForCentre(screen, Shade::black));
 
+        // Away for longer than Qt's engine waits before it tries to reach the server again.
+        QTest::qWait(4000);
         const qsizetype beforeReturn = capture.lines().size();
         ASSERT_TRUE(server->start());
         ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() >= silence; }, 30000))
