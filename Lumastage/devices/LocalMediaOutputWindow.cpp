@@ -230,6 +230,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     m_isPlaying = true;
     m_currentMediaPath = url.toLocalFile();
     m_audioOutputDeviceID = audioOutputDeviceID;
+    m_fileLostItsSound = false;
     routeAudio(true);
     // The player takes the file it already has as no change and restarts it in place, which after the
     // file's end can leave it on its first picture without sound. Letting go of the file first makes the
@@ -301,6 +302,7 @@ void LocalMediaOutputWindow::releaseFile()
     removeObservers();
     m_clockAwaited = 0;
     m_awaitedPicture = 0;
+    m_fileLostItsSound = false;
     if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
@@ -446,7 +448,8 @@ void LocalMediaOutputWindow::routeAudio(bool report)
         return;
     // Without any output device, or while the sound server is away, the FFmpeg backend crashes on the first
     // audio buffer: play the picture alone.
-    if (chosen.isNull() || m_soundServerLost) {
+    if (chosen.isNull() || m_soundServerLost || m_fileLostItsSound) {
+        m_fileLostItsSound = m_fileLostItsSound || (m_soundServerLost && m_isPlaying);
         m_player->setAudioOutput(nullptr);
         return;
     }
@@ -488,8 +491,10 @@ void LocalMediaOutputWindow::soundServerLost()
     // Called from Qt's own report of the lost server, before Qt lets go of its connection: a player's sound
     // thread is ended here, while what it writes to is still there (Qt frees that under a thread that goes on
     // writing, which aborted the program).
-    if (m_player)
+    if (m_player) {
+        m_fileLostItsSound = m_isPlaying;
         m_player->setAudioOutput(nullptr);
+    }
     if (m_warmUpPlayer)
         m_warmUpPlayer->setAudioOutput(nullptr);
     if (m_soundServerLost)

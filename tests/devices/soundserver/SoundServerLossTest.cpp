@@ -243,8 +243,6 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
         manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
         EXPECT_TRUE(manager.playbackStates().value(device.id));
-        manager.stop(device.id);
-        EXPECT_TRUE(waitForCentre(screen, Shade::black));
 
         // Away for longer than Qt's engine waits before it tries to reach the server again.
         QTest::qWait(4000);
@@ -254,6 +252,11 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
             << "the window's silence did not come back with the sound server";
         EXPECT_TRUE(
             loggedSince(beforeReturn, QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar")));
+        // The clip started while the server was away runs on through its return, to its blue part and round.
+        EXPECT_TRUE(waitForCentre(screen, Shade::blue));
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        manager.stop(device.id);
+        EXPECT_TRUE(waitForCentre(screen, Shade::black));
         // A clip started now plays with its sound.
         manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
