@@ -1,6 +1,8 @@
 #include "LocalMediaOutputWindow.h"
 
 #include "PulseAudioDrainGuard.h"
+#include "PulseAudioReconnectGuard.h"
+#include "PulseAudioSinkWriteGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
@@ -70,6 +72,8 @@ LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *p
     : QObject(parent), m_deviceID(deviceID)
 {
     linkPulseAudioDrainGuard();
+    linkPulseAudioSinkWriteGuard();
+    linkPulseAudioReconnectGuard();
 }
 
 LocalMediaOutputWindow::~LocalMediaOutputWindow()
@@ -147,7 +151,7 @@ void LocalMediaOutputWindow::startWarmUp()
     m_warmUpColours->setTarget(m_playerView->videoSink());
     player->setVideoSink(m_warmUpColours->input());
     const QAudioDevice device = chosenAudioOutput(false);
-    if (!device.isNull()) {
+    if (!device.isNull() && !m_soundServerLost) {
         auto *audio = new QAudioOutput(device, warmUp);
         audio->setMuted(true);
         player->setAudioOutput(audio);
@@ -226,6 +230,7 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     m_isPlaying = true;
     m_currentMediaPath = url.toLocalFile();
     m_audioOutputDeviceID = audioOutputDeviceID;
+    m_fileLostItsSound = false;
     routeAudio(true);
     // The player takes the file it already has as no change and restarts it in place, which after the
     // file's end can leave it on its first picture without sound. Letting go of the file first makes the
@@ -297,6 +302,7 @@ void LocalMediaOutputWindow::releaseFile()
     removeObservers();
     m_clockAwaited = 0;
     m_awaitedPicture = 0;
+    m_fileLostItsSound = false;
     if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
@@ -429,15 +435,21 @@ QAudioDevice LocalMediaOutputWindow::chosenAudioOutput(bool report) const
 void LocalMediaOutputWindow::routeAudio(bool report)
 {
     const QAudioDevice chosen = chosenAudioOutput(report);
-    if (m_window && (!m_silence || m_silenceDeviceID != chosen.id())) {
+    // A silence that the sound server's loss stopped is opened again at every look, and is how its return
+    // is noticed.
+    if (m_window && (!m_silence || m_silenceDeviceID != chosen.id() || m_soundServerLost)) {
         closeSilence();
         if (!chosen.isNull())
             openSilence(chosen);
+        else
+            m_soundServerLost = false;
     }
     if (!m_player)
         return;
-    // Without any output device some backends crash on the first audio buffer: play the picture alone.
-    if (chosen.isNull()) {
+    // Without any output device, or while the sound server is away, the FFmpeg backend crashes on the first
+    // audio buffer: play the picture alone.
+    if (chosen.isNull() || m_soundServerLost || m_fileLostItsSound) {
+        m_fileLostItsSound = m_fileLostItsSound || (m_soundServerLost && m_isPlaying);
         m_player->setAudioOutput(nullptr);
         return;
     }
@@ -462,7 +474,33 @@ void LocalMediaOutputWindow::openSilence(const QAudioDevice &device)
     // to the event loop for deletion. The source goes with the sink.
     m_silence = new QAudioSink(device, format);
     m_silenceDeviceID = device.id();
+    QAudioSink *silence = m_silence;
+    QObject::connect(silence, &QAudioSink::stateChanged, this, [this, silence] {
+        if (silence == m_silence && silence->error() == QAudio::FatalError)
+            soundServerLost();
+    });
     m_silence->start(new SilenceSource(m_silence));
+    if (m_soundServerLost && m_silence->error() != QAudio::FatalError) {
+        m_soundServerLost = false;
+        logLine(QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar"));
+    }
+}
+
+void LocalMediaOutputWindow::soundServerLost()
+{
+    // Called from Qt's own report of the lost server, before Qt lets go of its connection: a player's sound
+    // thread is ended here, while what it writes to is still there (Qt frees that under a thread that goes on
+    // writing, which aborted the program).
+    if (m_player) {
+        m_fileLostItsSound = m_isPlaying;
+        m_player->setAudioOutput(nullptr);
+    }
+    if (m_warmUpPlayer)
+        m_warmUpPlayer->setAudioOutput(nullptr);
+    if (m_soundServerLost)
+        return;
+    m_soundServerLost = true;
+    logLine(QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid"));
 }
 
 void LocalMediaOutputWindow::closeSilence()

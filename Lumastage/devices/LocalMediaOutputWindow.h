@@ -94,6 +94,8 @@ private:
     // Points the player and the silence at the chosen output.
     void routeAudio(bool report);
     void openSilence(const QAudioDevice &device);
+    // The sound server has gone: the players play on without sound until it is back.
+    void soundServerLost();
     void closeSilence();
     void handleEnd(const QUrl &url, bool loop);
     void handleFailure(const QString &reason);
@@ -119,6 +121,12 @@ private:
     // closed, then handed to the event loop for deletion (see closeSilence).
     QAudioSink *m_silence = nullptr;
     QByteArray m_silenceDeviceID;
+    // Set when the silence's stream was lost with the sound server, until a silence opens again. A player
+    // given sound meanwhile would write to a stream that Qt 6.4 could not open (a crash): none is given.
+    bool m_soundServerLost = false;
+    // A file that played or started while the sound server was away goes on without sound to its end: Qt
+    // 6.4's player, given sound again in the middle of a file, stops its picture. The next file has sound.
+    bool m_fileLostItsSound = false;
     // Restarts a looping file at its end; present until the next play, stop, freeze or close.
     QMetaObject::Connection m_loopObserver;
     // Notes the end of a non-looping file; stays after the end so that only play, stop, freeze or close
