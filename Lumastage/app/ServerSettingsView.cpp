@@ -570,8 +570,7 @@ void ServerSettingsView::refreshInterfaces()
 
 void ServerSettingsView::reconnectAll()
 {
-    m_services.casparClient->disconnectAll();
-    m_services.casparClient->connectAll();
+    m_services.casparClient->reconnectAll();
     // New prompter clients show their status row at once, not only at the next state report.
     for (DeviceCardView *card : builtCards())
         card->refreshStatus();

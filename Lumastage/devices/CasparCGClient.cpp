@@ -223,6 +223,29 @@ void CasparCGClient::connectAll()
 
 void CasparCGClient::disconnectAll()
 {
+    disconnectLinks();
+    m_localOutputManager->removeAllOutputs();
+}
+
+void CasparCGClient::reconnectAll()
+{
+    // Taken down first, an output window left the operator's desktop on the audience's screen until the new
+    // window was drawn. Set up over the earlier one instead, it replaces it once it covers the screen.
+    QHash<QUuid, const LocalMediaOutputWindow *> earlier;
+    for (const QUuid &id : m_localOutputManager->outputIDs())
+        earlier.insert(id, m_localOutputManager->output(id));
+    disconnectLinks();
+    connectAll();
+    // What is not set up again (a device disabled or gone, a screen that is missing now) goes as a
+    // disconnect-all would have taken it.
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+        if (m_localOutputManager->output(it.key()) == it.value())
+            m_localOutputManager->removeOutput(it.key());
+    }
+}
+
+void CasparCGClient::disconnectLinks()
+{
     const QList<QUuid> ids = m_connections.keys();
     for (const QUuid &id : ids) {
         dropLink(id);
@@ -231,7 +254,6 @@ void CasparCGClient::disconnectAll()
     }
     m_atemConnections.clear();
     disconnectAllPrompters();
-    m_localOutputManager->removeAllOutputs();
     for (const Device &output : localOutputDevices())
         setConnectionState(output.id, false);
 }

@@ -58,6 +58,9 @@ public:
     // Link lifecycle.
     void connectAll();
     void disconnectAll();
+    // The settings' Reconnect: disconnectAll and then connectAll, except that a local output that comes up
+    // again keeps its window on the screen until the new one covers it.
+    void reconnectAll();
     void connect(const Device &device);
     void disconnect(const Device &device);
     // The live link of a device, or nullptr.
@@ -203,6 +206,8 @@ private:
     void installLinkCallbacks(ServerConnection *link, const Device &device);
     void registerLink(const QUuid &id, ServerConnection *link);
     void dropLink(const QUuid &id);
+    // Disconnect-all, but for the windows of the local outputs, which stay as they are.
+    void disconnectLinks();
 
     // ATEM switchers (CasparCGClient_Atem.cpp).
     void connectAtem(const Device &device);

@@ -9,15 +9,21 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <QWidget>
+#include <utility>
 
 LocalMediaOutputManager::LocalMediaOutputManager(QObject *parent) : QObject(parent) {}
 
 LocalMediaOutputManager::~LocalMediaOutputManager()
 {
     // Windows close with their objects; nobody is left to hear about the states.
-    const QList<LocalMediaOutputWindow *> windows = m_outputs.values();
+    QList<LocalMediaOutputWindow *> windows = m_outputs.values();
+    for (const QList<LocalMediaOutputWindow *> &replaced : std::as_const(m_replaced))
+        windows += replaced;
     m_outputs.clear();
+    m_replaced.clear();
     qDeleteAll(windows);
 }
 
@@ -33,27 +39,45 @@ void LocalMediaOutputManager::setupOutput(const Device &device)
         return;
     }
 
-    // A window set up earlier would otherwise stay on its screen with nobody left to close it.
-    if (LocalMediaOutputWindow *earlier = m_outputs.take(device.id)) {
-        discard(earlier);
-        setCurrentMedia(device.id, std::nullopt);
+    const QUuid id = device.id;
+    // The earlier window stays on the screen, silent and held on its picture, until the new one covers it.
+    LocalMediaOutputWindow *earlier = m_outputs.take(id);
+    if (earlier) {
+        QObject::disconnect(earlier, nullptr, this, nullptr);
+        earlier->freeze();
+        m_replaced[id].append(earlier);
+        setCurrentMedia(id, std::nullopt);
     }
 
-    auto *window = new LocalMediaOutputWindow(device.id, this);
+    auto *window = new LocalMediaOutputWindow(id, this);
     window->setAudioOutputDevice(device.audioOutputDeviceID);
     window->createWindow(screens.at(device.screenIndex));
-    const QUuid id = device.id;
     QObject::connect(
         window, &LocalMediaOutputWindow::playbackFailed, this,
         [this, id](const QString &path, const QString &reason) { handlePlaybackFailure(id, path, reason); });
-    m_outputs.insert(device.id, window);
-    setPlaybackState(device.id, false);
+    m_outputs.insert(id, window);
+    setPlaybackState(id, false);
+
+    if (!m_replaced.contains(id))
+        return;
+    // Under the new window, which is lowered itself: the screen shows the new one as soon as it is drawn.
+    for (LocalMediaOutputWindow *replaced : std::as_const(m_replaced[id])) {
+        if (replaced->window())
+            replaced->window()->lower();
+    }
+    const auto covered = [this, id, window] {
+        if (m_outputs.value(id) == window)
+            discardReplaced(id);
+    };
+    QObject::connect(window, &LocalMediaOutputWindow::coversScreen, this, covered);
+    QTimer::singleShot(handOverBoundMs, window, covered);
 }
 
 void LocalMediaOutputManager::removeOutput(const QUuid &deviceID)
 {
     if (LocalMediaOutputWindow *window = m_outputs.take(deviceID))
         discard(window);
+    discardReplaced(deviceID);
     setPlaybackState(deviceID, false);
     setCurrentMedia(deviceID, std::nullopt);
 }
@@ -123,6 +147,13 @@ void LocalMediaOutputManager::discard(LocalMediaOutputWindow *window)
     QObject::disconnect(window, nullptr, this, nullptr);
     // A caller may have got here from inside one of the window's own signals.
     window->deleteLater();
+}
+
+void LocalMediaOutputManager::discardReplaced(const QUuid &deviceID)
+{
+    const QList<LocalMediaOutputWindow *> replaced = m_replaced.take(deviceID);
+    for (LocalMediaOutputWindow *window : replaced)
+        discard(window);
 }
 
 void LocalMediaOutputManager::setPlaybackState(const QUuid &deviceID, bool playing)

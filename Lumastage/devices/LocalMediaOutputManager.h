@@ -21,7 +21,8 @@ public:
     explicit LocalMediaOutputManager(QObject *parent = nullptr);
     ~LocalMediaOutputManager() override;
 
-    // Builds the device's window on external screen screenIndex; devices of other kinds are ignored.
+    // Builds the device's window on external screen screenIndex; devices of other kinds are ignored. A window
+    // that the device had goes silent at once and closes once the new one covers the screen.
     virtual void setupOutput(const Device &device);
     virtual void removeOutput(const QUuid &deviceID);
     virtual void removeAllOutputs();
@@ -42,18 +43,27 @@ public:
     // The file name (no folder) last started on the device; gone after stop, removal or a failed start.
     const QHash<QUuid, QString> &currentMedia() const { return m_currentMedia; }
 
+    // A new window covers the screen within this, or the windows that it replaces close without waiting for
+    // it any longer.
+    static constexpr int handOverBoundMs = 5000;
+
 signals:
     void playbackStatesChanged();
     void currentMediaChanged();
 
 private:
     void discard(LocalMediaOutputWindow *window);
+    void discardReplaced(const QUuid &deviceID);
     void setPlaybackState(const QUuid &deviceID, bool playing);
     void setCurrentMedia(const QUuid &deviceID, const std::optional<QString> &fileName);
     void handlePlaybackFailure(const QUuid &deviceID, const QString &path, const QString &reason);
 
     // Window objects are children of the manager.
     QHash<QUuid, LocalMediaOutputWindow *> m_outputs;
+    // Windows of a device that a newer one replaces, kept on their screen beneath it until it covers the
+    // screen: closed first, they left the operator's desktop on the audience's screen until the new window
+    // was drawn. Children of the manager, paused and no longer in m_outputs.
+    QHash<QUuid, QList<LocalMediaOutputWindow *>> m_replaced;
     QHash<QUuid, bool> m_playbackStates;
     QHash<QUuid, QString> m_currentMedia;
 };

@@ -9,6 +9,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
+#include <QEvent>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -109,6 +110,9 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     window->setWindowState(Qt::WindowFullScreen);
     window->show();
     window->lower();
+    // Its exposure tells when it covers the screen (see eventFilter).
+    m_coverAwaited = true;
+    window->windowHandle()->installEventFilter(this);
 
     m_window = std::move(window);
     m_playerView = view;
@@ -135,6 +139,28 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
     m_outputWatch->start();
     routeAudio(false);
     startWarmUp();
+}
+
+bool LocalMediaOutputWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+    if (event->type() == QEvent::Expose && watched == handle && handle->isExposed()) {
+        // Once the window has handled its exposure. A full repaint then leaves no part of it unpainted, and
+        // what runs after the signal (the close of a window beneath) reaches the X server after the picture.
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown = QPointer<QWidget>(m_window.get())] {
+                if (!m_coverAwaited || !shown || shown != m_window.get() ||
+                    !shown->windowHandle()->isExposed())
+                    return;
+                m_coverAwaited = false;
+                shown->windowHandle()->removeEventFilter(this);
+                shown->repaint();
+                emit coversScreen();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LocalMediaOutputWindow::startWarmUp()

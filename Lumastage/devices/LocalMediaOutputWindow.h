@@ -63,6 +63,12 @@ public:
 signals:
     // The player gave up on the file that play was given; reason is the player's own description.
     void playbackFailed(const QString &path, const QString &reason);
+    // The window that createWindow made is on its screen: exposed, and painted black. Until then a window
+    // that it replaces must stay, or the screen shows the desktop. Once per createWindow.
+    void coversScreen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // How long a file waits for its first picture, and for the window to be shown, before it runs as it can.
@@ -133,6 +139,9 @@ private:
     // clear it.
     QMetaObject::Connection m_endObserver;
     bool m_isPlaying = false;
+    // Set by createWindow until coversScreen has been told: a later exposure (the window uncovered again)
+    // tells nothing new.
+    bool m_coverAwaited = false;
     // The warm-up's player and its outputs (children of this object), present until the clip has ended, the
     // clock of the first file started, or the window closed.
     QObject *m_warmUp = nullptr;

@@ -1,12 +1,15 @@
 #include "OutputScreens.h"
+#include "ScreenWatch.h"
 #include "devices/CasparCGClient.h"
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "support/StdoutCapture.h"
 #include "support/TempSettings.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -80,6 +83,67 @@ TEST_F(CasparCGClientLocalOutputTest, ConnectAllSetsUpOutputsAndDisconnectAllRem
     EXPECT_TRUE(manager()->outputIDs().isEmpty());
     EXPECT_EQ(hub->connectionStates(),
               (QHash<QUuid, bool>{{output.id, false}, {disabled.id, false}, {noScreen.id, false}}));
+    EXPECT_TRUE(waitForCentre(screen, Shade::white));
+}
+
+// Reconnect on air: the audience sees the clip's picture and then the new window's black, never the desktop.
+// The screen is watched off the GUI thread, which is busy while the windows are made and closed.
+TEST_F(CasparCGClientLocalOutputTest, ReconnectWhileAClipPlaysNeverShowsTheDesktop)
+{
+    hub->connectAll();
+    Cue looping = localCue(VideoEndAction::stop);
+    looping.localMediaLoop = true;
+    hub->playCueOnLocalOutput(looping);
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+    const QPointer<LocalMediaOutputWindow> earlier = manager()->output(output.id);
+    ASSERT_TRUE(earlier);
+    ScreenWatch watch(screen);
+    ASSERT_TRUE(watch.isWatching());
+    ASSERT_TRUE(watch.waitForGrabs(3));
+
+    hub->reconnectAll();
+    EXPECT_EQ(hub->connectionStates().value(output.id), true);
+    EXPECT_EQ(manager()->outputIDs(), QList<QUuid>{output.id});
+    EXPECT_NE(manager()->output(output.id), earlier);
+    EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
+    EXPECT_FALSE(manager()->currentMedia().contains(output.id));
+    // Silent at once, though it may still be on the screen.
+    EXPECT_FALSE(earlier && earlier->player() &&
+                 earlier->player()->playbackState() == QMediaPlayer::PlayingState);
+
+    // Until the new window stands alone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return earlier.isNull(); }, 20000));
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
+    ASSERT_TRUE(watch.waitForGrabs(3));
+    EXPECT_EQ(watch.grabsShowingTheRoot(), 0) << "grabs that showed the desktop, of " << watch.grabs();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
+}
+
+// What a Reconnect does not set up again goes, as a disconnect-all would have taken it.
+TEST_F(CasparCGClientLocalOutputTest, ReconnectTakesDownTheOutputsThatDoNotComeBack)
+{
+    Device disabled = outputDevice(QStringLiteral("Uit"));
+    Device moved = outputDevice(QStringLiteral("Verplaatst"));
+    hub->setDevices({output, disabled, moved});
+    hub->connectAll();
+    ASSERT_EQ(manager()->outputIDs().size(), 3);
+    ASSERT_TRUE(waitForCentre(screen, Shade::black));
+
+    disabled.isEnabled = false;
+    moved.screenIndex = 3;
+    hub->setDevices({output, disabled, moved});
+    hub->reconnectAll();
+    EXPECT_EQ(manager()->outputIDs(), QList<QUuid>{output.id});
+    EXPECT_EQ(hub->connectionStates(),
+              (QHash<QUuid, bool>{{output.id, true}, {disabled.id, false}, {moved.id, true}}));
+    EXPECT_TRUE(capture.contains(
+        QStringLiteral("Lokale Output: Scherm 4 niet beschikbaar (1 extern(e) scherm(en))")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelWidgets().size() == 1; }, 20000));
+
+    hub->setDevices({disabled, moved});
+    hub->reconnectAll();
+    EXPECT_TRUE(manager()->outputIDs().isEmpty());
+    EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
     EXPECT_TRUE(waitForCentre(screen, Shade::white));
 }
 

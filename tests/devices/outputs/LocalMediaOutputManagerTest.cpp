@@ -376,7 +376,9 @@ TEST_F(LocalMediaOutputManagerTest, UnplayableFileIsReportedAndLeavesNothingStar
     EXPECT_EQ(manager.playbackStates().value(device.id), true);
 }
 
-TEST_F(LocalMediaOutputManagerTest, SettingUpAgainClosesTheEarlierWindow)
+// The earlier window goes silent at once and stays beneath the new one until that covers the screen; set up
+// again before that, every earlier window goes once the newest one does.
+TEST_F(LocalMediaOutputManagerTest, SettingUpAgainReplacesTheEarlierWindowOnceTheNewOneCoversTheScreen)
 {
     const Device device = outputDevice();
     manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
@@ -385,14 +387,21 @@ TEST_F(LocalMediaOutputManagerTest, SettingUpAgainClosesTheEarlierWindow)
     const QPointer<QWidget> firstWindow = first->window();
 
     manager.setupOutput(device);
-    EXPECT_FALSE(firstWindow);
+    QPointer<LocalMediaOutputWindow> second = manager.output(device.id);
+    ASSERT_TRUE(firstWindow);
+    EXPECT_NE(first->player()->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
     EXPECT_FALSE(manager.currentMedia().contains(device.id));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    manager.setupOutput(device);
+    EXPECT_NE(manager.output(device.id), second);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && second.isNull(); }, 20000));
+    EXPECT_FALSE(firstWindow);
     EXPECT_EQ(manager.outputIDs(), QList<QUuid>{device.id});
     ASSERT_NE(manager.output(device.id)->window(), nullptr);
     EXPECT_TRUE(manager.output(device.id)->window()->isVisible());
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
+    EXPECT_TRUE(waitForCentre(screen, Shade::black));
 }
 
 TEST_F(LocalMediaOutputManagerTest, RemovingOutputsForgetsTheirWindowsAndStates)
