@@ -1,9 +1,7 @@
 #include "TrueColourVideoSink.h"
 
-#include <QTimer>
-#include <utility>
-
 #include <QMutexLocker>
+#include <QTimer>
 #include <QVideoSink>
 #include <algorithm>
 #include <array>
