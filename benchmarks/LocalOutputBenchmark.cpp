@@ -18,8 +18,10 @@
 // to the new clip's first decoded picture (fresh pages are slow to hand out; the warm-up is there to have
 // touched them before the first GO).
 // The cuts from one clip to another (from a playing clip, from one that ended on its last frame) also report
-// the black seen between the two (time and grabs), the number of the new clip's first frame seen, and the
-// time from GO to the new clip's frame 0 on the screen.
+// the black seen between the two (time and grabs), the number of the new clip's first frame seen, the time
+// from GO to the new clip's frame 0 on the screen, how long frame 0 stood before frame 1, and the first beep:
+// the start of the sound's first step after frame 0 showed, against the same for the later steps and their
+// frames (positive: the first sound late against the steady play).
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
@@ -319,7 +321,9 @@ std::vector<double> toneStepStarts(const std::vector<float> &samples, double sta
         double energy = 0;
         for (int i = 0; i < window; ++i)
             energy += samples[size_t(at + i)] * samples[size_t(at + i)];
-        if (energy / window < 0.01) {
+        // Half a tone's energy: a step that starts from silence is found where it fills half the window, as a
+        // step that follows another is.
+        if (energy / window < 0.0625) {
             previous = -1;
             continue;
         }
@@ -359,6 +363,8 @@ struct RunResult {
     double black = 0; // s of black on the screen after GO, before the new clip's first frame
     int blackGrabs = 0;
     double frameZero = NAN; // s from GO to the new clip's frame 0, when it was seen
+    double frameZeroStood = NAN; // s from frame 0 to frame 1 on the screen
+    double firstBeep = NAN;      // s, the first step's sound after its frame, less the later steps' median
 };
 
 RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, double go, int clip)
@@ -435,6 +441,20 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
     };
     result.avStart = median(soundStart) - pictureClock(pictureStart);
     result.avWhole = median(soundWhole) - pictureClock(pictureWhole);
+
+    // Each step's sound against the first sight of its frame (a step is five frames), from GO on: before it
+    // an earlier clip's steps may sound.
+    if (firstSeen.count(0) && firstSeen.count(1))
+        result.frameZeroStood = firstSeen[1] - firstSeen[0];
+    const std::vector<double> stepsFromGo = toneStepStarts(monitor.samples(go, clipSeconds + 1.5), go);
+    std::vector<double> laterSteps;
+    for (int step = 2; step < toneSteps; ++step) {
+        const auto frame = firstSeen.find(step * 5);
+        if (stepsFromGo[size_t(step)] >= 0 && frame != firstSeen.end())
+            laterSteps.push_back(stepsFromGo[size_t(step)] - frame->second);
+    }
+    if (stepsFromGo[0] >= 0 && firstSeen.count(0) && !laterSteps.empty())
+        result.firstBeep = stepsFromGo[0] - firstSeen[0] - median(laterSteps);
     return result;
 }
 
@@ -544,10 +564,14 @@ void printPages(std::vector<double> pages)
 
 void printCutFigures(const char *name, const std::vector<RunResult> &runs)
 {
-    std::vector<double> black, frameZero;
+    std::vector<double> black, frameZero, stood, firstBeep;
     std::vector<int> firstFrames;
     int withBlack = 0, blackGrabs = 0, zeroMissed = 0;
     for (const RunResult &run : runs) {
+        if (!std::isnan(run.frameZeroStood))
+            stood.push_back(run.frameZeroStood);
+        if (!std::isnan(run.firstBeep))
+            firstBeep.push_back(run.firstBeep);
         black.push_back(run.black);
         withBlack += run.blackGrabs > 0 ? 1 : 0;
         blackGrabs = std::max(blackGrabs, run.blackGrabs);
@@ -561,17 +585,25 @@ void printCutFigures(const char *name, const std::vector<RunResult> &runs)
     std::sort(black.begin(), black.end());
     std::sort(frameZero.begin(), frameZero.end());
     std::sort(firstFrames.begin(), firstFrames.end());
+    std::sort(stood.begin(), stood.end());
+    // Worst: the largest magnitude.
+    std::sort(firstBeep.begin(), firstBeep.end(),
+              [](double a, double b) { return std::abs(a) < std::abs(b); });
     const auto ms = [](const std::vector<double> &values, bool worst) {
         return values.empty()
                    ? QStringLiteral("n/a")
                    : QString::number((worst ? values.back() : values[values.size() / 2]) * 1000, 'f', 0);
     };
-    std::printf("%-26s %7s %7s   %d/%d %5d   %5s %5s   %7s %7s   %d\n", name, qPrintable(ms(black, false)),
-                qPrintable(ms(black, true)), withBlack, int(runs.size()), blackGrabs,
-                firstFrames.empty() ? "n/a"
-                                    : qPrintable(QString::number(firstFrames[firstFrames.size() / 2])),
-                firstFrames.empty() ? "n/a" : qPrintable(QString::number(firstFrames.back())),
-                qPrintable(ms(frameZero, false)), qPrintable(ms(frameZero, true)), zeroMissed);
+    std::vector<double> beepByValue = firstBeep;
+    std::sort(beepByValue.begin(), beepByValue.end());
+    std::printf(
+        "%-26s %7s %7s   %d/%d %5d   %5s %5s   %7s %7s   %d   %7s %7s   %7s %7s   %d\n", name,
+        qPrintable(ms(black, false)), qPrintable(ms(black, true)), withBlack, int(runs.size()), blackGrabs,
+        firstFrames.empty() ? "n/a" : qPrintable(QString::number(firstFrames[firstFrames.size() / 2])),
+        firstFrames.empty() ? "n/a" : qPrintable(QString::number(firstFrames.back())),
+        qPrintable(ms(frameZero, false)), qPrintable(ms(frameZero, true)), zeroMissed,
+        qPrintable(ms(stood, false)), qPrintable(ms(stood, true)), qPrintable(ms(beepByValue, false)),
+        qPrintable(ms(firstBeep, true)), int(runs.size() - firstBeep.size()));
     std::fflush(stdout);
 }
 
@@ -686,13 +718,15 @@ int runBenchmark(int argc, char **argv)
             QThread::msleep(300);
             results.push_back(analyse(grabs, monitor, go, clip));
             const RunResult &last = results.back();
-            std::fprintf(
-                stderr,
-                "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
-                "%d frames, GO held the player %s ms, black %.0f ms (%d grabs), frame 0 at %.0f ms\n",
-                c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000, last.avStart * 1000,
-                last.avWhole * 1000, last.stale * 1000, last.frames, qPrintable(blocked), last.black * 1000,
-                last.blackGrabs, last.frameZero * 1000);
+            std::fprintf(stderr,
+                         "  %s #%d: first %.0f ms (frame %d), hold %.0f ms, A/V %.0f/%.0f ms, stale %.0f ms, "
+                         "%d frames, GO held the player %s ms, black %.0f ms (%d grabs), frame 0 at %.0f ms, "
+                         "stood %.0f "
+                         "ms, first beep %+.0f ms\n",
+                         c.name, run, last.first * 1000, last.firstFrame, last.hold * 1000,
+                         last.avStart * 1000, last.avWhole * 1000, last.stale * 1000, last.frames,
+                         qPrintable(blocked), last.black * 1000, last.blackGrabs, last.frameZero * 1000,
+                         last.frameZeroStood * 1000, last.firstBeep * 1000);
             for (size_t i = 1; i < grabs.size(); ++i)
                 grabIntervals.push_back(grabs[i].time - grabs[i - 1].time);
         }
@@ -702,8 +736,9 @@ int runBenchmark(int argc, char **argv)
             cuts.emplace_back(c.name, results);
     }
     if (!cuts.empty()) {
-        std::printf("\n%-26s %-15s   %-11s   %-11s   %-15s   %s\n", "cut", "black p50 worst", "runs, grabs",
-                    "first frame", "GO to frame 0", "frame 0 never seen");
+        std::printf("\n%-26s %-15s   %-11s   %-11s   %-15s   %s   %-15s   %-15s   %s\n", "cut",
+                    "black p50 worst", "runs, grabs", "first frame", "GO to frame 0", "frame 0 never seen",
+                    "frame 0 stood", "first beep", "not found");
         for (const auto &[name, results] : cuts)
             printCutFigures(name, results);
     }

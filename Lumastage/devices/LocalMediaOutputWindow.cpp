@@ -272,45 +272,48 @@ void LocalMediaOutputWindow::startFile()
     // The player's clock ran from play() on while the first picture was still being decoded, and the
     // pictures that it had run past then came all at once: the view drew only the last of them, so the first
     // picture seen was the second, third or fourth one, with the sound already running. Paused, the player
-    // decodes and sends the first picture alone; the clock starts once that picture has been on the view for
-    // its own time (the player sends the next picture as soon as its clock starts). Which file has a picture
-    // is known once the FFmpeg backend has the file; a file without one (or that cannot be opened) starts at
-    // once.
+    // decodes and sends the first picture alone; the clock and the sound start as that picture reaches the
+    // view. Which file has a picture is known once the FFmpeg backend has the file.
     if (!m_player->hasVideo()) {
+        // Nothing of this file reaches the view: left as it was, the view would show the earlier file's
+        // last picture all through this one.
+        clearView();
         m_player->play();
+        // No first picture will let go of a warm-up that this GO paused. Once the sound runs on its own
+        // threads, the wait for the warm-up's threads holds nothing up.
+        endWarmUp();
         return;
     }
     m_clockAwaited = m_playCount;
     m_awaitedPicture = m_playCount;
     m_player->pause();
     // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
-    // then runs as it can, its sound at least. A picture that came is given its time, however late this
-    // thread gets to it.
+    // then runs as it can, its sound at least.
     QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] {
         if (m_awaitedPicture == playCount)
-            startClock(playCount);
+            startClock(playCount, 0);
     });
 }
 
-void LocalMediaOutputWindow::holdFirstPicture(quint64 playCount, int shownForMs, int waitedMs)
+void LocalMediaOutputWindow::startClockOnceShown(quint64 playCount, int shownForMs, int waitedMs)
 {
     if (m_clockAwaited != playCount)
         return;
     // A window that is not on the screen yet (the GO made it, or the window manager has not shown it yet)
-    // draws nothing: the picture's time starts once the window is shown. A window that does not show within
-    // the bound does not keep the file waiting.
+    // draws nothing: the first picture's time starts once the window is shown. A window that does not show
+    // within the bound does not keep the file waiting.
     const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
     constexpr int pollMs = 5;
     if (handle && !handle->isExposed() && waitedMs < firstPictureBoundMs) {
         QTimer::singleShot(pollMs, Qt::PreciseTimer, this, [this, playCount, shownForMs, waitedMs] {
-            holdFirstPicture(playCount, shownForMs, waitedMs + pollMs);
+            startClockOnceShown(playCount, shownForMs, waitedMs + pollMs);
         });
         return;
     }
-    QTimer::singleShot(shownForMs, Qt::PreciseTimer, this, [this, playCount] { startClock(playCount); });
+    startClock(playCount, shownForMs);
 }
 
-void LocalMediaOutputWindow::startClock(quint64 playCount)
+void LocalMediaOutputWindow::startClock(quint64 playCount, int shownForMs)
 {
     if (!m_player || m_clockAwaited != playCount)
         return;
@@ -319,6 +322,12 @@ void LocalMediaOutputWindow::startClock(quint64 playCount)
     // A warm-up that the GO paused is let go of now, while the first picture stands anyway: letting go of a
     // player waits for its threads, which would hold a moving picture up.
     endWarmUp();
+    // The clock starts with the first picture on the view, and the sound with it. Held back until the picture
+    // had stood for its time, the clock started the sound a picture late. The player sends the second
+    // picture, decoded while it was paused, the moment its clock starts (and each later one at its time):
+    // that one waits for the first picture's time to pass.
+    if (shownForMs > 0)
+        m_colours->holdNextFrameFor(shownForMs);
     m_player->play();
 }
 
@@ -340,22 +349,27 @@ void LocalMediaOutputWindow::releaseFile()
 void LocalMediaOutputWindow::stop()
 {
     releaseFile();
+    clearView();
+}
+
+void LocalMediaOutputWindow::clearView()
+{
     // A view keeps the last picture it drew, whether it is emptied or hidden: hidden and shown again at the
     // next play, it showed the earlier file's last picture until the new file's first one, or all through a
     // file without a picture. A new, black view has nothing of the earlier file.
-    if (m_playerView && m_window) {
-        auto *fresh = new QVideoWidget(m_window.get());
-        paintBlack(fresh);
-        fresh->setAspectRatioMode(m_playerView->aspectRatioMode());
-        m_window->layout()->replaceWidget(m_playerView, fresh);
-        // No frame goes to the old view once it is let go of.
-        if (m_colours)
-            m_colours->setTarget(fresh->videoSink());
-        m_playerView->hide();
-        m_playerView->deleteLater();
-        m_playerView = fresh;
-        fresh->show();
-    }
+    if (!m_playerView || !m_window)
+        return;
+    auto *fresh = new QVideoWidget(m_window.get());
+    paintBlack(fresh);
+    fresh->setAspectRatioMode(m_playerView->aspectRatioMode());
+    m_window->layout()->replaceWidget(m_playerView, fresh);
+    // No frame goes to the old view once it is let go of.
+    if (m_colours)
+        m_colours->setTarget(fresh->videoSink());
+    m_playerView->hide();
+    m_playerView->deleteLater();
+    m_playerView = fresh;
+    fresh->show();
 }
 
 void LocalMediaOutputWindow::close()
@@ -423,7 +437,7 @@ void LocalMediaOutputWindow::ensurePlayer()
             const int shownForMs =
                 int(std::clamp<qint64>((frame.endTime() - frame.startTime()) / 1000, 0, 100));
             QMetaObject::invokeMethod(
-                this, [this, awaited, shownForMs] { holdFirstPicture(awaited, shownForMs, 0); },
+                this, [this, awaited, shownForMs] { startClockOnceShown(awaited, shownForMs, 0); },
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);

@@ -85,13 +85,16 @@ private:
     // playing is paused.
     void pauseWarmUp();
     void endWarmUp();
-    // Starts the file that the player was just given: a file with a picture from that picture on.
+    // Starts the file that the player was just given: a file with a picture from that picture on, one
+    // without on a black view.
     void startFile();
-    // Once the window is on the screen, lets the first picture of the play with that count stand for its
-    // time, then starts the clock.
-    void holdFirstPicture(quint64 playCount, int shownForMs, int waitedMs);
-    // Starts the player's clock, if the file of the play with that count still waits for it.
-    void startClock(quint64 playCount);
+    // Starts the clock of the play with that count once the window is on the screen.
+    void startClockOnceShown(quint64 playCount, int shownForMs, int waitedMs);
+    // Starts the player's clock, if the file of the play with that count still waits for it, with the
+    // picture after the first held until the first has stood for shownForMs.
+    void startClock(quint64 playCount, int shownForMs);
+    // Puts a new, black view in place of the one that drew the earlier files.
+    void clearView();
     // The player lets go of its file, with no observer left.
     void releaseFile();
     // The output that the chosen identifier names now; the default output when it is empty or unknown (logged

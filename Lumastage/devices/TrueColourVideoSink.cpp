@@ -1,12 +1,14 @@
 #include "TrueColourVideoSink.h"
 
 #include <QMutexLocker>
+#include <QTimer>
 #include <QVideoSink>
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,16 +277,48 @@ TrueColourVideoSink::TrueColourVideoSink(QObject *parent) : QObject(parent), m_i
             }
             const QVideoFrame shown = withTrueColours(frame);
             const QMutexLocker locker(&m_targetMutex);
+            if (m_holdUntil && !m_holdUntil->hasExpired()) {
+                m_held = shown;
+                return;
+            }
+            // A frame still held once its time is over goes no more: the later one is due.
+            m_holdUntil.reset();
+            m_held = {};
             if (m_target)
                 m_target->setVideoFrame(shown);
         },
         Qt::DirectConnection);
+    m_holdEnd = new QTimer(this);
+    m_holdEnd->setSingleShot(true);
+    m_holdEnd->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_holdEnd, &QTimer::timeout, this, &TrueColourVideoSink::passHeldFrame);
 }
 
 void TrueColourVideoSink::setTarget(QVideoSink *target)
 {
     const QMutexLocker locker(&m_targetMutex);
     m_target = target;
+    m_holdUntil.reset();
+    m_held = {};
+}
+
+void TrueColourVideoSink::holdNextFrameFor(int forMs)
+{
+    {
+        const QMutexLocker locker(&m_targetMutex);
+        m_holdUntil = QDeadlineTimer(forMs, Qt::PreciseTimer);
+        m_held = {};
+    }
+    m_holdEnd->start(forMs);
+}
+
+void TrueColourVideoSink::passHeldFrame()
+{
+    const QMutexLocker locker(&m_targetMutex);
+    m_holdUntil.reset();
+    const QVideoFrame held = std::exchange(m_held, QVideoFrame());
+    if (m_target && held.isValid())
+        m_target->setVideoFrame(held);
 }
 
 bool TrueColourVideoSink::qtShowsTrueColours(const QVideoFrameFormat &format)

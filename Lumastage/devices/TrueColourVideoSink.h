@@ -8,11 +8,14 @@
 // and BT.2020 in video range, untagged frames up to 576 lines, RGB) go to the view as they are.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <optional>
 
+class QTimer;
 class QVideoSink;
 
 class TrueColourVideoSink : public QObject {
@@ -26,6 +29,10 @@ public:
     // The view's sink that the frames go to; nullptr drops them unconverted. Once this returns, no frame goes
     // to the earlier sink any more, so its view may go.
     void setTarget(QVideoSink *target);
+    // The next frame that comes within forMs from now goes on to the target only then (a frame that comes
+    // later goes on at once). GUI thread. A player whose clock starts on a picture that it sent while paused
+    // sends the next one at once, where the first should stand for its own time.
+    void holdNextFrameFor(int forMs);
 
     // Whether Qt's own conversion shows frames of this format in their true colours.
     static bool qtShowsTrueColours(const QVideoFrameFormat &format);
@@ -40,9 +47,16 @@ public:
     static bool runs(PixelLoop loop);
 
 private:
+    // Passes the held frame on, if one still waits.
+    void passHeldFrame();
+
     QVideoSink *m_input = nullptr;
     // Held while a frame is handed to the target, so that the GUI thread's setTarget waits for a frame in
     // flight to the view it is about to delete.
     QMutex m_targetMutex;
     QVideoSink *m_target = nullptr;
+    // Under the same lock: until when the next frame is held, and the frame held meanwhile.
+    std::optional<QDeadlineTimer> m_holdUntil;
+    QVideoFrame m_held;
+    QTimer *m_holdEnd = nullptr;
 };

@@ -23,8 +23,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -487,70 +490,65 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
     }
 }
 
-// A GO from one clip to the next, while the first plays or after it ended on its last frame: the earlier
-// picture stays on the screen until the new clip's frame 0 replaces it, with nothing black between.
+// A GO from one clip to the next, while the first plays, after it ended on its last frame or once it was
+// frozen: the earlier picture stays on the screen until the new clip's frame 0 replaces it, with nothing
+// black between. What reaches the view tells which of the new clip's frames came first; the screen tells that
+// nothing black was shown (a grab may miss a short black, but never sees one that was not there).
 TEST_F(LocalMediaOutputManagerTest, ACutGoesFromTheEarlierPictureStraightToTheNewClipsFirstFrame)
 {
+    enum class Before { playing, ended, frozen };
     struct Case {
         const char *what;
-        bool afterItsEnd;
+        Before before;
     };
-    const Case cases[] = {{"from a playing clip", false}, {"from a clip that ended", true}};
+    const Case cases[] = {{"from a playing clip", Before::playing},
+                          {"from a clip that ended", Before::ended},
+                          {"from a frozen clip", Before::frozen}};
     const QString earlier = TestClips::numbered(QStringLiteral("red"));
     const QString next = TestClips::numbered(QStringLiteral("blue"));
     const Device device = outputDevice(0, ScalingMode::stretch);
-    // Grabs the screen as fast as it can (running the event loop between grabs) until the predicate holds
-    // for a grab; every grab is kept.
-    QList<NumberedFrame> seen;
-    const auto watchUntil = [&](const std::function<bool(const NumberedFrame &)> &done) {
-        seen.clear();
-        QElapsedTimer watched;
-        watched.start();
-        while (watched.elapsed() < 20000) {
-            QCoreApplication::processEvents();
-            seen.append(readNumberedFrame(grabScreen(screen)));
-            if (done(seen.last()))
-                return true;
-        }
-        return false;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         manager.play(device.id, earlier, false, device.scalingMode, device);
         LocalMediaOutputWindow *output = manager.output(device.id);
         ASSERT_NE(output, nullptr);
-        if (c.afterItsEnd) {
+        QList<NumberedFrame> seen;
+        if (c.before == Before::ended) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
             // Its last frame, held.
-            ASSERT_TRUE(watchUntil(
-                [](const NumberedFrame &frame) { return frame.shade == Shade::red && frame.number >= 45; }));
+            ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
+                return frame.shade == Shade::red && frame.number >= 45;
+            }));
         } else {
-            ASSERT_TRUE(watchUntil(
-                [](const NumberedFrame &frame) { return frame.shade == Shade::red && frame.number >= 10; }));
+            ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
+                return frame.shade == Shade::red && frame.number >= 10;
+            }));
+            if (c.before == Before::frozen)
+                manager.freeze(device.id);
         }
 
-        // What reaches the view from GO on, on the player's thread (or the GUI thread, inside the GO).
-        std::atomic<int> emptyFrames{0};
-        QObject watcher;
-        QObject::connect(
-            output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &watcher,
-            [&](const QVideoFrame &frame) {
-                if (!frame.isValid())
-                    ++emptyFrames;
-            },
-            Qt::DirectConnection);
+        const ViewFrames view(output->playerView()->videoSink());
         manager.play(device.id, next, false, device.scalingMode, device);
-        ASSERT_TRUE(watchUntil(
-            [](const NumberedFrame &frame) { return frame.shade == Shade::blue && frame.number >= 3; }));
-        EXPECT_EQ(emptyFrames, 0) << "an empty frame reached the view";
-        const auto firstNew = std::find_if(seen.cbegin(), seen.cend(), [](const NumberedFrame &frame) {
-            return frame.shade == Shade::blue && frame.number >= 0;
+        ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
+            return frame.shade == Shade::blue && frame.number >= 3;
+        }));
+        const QList<ViewFrames::Arrival> arrivals = view.arrivals();
+        EXPECT_FALSE(std::any_of(arrivals.cbegin(), arrivals.cend(), [](const ViewFrames::Arrival &arrival) {
+            return !arrival.frame.isValid();
+        })) << "an empty frame reached the view";
+        const auto firstNew =
+            std::find_if(arrivals.cbegin(), arrivals.cend(), [](const ViewFrames::Arrival &arrival) {
+                return lowerShade(arrival.frame) == Shade::blue;
+            });
+        ASSERT_NE(firstNew, arrivals.cend());
+        EXPECT_EQ(firstNew->ms(), 0) << "the time of the new clip's first picture that reached the view";
+        const auto firstShown = std::find_if(seen.cbegin(), seen.cend(), [](const NumberedFrame &frame) {
+            return frame.shade == Shade::blue;
         });
-        EXPECT_EQ(firstNew->number, 0) << "the new clip's first frame seen";
-        EXPECT_EQ(std::count_if(seen.cbegin(), firstNew,
+        EXPECT_EQ(std::count_if(seen.cbegin(), firstShown,
                                 [](const NumberedFrame &frame) { return frame.shade == Shade::black; }),
                   0)
-            << "black grabs, of " << (firstNew - seen.cbegin()) << " before the new clip";
+            << "black grabs, of " << (firstShown - seen.cbegin()) << " before the new clip";
     }
     manager.removeOutput(device.id);
     ASSERT_TRUE(waitForCentre(screen, Shade::white));
@@ -773,59 +771,82 @@ TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenN
     }
 }
 
-// The first file on a window starts as every later one does, as the audience sees it: from black straight to
-// the file's frame 0, nothing of the window's warm-up in between, and with the file's sound starting with
-// that picture rather than ahead of it by a part of the clip. Run on its own in a program that has played
-// nothing before (see CMakeLists.txt), this is the show's first GO after the program starts. How soon the
-// first picture comes and how closely the sound follows it are measured by localoutput_benchmark.
+// The first file on a window starts as every later one does, as the audience sees and hears it: from black
+// straight to the file's frame 0, nothing of the window's warm-up in between, and the file's sound from its
+// very start together with that picture. Run on its own in a program that has played nothing before (see
+// CMakeLists.txt), the first start is the show's first GO after the program starts. The clip beeps from its
+// first frame on: the beep is to be heard whole, and to begin as its picture reaches the view (plus the sound
+// server's own delay). Each size starts three times on a new window and the middle of the three counts, so
+// that a loaded machine's odd late start does not, where a sound that begins a frame or more late, or that
+// loses its first block, does. How the first sound lies against the steady play is measured by
+// localoutput_benchmark.
 TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundInStep)
 {
+    const QString sink = QStringLiteral("lumastage_null_second");
+    const double beepSeconds = TestClips::beepFrames / 25.0;
     // The largest first: it takes the player longest to start.
     for (const QSize size : {QSize(1920, 1080), QSize(320, 240)}) {
         SCOPED_TRACE(size.width());
-        const QString clip = TestClips::redThenBlue(size);
-        const Device device = outputDevice();
-        manager.setupOutput(device);
-        LocalMediaOutputWindow *output = manager.output(device.id);
-        ASSERT_NE(output, nullptr);
-        ASSERT_TRUE(waitForCentre(screen, Shade::black));
-        // An operator's first GO comes once the window is ready: its warm-up has run.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 20000));
-        // Nothing of the warm-up shows, or counts as started.
-        EXPECT_EQ(centreShade(screen), Shade::black);
-        EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
-        EXPECT_FALSE(output->isPlaying());
+        const QString clip = TestClips::beeping(size);
+        std::vector<double> soundAfterPicture, firstBeepLength;
+        for (int start = 0; start < 3; ++start) {
+            SCOPED_TRACE(start);
+            const Device device = outputDevice(0, ScalingMode::aspectFit, sink);
+            manager.setupOutput(device);
+            LocalMediaOutputWindow *output = manager.output(device.id);
+            ASSERT_NE(output, nullptr);
+            ASSERT_TRUE(waitForCentre(screen, Shade::black));
+            // An operator's first GO comes once the window is ready: its warm-up has run.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 20000));
+            // Nothing of the warm-up shows, or counts as started.
+            EXPECT_EQ(centreShade(screen), Shade::black);
+            EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
+            EXPECT_FALSE(output->isPlaying());
 
-        // Written on the player's thread at the file's first picture, read once it has come.
-        std::atomic<qint64> firstPicture{-1}, clockAtFirstPicture{-1};
-        QMediaPlayer *player = output->player();
-        QObject arrival;
-        QObject::connect(
-            output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &arrival,
-            [&](const QVideoFrame &frame) {
-                if (frame.size() != size || firstPicture >= 0)
-                    return;
-                clockAtFirstPicture = player->position();
-                firstPicture = frame.startTime() / 1000;
-            },
-            Qt::DirectConnection);
-        manager.play(device.id, clip, false, device.scalingMode, device);
-        EXPECT_TRUE(waitForCentre(screen, Shade::red));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return firstPicture >= 0; }, 20000));
-        EXPECT_EQ(firstPicture, 0);
-        // The file runs on from its first picture (whose own time it is held for first); the red part lasts
-        // 3 s: a sound that ran ahead of the first picture by a part of the clip would be there already.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
-        EXPECT_LT(clockAtFirstPicture, 3000) << "the sound ran ahead of the first picture";
-        manager.removeOutput(device.id);
-        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+            const MonitorRecording heard(sink);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return heard.started(); }, 20000));
+            const ViewFrames view(output->playerView()->videoSink());
+            const double go = monotonicSeconds();
+            manager.play(device.id, clip, false, device.scalingMode, device);
+            EXPECT_TRUE(waitForCentre(screen, Shade::red));
+            // The first beep and the silence after it, with parec's lag.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return heard.samplesFrom(go).size() > size_t(1.5 * MonitorRecording::sampleRate); },
+                20000));
+
+            const QList<ViewFrames::Arrival> arrivals = view.arrivals();
+            ASSERT_FALSE(arrivals.isEmpty());
+            EXPECT_EQ(arrivals.first().ms(), 0) << "the first picture that reached the view (its time)";
+            const double picture = arrivals.first().at;
+            // The first beep: where it begins, and for how long it sounds before the silence after it.
+            const std::vector<float> samples = heard.samplesFrom(go);
+            const auto loud = [](float sample) { return std::abs(sample) >= 0.1f; };
+            const auto onset = std::find_if(samples.cbegin(), samples.cend(), loud);
+            ASSERT_NE(onset, samples.cend()) << "no sound was heard";
+            const auto silence = std::search_n(onset, samples.cend(), int(0.1 * MonitorRecording::sampleRate),
+                                               0.0f, [&](float sample, float) { return !loud(sample); });
+            firstBeepLength.push_back(double(silence - onset) / MonitorRecording::sampleRate);
+            soundAfterPicture.push_back(go + double(onset - samples.cbegin()) / MonitorRecording::sampleRate -
+                                        picture);
+            manager.removeOutput(device.id);
+            ASSERT_TRUE(waitForCentre(screen, Shade::white));
+        }
+        std::sort(soundAfterPicture.begin(), soundAfterPicture.end());
+        std::sort(firstBeepLength.begin(), firstBeepLength.end());
+        const double middle = soundAfterPicture[1];
+        EXPECT_LT(middle, 0.04) << "the first beep began " << middle * 1000 << " ms after its picture";
+        EXPECT_GT(middle, -0.04) << "the first beep began " << -middle * 1000 << " ms before its picture";
+        // Qt 6.4's FFmpeg backend drops the first block of sound now and then when its sound thread is slow to
+        // take the pause that shows the first picture (one start in six to eight on a loaded machine): the
+        // beep then sounds a block short. A start that always loses sound fails here.
+        EXPECT_GT(firstBeepLength.back(), beepSeconds - 0.01)
+            << "the first beep was cut short in every start: " << firstBeepLength.back() * 1000 << " ms";
     }
 }
 
 // A GO that comes while a new window still plays its warm-up clip (right after a Reconnect, or the GO that
 // makes the window) starts as a GO after the warm-up does: the view gets the clip's frame 0 first and nothing
-// of the warm-up once the GO is given, and the screen goes from the window's black straight to frame 0.
+// of the warm-up once the GO is given.
 TEST_F(LocalMediaOutputManagerTest, AGoDuringTheWarmUpStartsOnTheClipsFirstFrame)
 {
     struct Case {
@@ -838,70 +859,89 @@ TEST_F(LocalMediaOutputManagerTest, AGoDuringTheWarmUpStartsOnTheClipsFirstFrame
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Device device = outputDevice(0, ScalingMode::stretch);
-        if (c.setUpFirst)
-            manager.setupOutput(device);
-        // What reaches the view, on the player's thread: the clip's pictures by their time in ms, the
-        // warm-up's (1080p) as -1; and whether the GO had been given by then.
-        struct ViewFrame {
-            qint64 ms;
-            bool afterGo;
-        };
-        QList<ViewFrame> viewFrames;
-        QMutex viewFramesMutex;
-        std::atomic<bool> goGiven{false};
-        QObject watcher;
-        const auto watchView = [&](LocalMediaOutputWindow *output) {
-            QObject::connect(
-                output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &watcher,
-                [&](const QVideoFrame &frame) {
-                    if (!frame.isValid())
-                        return;
-                    const QMutexLocker locker(&viewFramesMutex);
-                    viewFrames.append(
-                        {frame.size() == QSize(320, 180) ? frame.startTime() / 1000 : -1, goGiven.load()});
-                },
-                Qt::DirectConnection);
-        };
-        // The window that the GO makes is watched from when it exists: its first pictures may have come by
-        // then, so which came first is read from the screen alone.
         if (c.setUpFirst) {
+            manager.setupOutput(device);
             ASSERT_TRUE(manager.output(device.id)->isWarmingUp());
-            watchView(manager.output(device.id));
         }
+        // The window that the GO makes is watched from when it exists, before its clock can start.
+        std::optional<ViewFrames> beforeGo;
+        if (c.setUpFirst)
+            beforeGo.emplace(manager.output(device.id)->playerView()->videoSink());
         manager.play(device.id, clip, false, device.scalingMode, device);
-        goGiven = true;
+        const qsizetype atGo = beforeGo ? beforeGo->count() : 0;
         LocalMediaOutputWindow *output = manager.output(device.id);
         ASSERT_NE(output, nullptr);
+        std::optional<ViewFrames> afterGo;
         if (!c.setUpFirst)
-            watchView(output);
+            afterGo.emplace(output->playerView()->videoSink());
+        const ViewFrames &view = beforeGo ? *beforeGo : *afterGo;
 
         QList<NumberedFrame> seen;
-        QElapsedTimer watched;
-        watched.start();
-        while (watched.elapsed() < 20000) {
-            QCoreApplication::processEvents();
-            seen.append(readNumberedFrame(grabScreen(screen)));
-            if (seen.last().shade == Shade::blue && seen.last().number >= 3)
-                break;
-        }
-        ASSERT_TRUE(seen.last().shade == Shade::blue && seen.last().number >= 3);
-        {
-            const QMutexLocker locker(&viewFramesMutex);
-            EXPECT_FALSE(std::any_of(viewFrames.cbegin(), viewFrames.cend(), [](const ViewFrame &frame) {
-                return frame.ms < 0 && frame.afterGo;
-            })) << "a picture of the warm-up reached the view after GO";
-            const auto firstOfClip = std::find_if(viewFrames.cbegin(), viewFrames.cend(),
-                                                  [](const ViewFrame &frame) { return frame.ms >= 0; });
-            ASSERT_NE(firstOfClip, viewFrames.cend());
-            if (c.setUpFirst) {
-                EXPECT_EQ(firstOfClip->ms, 0) << "the clip's first picture that reached the view (its time)";
-            }
-        }
-        const auto firstShown = std::find_if(seen.cbegin(), seen.cend(), [](const NumberedFrame &frame) {
-            return frame.shade == Shade::blue && frame.number >= 0;
-        });
-        EXPECT_EQ(firstShown->number, 0) << "the clip's first frame seen";
+        ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
+            return frame.shade == Shade::blue && frame.number >= 3;
+        }));
+        // The warm-up's pictures are 1080p, the clip's 320x180.
+        const QList<ViewFrames::Arrival> arrivals = view.arrivals().mid(atGo);
+        EXPECT_FALSE(std::any_of(arrivals.cbegin(), arrivals.cend(), [](const ViewFrames::Arrival &arrival) {
+            return arrival.frame.isValid() && arrival.frame.size() != QSize(320, 180);
+        })) << "a picture of the warm-up reached the view after GO";
+        const auto firstOfClip =
+            std::find_if(arrivals.cbegin(), arrivals.cend(), [](const ViewFrames::Arrival &arrival) {
+                return arrival.frame.size() == QSize(320, 180);
+            });
+        ASSERT_NE(firstOfClip, arrivals.cend());
+        EXPECT_EQ(firstOfClip->ms(), 0) << "the clip's first picture that reached the view (its time)";
+        EXPECT_FALSE(output->isWarmingUp());
         manager.removeOutput(device.id);
+        ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    }
+}
+
+// A file without a picture of its own (a sound file) shows black, as a stop does, whatever the screen showed
+// before: a picture that stays would be shown all through the sound. One that is the first GO on a new window
+// lets go of the warm-up that the GO paused, as one that cannot be opened does.
+TEST_F(LocalMediaOutputManagerTest, AFileWithoutAPictureShowsBlack)
+{
+    const QString sound = writeSilentWav(TestClips::folder() + QStringLiteral("/sound only.wav"), 3);
+    enum class Before { playing, ended, frozen };
+    struct Case {
+        const char *what;
+        Before before;
+    };
+    const Case cases[] = {{"after a playing clip", Before::playing},
+                          {"after a clip that ended on its last frame", Before::ended},
+                          {"after a frozen clip", Before::frozen}};
+    const Device device = outputDevice();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalMediaOutputWindow *output = playRed(device, false);
+        ASSERT_NE(output, nullptr);
+        if (c.before == Before::ended) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
+            ASSERT_EQ(centreShade(screen), Shade::blue);
+        } else if (c.before == Before::frozen) {
+            manager.freeze(device.id);
+        }
+        // Looping, so that the sound lasts longer than any wait here.
+        manager.play(device.id, sound, true, device.scalingMode, device);
+        EXPECT_TRUE(waitForCentre(screen, Shade::black));
+        EXPECT_TRUE(output->isPlaying());
+        EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PlayingState);
+        manager.stop(device.id);
+    }
+    manager.removeOutput(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::white));
+
+    for (const QString &path : {sound, TestClips::unplayable()}) {
+        SCOPED_TRACE(path.toStdString());
+        const Device fresh = outputDevice();
+        manager.setupOutput(fresh);
+        LocalMediaOutputWindow *output = manager.output(fresh.id);
+        ASSERT_NE(output, nullptr);
+        ASSERT_TRUE(output->isWarmingUp());
+        manager.play(fresh.id, path, false, fresh.scalingMode, fresh);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !output->isWarmingUp(); }, 10000)) << "the warm-up stayed";
+        manager.removeOutput(fresh.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
 }

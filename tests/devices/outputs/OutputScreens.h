@@ -3,13 +3,24 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
 #include <QRect>
 #include <QScreen>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+class QVideoSink;
 
 // The colours the test clips are made of, as a grab shows them; white is the bare root of a test screen.
 enum class Shade { black, white, red, green, blue, other };
@@ -35,8 +46,61 @@ struct NumberedFrame {
     int number = -1;
 };
 NumberedFrame readNumberedFrame(const QImage &image);
+// Grabs the screen as fast as it can (running the event loop between grabs) until done holds for a grab, for
+// 20 s at most; every grab is kept in seen. False when done never held.
+bool watchScreenUntil(QScreen *screen, QList<NumberedFrame> &seen,
+                      const std::function<bool(const NumberedFrame &)> &done);
 
-// Clips made with ffmpeg once per test program, in a folder of their own.
+// Seconds on the monotonic clock that both the player's threads and the sound recording are timed by.
+double monotonicSeconds();
+
+// Every frame that reaches a view's sink from its construction on, with the time it came, as the player's
+// thread hands it over. Disconnects when it goes.
+class ViewFrames {
+public:
+    struct Arrival {
+        QVideoFrame frame;
+        double at = 0;
+        // The frame's own time in ms; -1 for an empty frame.
+        qint64 ms() const { return frame.isValid() ? frame.startTime() / 1000 : -1; }
+    };
+    explicit ViewFrames(QVideoSink *sink);
+    QList<Arrival> arrivals() const;
+    qsizetype count() const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<Arrival> m_arrivals;
+    QObject m_connection;
+};
+
+// The shade of a frame's lower half (the colour of a numbered clip, TestClips::numbered).
+Shade lowerShade(const QVideoFrame &frame);
+
+// Records a sound server sink's monitor (mono, 48 kHz) with parec from construction to destruction, each
+// sample on the monotonic clock: parec delivers late, never early, so the earliest arrival against the
+// sample count is the best estimate of when the recording began.
+class MonitorRecording {
+public:
+    static constexpr int sampleRate = 48000;
+    explicit MonitorRecording(const QString &sink);
+    ~MonitorRecording();
+    // True once the recording has samples.
+    bool started() const;
+    // The samples from the time on, as values from -1 to 1.
+    std::vector<float> samplesFrom(double start) const;
+
+private:
+    FILE *m_pipe = nullptr;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    mutable QMutex m_mutex;
+    std::vector<qint16> m_samples;
+    double m_origin = 1e300;
+};
+
+// Clips made with ffmpeg, each once per build: every test runs in a program of its own, so each clip is kept
+// under the name of its recipe in the build folder, for every later test and run that asks for it.
 class TestClips {
 public:
     // 320x240 (or the size given) at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth,
@@ -46,6 +110,12 @@ public:
     // name such as "red"), the upper half eight bars with the frame's number (bar i is bit i, white for 1,
     // green for 0).
     static QString numbered(const QString &colour);
+    // Red (the size given) at 25 fps, 3 s, with a 1 kHz beep of two frames at frames 0, 10, 20, ... (one
+    // every 0.4 s) and silence between, 48 kHz stereo.
+    static QString beeping(const QSize &size);
+    static constexpr int beepEveryFrames = 10;
+    static constexpr int beepFrames = 2;
+    static constexpr int beepCount = 7;
     // Bytes that are no media file at all, under a media file's name.
     static QString unplayable();
     // A silent clip of one colour (an ffmpeg colour name) at the size, 2 s at 25 fps, encoded by libx264 with
@@ -54,8 +124,12 @@ public:
                              const QStringList &encoding);
     // The colour that ffmpeg itself decodes the first picture of a clip to.
     static QColor decodedColour(const QString &path);
+    // A folder of this test program's own, for files that a test writes.
     static QString folder();
 
 private:
     static QTemporaryDir &dir();
+    // The clip of that name that ffmpeg makes with these arguments (the output file follows them), made if
+    // it is not there yet.
+    static QString made(const QString &fileName, const QStringList &arguments);
 };
