@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -474,18 +473,7 @@ TEST_F(ContentViewTest, TheQuestionAboutEditsGoesWithItsWindowOrItsOperations)
             &model, settings.settings(), data.filePath(QStringLiteral("autosave.brevantor")));
         model.setShowName(QStringLiteral("Before"));
         model.setHasUnsavedChanges(false);
-        QTimer chooser;
-        chooser.setInterval(5);
-        QObject::connect(&chooser, &QTimer::timeout, [&] {
-            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!panel || !panel->isVisible())
-                return;
-            chooser.stop();
-            panel->selectFile(file);
-            static_cast<QDialog *>(panel)->accept();
-        });
-        chooser.start();
-        operations->importShowFile(parent.get());
+        importThroughThePanel(file, [&] { operations->importShowFile(parent.get()); });
         model.setShowName(QStringLiteral("Renamed during the read"));
 
         QPointer<QMessageBox> seen;

@@ -12,7 +12,7 @@ void ShellFixture::emitNewProject(ContentView &view)
     view.welcomeView()->newProjectCard()->click();
 }
 
-void ShellFixture::importThroughThePanel(const QString &file)
+void ShellFixture::importThroughThePanel(const QString &file, const std::function<void()> &import)
 {
     QTimer chooser;
     chooser.setInterval(5);
@@ -25,5 +25,8 @@ void ShellFixture::importThroughThePanel(const QString &file)
         static_cast<QDialog *>(panel)->accept();
     });
     chooser.start();
-    AppActions::shared().importShow();
+    if (import)
+        import();
+    else
+        AppActions::shared().importShow();
 }

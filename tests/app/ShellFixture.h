@@ -10,6 +10,7 @@
 #include "support/TempSettings.h"
 
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -75,9 +76,9 @@ protected:
     }
 
     static void emitNewProject(ContentView &view);
-    // Imports file through the menu command, choosing it in the open panel as the operator would; returns
-    // once the panel has closed and the file is being read.
-    static void importThroughThePanel(const QString &file);
+    // Imports file through the menu command (or the given import call), choosing it in the open panel as the
+    // operator would; returns once the panel has closed and the file is being read.
+    static void importThroughThePanel(const QString &file, const std::function<void()> &import = {});
 
     TempSettings settings;
     SystemEngineClock clock;
