@@ -1,0 +1,186 @@
+// Keeps Qt 6.4's sound engine from letting go of its sound-server connection behind its main loop's back.
+//
+// Qt 6.4's PulseAudio engine (one per process, made by the first list of sound outputs, QMediaDevices or
+// media player) lets go of its connection when the process exits, from the static destructors, and when the
+// connection fails: it disconnects and drops its context without the lock of the threaded main loop, and only
+// then stops the loop's thread. Disconnecting frees the connection's I/O events; the first one freed wakes
+// the loop's thread, which then sweeps the freed events out while the rest are still being freed from
+// outside. Its count of freed events goes wrong, and the process aborted at its very end ("Assertion
+// 'm->io_events_please_scan == 0' failed at ../src/pulse/mainloop.c:518, function cleanup_io_events()"),
+// after a quit that had saved everything, or after a test run that had passed. The sound library asks every
+// caller from outside its loop's thread to hold that lock.
+//
+// This file defines pa_context_disconnect and pa_context_unref in the program itself, ahead of the sound
+// library's own: called from outside the loop's thread, they hold the loop's lock. The loop of a context is
+// learnt from the calls that make it (pa_threaded_mainloop_get_api, then pa_context_new). The lock is
+// recursive, so a caller that already holds it, as the sound library asks, is served as before: once the
+// project's Qt floor is a Qt whose engine takes the lock itself, this file goes. The symbols are exported by
+// name in CMakeLists.txt beside this file.
+#include "Log.h"
+
+#include <QString>
+#include <dlfcn.h>
+#include <mutex>
+#include <unordered_map>
+
+// The sound library's own declarations (pulse/thread-mainloop.h, pulse/context.h); its headers are not needed
+// for these.
+extern "C" {
+struct pa_threaded_mainloop;
+struct pa_mainloop_api;
+struct pa_context;
+struct pa_proplist;
+}
+
+namespace {
+
+struct LibraryFunctions {
+    pa_mainloop_api *(*getApi)(pa_threaded_mainloop *) = nullptr;
+    void (*freeLoop)(pa_threaded_mainloop *) = nullptr;
+    void (*lock)(pa_threaded_mainloop *) = nullptr;
+    void (*unlock)(pa_threaded_mainloop *) = nullptr;
+    int (*inThread)(pa_threaded_mainloop *) = nullptr;
+    pa_context *(*newContext)(pa_mainloop_api *, const char *) = nullptr;
+    pa_context *(*newContextWithProplist)(pa_mainloop_api *, const char *, const pa_proplist *) = nullptr;
+    void (*disconnect)(pa_context *) = nullptr;
+    void (*unref)(pa_context *) = nullptr;
+};
+
+void *libraryFunction(const char *name)
+{
+    void *function = dlsym(RTLD_NEXT, name);
+    if (!function) {
+        // Loaded by a plug-in, the sound library can be out of this program's own search order.
+        if (void *library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            function = dlsym(library, name);
+            dlclose(library);
+        }
+    }
+    if (!function)
+        logLine(QStringLiteral("Geluid: %1 niet gevonden in de geluidsbibliotheek").arg(QLatin1String(name)));
+    return function;
+}
+
+const LibraryFunctions &library()
+{
+    static const LibraryFunctions functions = [] {
+        LibraryFunctions found;
+        found.getApi =
+            reinterpret_cast<decltype(found.getApi)>(libraryFunction("pa_threaded_mainloop_get_api"));
+        found.freeLoop =
+            reinterpret_cast<decltype(found.freeLoop)>(libraryFunction("pa_threaded_mainloop_free"));
+        found.lock = reinterpret_cast<decltype(found.lock)>(libraryFunction("pa_threaded_mainloop_lock"));
+        found.unlock =
+            reinterpret_cast<decltype(found.unlock)>(libraryFunction("pa_threaded_mainloop_unlock"));
+        found.inThread =
+            reinterpret_cast<decltype(found.inThread)>(libraryFunction("pa_threaded_mainloop_in_thread"));
+        found.newContext = reinterpret_cast<decltype(found.newContext)>(libraryFunction("pa_context_new"));
+        found.newContextWithProplist = reinterpret_cast<decltype(found.newContextWithProplist)>(
+            libraryFunction("pa_context_new_with_proplist"));
+        found.disconnect =
+            reinterpret_cast<decltype(found.disconnect)>(libraryFunction("pa_context_disconnect"));
+        found.unref = reinterpret_cast<decltype(found.unref)>(libraryFunction("pa_context_unref"));
+        return found;
+    }();
+    return functions;
+}
+
+std::mutex loopsLock;
+// The threaded loop behind each loop interface handed out, and the loop of each context made on one. A freed
+// loop's entries go with it; a context's entry is replaced when a new context takes its address.
+std::unordered_map<pa_mainloop_api *, pa_threaded_mainloop *> loopOfApi;
+std::unordered_map<pa_context *, pa_threaded_mainloop *> loopOfContext;
+
+void noteContext(pa_context *context, pa_mainloop_api *api)
+{
+    if (!context)
+        return;
+    const std::lock_guard lock(loopsLock);
+    const auto loop = loopOfApi.find(api);
+    if (loop != loopOfApi.end())
+        loopOfContext[context] = loop->second;
+    else
+        loopOfContext.erase(context);
+}
+
+// Runs the call under the context's loop lock when the caller is outside that loop's thread.
+template <typename Call> void underLoopLock(pa_context *context, Call call)
+{
+    const LibraryFunctions &functions = library();
+    pa_threaded_mainloop *loop = nullptr;
+    {
+        const std::lock_guard lock(loopsLock);
+        const auto found = loopOfContext.find(context);
+        if (found != loopOfContext.end())
+            loop = found->second;
+    }
+    const bool lockLoop =
+        loop && functions.lock && functions.unlock && functions.inThread && !functions.inThread(loop);
+    if (lockLoop)
+        functions.lock(loop);
+    call();
+    if (lockLoop)
+        functions.unlock(loop);
+}
+
+} // namespace
+
+extern "C" pa_mainloop_api *pa_threaded_mainloop_get_api(pa_threaded_mainloop *loop)
+{
+    const LibraryFunctions &functions = library();
+    if (!functions.getApi)
+        return nullptr;
+    pa_mainloop_api *api = functions.getApi(loop);
+    if (api) {
+        const std::lock_guard lock(loopsLock);
+        loopOfApi[api] = loop;
+    }
+    return api;
+}
+
+extern "C" void pa_threaded_mainloop_free(pa_threaded_mainloop *loop)
+{
+    const LibraryFunctions &functions = library();
+    {
+        const std::lock_guard lock(loopsLock);
+        std::erase_if(loopOfApi, [loop](const auto &entry) { return entry.second == loop; });
+        std::erase_if(loopOfContext, [loop](const auto &entry) { return entry.second == loop; });
+    }
+    if (functions.freeLoop)
+        functions.freeLoop(loop);
+}
+
+extern "C" pa_context *pa_context_new(pa_mainloop_api *api, const char *name)
+{
+    const LibraryFunctions &functions = library();
+    if (!functions.newContext)
+        return nullptr;
+    pa_context *context = functions.newContext(api, name);
+    noteContext(context, api);
+    return context;
+}
+
+extern "C" pa_context *pa_context_new_with_proplist(pa_mainloop_api *api, const char *name,
+                                                    const pa_proplist *properties)
+{
+    const LibraryFunctions &functions = library();
+    if (!functions.newContextWithProplist)
+        return nullptr;
+    pa_context *context = functions.newContextWithProplist(api, name, properties);
+    noteContext(context, api);
+    return context;
+}
+
+extern "C" void pa_context_disconnect(pa_context *context)
+{
+    const LibraryFunctions &functions = library();
+    if (functions.disconnect)
+        underLoopLock(context, [&] { functions.disconnect(context); });
+}
+
+extern "C" void pa_context_unref(pa_context *context)
+{
+    const LibraryFunctions &functions = library();
+    if (functions.unref)
+        underLoopLock(context, [&] { functions.unref(context); });
+}
