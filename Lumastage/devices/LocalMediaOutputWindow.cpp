@@ -1,6 +1,5 @@
 #include "LocalMediaOutputWindow.h"
 
-#include "PulseAudioDrainGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
@@ -69,7 +68,6 @@ protected:
 LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent)
     : QObject(parent), m_deviceID(deviceID)
 {
-    linkPulseAudioDrainGuard();
 }
 
 LocalMediaOutputWindow::~LocalMediaOutputWindow()
