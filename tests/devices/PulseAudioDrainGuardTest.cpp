@@ -119,8 +119,10 @@ TEST(PulseAudioDrainGuardTest, AnswersReachConnectedStreamsOnlyAndNothingStaysBe
         PlaybackStream closing(client);
         ASSERT_EQ(closing.state(), PA_STREAM_READY);
         const PulseAudioClient::Lock lock(client.loop());
-        // Long enough that the disconnect comes first: the sound library then cancels the drain.
+        // Qt's sink drains at every underflow. The sound server keeps only the latest drain of a stream,
+        // so the earlier one is never answered: the sound library cancels it when the stream goes.
         closing.writeSilence(500);
+        pa_operation_unref(pa_stream_drain(closing.stream(), noteAnswer, &lateAnswer));
         pa_operation_unref(pa_stream_drain(closing.stream(), noteAnswer, &lateAnswer));
         pa_stream_disconnect(closing.stream());
         client.waitLocked([&] { return !PA_STREAM_IS_GOOD(closing.state()); });
