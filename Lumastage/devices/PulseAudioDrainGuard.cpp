@@ -23,13 +23,22 @@ struct PendingDrain {
     void *userdata = nullptr;
 };
 
-std::mutex drainsLock;
 // Drains whose answer has not come, by a number of their own that the sound library hands back as the
 // callback's data. A disconnect takes its stream's drains out: an answer that comes after it finds nothing
 // and goes no further, and a drain that the sound library cancels along with the stream (it then never
 // answers) leaves nothing behind.
-std::unordered_map<std::uintptr_t, PendingDrain> drains;
-std::uintptr_t lastDrain = 0;
+struct Drains {
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, PendingDrain> pending;
+    std::uintptr_t last = 0;
+};
+
+// Never destroyed: streams still go after the program's own destructors, from Qt Multimedia's.
+Drains &drains()
+{
+    static Drains *const drains = new Drains;
+    return *drains;
+}
 
 void *libraryFunction(const char *name)
 {
@@ -58,12 +67,13 @@ void drainFinished(pa_stream *stream, int success, void *data)
 {
     PendingDrain drain;
     {
-        const std::lock_guard lock(drainsLock);
-        const auto found = drains.find(reinterpret_cast<std::uintptr_t>(data));
-        if (found == drains.end())
+        Drains &known = drains();
+        const std::lock_guard lock(known.lock);
+        const auto found = known.pending.find(reinterpret_cast<std::uintptr_t>(data));
+        if (found == known.pending.end())
             return;
         drain = found->second;
-        drains.erase(found);
+        known.pending.erase(found);
     }
     drain.callback(stream, success, drain.userdata);
 }
@@ -77,8 +87,9 @@ bool pulseAudioDrainGuardNeeded(const QVersionNumber &qtVersion)
 
 std::size_t pendingPulseAudioDrains()
 {
-    const std::lock_guard lock(drainsLock);
-    return drains.size();
+    Drains &known = drains();
+    const std::lock_guard lock(known.lock);
+    return known.pending.size();
 }
 
 extern "C" pa_operation *pa_stream_drain(pa_stream *stream, pa_stream_success_cb_t callback, void *userdata)
@@ -89,16 +100,17 @@ extern "C" pa_operation *pa_stream_drain(pa_stream *stream, pa_stream_success_cb
         return nullptr;
     if (!callback || !guardInForce())
         return drain(stream, callback, userdata);
+    Drains &known = drains();
     std::uintptr_t number = 0;
     {
-        const std::lock_guard lock(drainsLock);
-        number = ++lastDrain;
-        drains.emplace(number, PendingDrain{stream, callback, userdata});
+        const std::lock_guard lock(known.lock);
+        number = ++known.last;
+        known.pending.emplace(number, PendingDrain{stream, callback, userdata});
     }
     pa_operation *operation = drain(stream, drainFinished, reinterpret_cast<void *>(number));
     if (!operation) {
-        const std::lock_guard lock(drainsLock);
-        drains.erase(number);
+        const std::lock_guard lock(known.lock);
+        known.pending.erase(number);
     }
     return operation;
 }
@@ -112,8 +124,9 @@ extern "C" int pa_stream_disconnect(pa_stream *stream)
     if (!disconnect)
         return notSupported;
     if (guardInForce()) {
-        const std::lock_guard lock(drainsLock);
-        std::erase_if(drains, [stream](const auto &entry) { return entry.second.stream == stream; });
+        Drains &known = drains();
+        const std::lock_guard lock(known.lock);
+        std::erase_if(known.pending, [stream](const auto &entry) { return entry.second.stream == stream; });
     }
     return disconnect(stream);
 }

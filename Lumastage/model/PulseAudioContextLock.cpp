@@ -85,22 +85,33 @@ const LibraryFunctions &library()
     return functions;
 }
 
-std::mutex loopsLock;
 // The threaded loop behind each loop interface handed out, and the loop of each context made on one. A freed
 // loop's entries go with it; a context's entry is replaced when a new context takes its address.
-std::unordered_map<pa_mainloop_api *, pa_threaded_mainloop *> loopOfApi;
-std::unordered_map<pa_context *, pa_threaded_mainloop *> loopOfContext;
+struct Loops {
+    std::mutex lock;
+    std::unordered_map<pa_mainloop_api *, pa_threaded_mainloop *> ofApi;
+    std::unordered_map<pa_context *, pa_threaded_mainloop *> ofContext;
+};
+
+// Never destroyed: the engine lets go of its connection from Qt Multimedia's own destructors, which run after
+// the program's.
+Loops &loops()
+{
+    static Loops *const loops = new Loops;
+    return *loops;
+}
 
 void noteContext(pa_context *context, pa_mainloop_api *api)
 {
     if (!context)
         return;
-    const std::lock_guard lock(loopsLock);
-    const auto loop = loopOfApi.find(api);
-    if (loop != loopOfApi.end())
-        loopOfContext[context] = loop->second;
+    Loops &known = loops();
+    const std::lock_guard lock(known.lock);
+    const auto loop = known.ofApi.find(api);
+    if (loop != known.ofApi.end())
+        known.ofContext[context] = loop->second;
     else
-        loopOfContext.erase(context);
+        known.ofContext.erase(context);
 }
 
 // Runs the call under the context's loop lock when the caller is outside that loop's thread.
@@ -109,9 +120,10 @@ template <typename Call> void underLoopLock(pa_context *context, Call call)
     const LibraryFunctions &functions = library();
     pa_threaded_mainloop *loop = nullptr;
     {
-        const std::lock_guard lock(loopsLock);
-        const auto found = loopOfContext.find(context);
-        if (found != loopOfContext.end())
+        Loops &known = loops();
+        const std::lock_guard lock(known.lock);
+        const auto found = known.ofContext.find(context);
+        if (found != known.ofContext.end())
             loop = found->second;
     }
     const bool lockLoop =
@@ -132,8 +144,9 @@ extern "C" pa_mainloop_api *pa_threaded_mainloop_get_api(pa_threaded_mainloop *l
         return nullptr;
     pa_mainloop_api *api = functions.getApi(loop);
     if (api) {
-        const std::lock_guard lock(loopsLock);
-        loopOfApi[api] = loop;
+        Loops &known = loops();
+        const std::lock_guard lock(known.lock);
+        known.ofApi[api] = loop;
     }
     return api;
 }
@@ -142,9 +155,10 @@ extern "C" void pa_threaded_mainloop_free(pa_threaded_mainloop *loop)
 {
     const LibraryFunctions &functions = library();
     {
-        const std::lock_guard lock(loopsLock);
-        std::erase_if(loopOfApi, [loop](const auto &entry) { return entry.second == loop; });
-        std::erase_if(loopOfContext, [loop](const auto &entry) { return entry.second == loop; });
+        Loops &known = loops();
+        const std::lock_guard lock(known.lock);
+        std::erase_if(known.ofApi, [loop](const auto &entry) { return entry.second == loop; });
+        std::erase_if(known.ofContext, [loop](const auto &entry) { return entry.second == loop; });
     }
     if (functions.freeLoop)
         functions.freeLoop(loop);

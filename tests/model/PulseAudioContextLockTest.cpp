@@ -2,8 +2,15 @@
 // session's sound server.
 #include "support/PulseAudioClient.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +22,61 @@ const void *objectOf(const void *address)
 
 void inThisExecutable() {}
 
+// A connection that, like Qt's engine, is let go of from the shared libraries' destructors, after the
+// program's own.
+PulseAudioClient *clientAtExit = nullptr;
+
+// Whether a disconnect waits for the loop's lock: another thread holds it until the disconnect has returned,
+// or gives up after a while, so that a disconnect made without the lock comes back while it is still held.
+__attribute__((destructor)) void letGoOfTheClientAtExit()
+{
+    if (!clientAtExit)
+        return;
+    std::atomic<bool> held{false};
+    std::atomic<bool> returned{false};
+    bool returnedWhileHeld = false;
+    std::thread holder([&] {
+        const PulseAudioClient::Lock lock(clientAtExit->loop());
+        held = true;
+        for (int waited = 0; waited < 1000 && !returned; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        returnedWhileHeld = returned;
+    });
+    while (!held)
+        std::this_thread::yield();
+    pa_context_disconnect(clientAtExit->context());
+    returned = true;
+    holder.join();
+    clientAtExit->releaseAsQtSixFourDoes();
+    std::fputs(returnedWhileHeld ? "disconnected without the lock\n" : "disconnected under the lock\n",
+               stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
+
+// Run by the next test in a process of its own.
+TEST(PulseAudioContextLockTest, DISABLED_ConnectionLetGoOfAtExit)
+{
+    clientAtExit = new PulseAudioClient;
+    ASSERT_TRUE(clientAtExit->connected()) << "sound server of the test session missing";
+}
+
+// Qt's engine lets go of its connection after the program's own destructors have run: the lock must still be
+// taken then.
+TEST(PulseAudioContextLockTest, TheLockHoldsWhenTheEngineLetsGoAtExit)
+{
+    QProcess child;
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=PulseAudioContextLockTest.DISABLED_ConnectionLetGoOfAtExit")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("disconnected under the lock"))) << output.toStdString();
+}
 
 // Where the sound library looks them up: in the program, ahead of its own.
 TEST(PulseAudioContextLockTest, TheLockingFunctionsAreThoseOfTheExecutable)
