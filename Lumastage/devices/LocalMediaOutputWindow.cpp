@@ -1,8 +1,5 @@
 #include "LocalMediaOutputWindow.h"
 
-#include "PulseAudioDrainGuard.h"
-#include "PulseAudioReconnectGuard.h"
-#include "PulseAudioSinkWriteGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
@@ -72,9 +69,6 @@ protected:
 LocalMediaOutputWindow::LocalMediaOutputWindow(const QUuid &deviceID, QObject *parent)
     : QObject(parent), m_deviceID(deviceID)
 {
-    linkPulseAudioDrainGuard();
-    linkPulseAudioSinkWriteGuard();
-    linkPulseAudioReconnectGuard();
 }
 
 LocalMediaOutputWindow::~LocalMediaOutputWindow()

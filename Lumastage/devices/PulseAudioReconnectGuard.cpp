@@ -1,9 +1,6 @@
 #include "PulseAudioReconnectGuard.h"
 
-#include "model/Log.h"
-
-#include <QString>
-#include <dlfcn.h>
+#include "model/PulseAudioLibrary.h"
 
 // The sound library's own declarations (pulse/context.h, pulse/thread-mainloop.h); its headers are not
 // needed for these two.
@@ -22,21 +19,6 @@ using State = int (*)(const pa_context *);
 // pa_context_state_t's PA_CONTEXT_FAILED.
 constexpr int contextFailed = 5;
 
-template <typename Function> Function libraryFunction(const char *name)
-{
-    void *function = dlsym(RTLD_NEXT, name);
-    if (!function) {
-        // Bound ahead of a sound library that was loaded with local symbols only: it is asked by name.
-        if (void *library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD)) {
-            function = dlsym(library, name);
-            dlclose(library);
-        }
-    }
-    if (!function)
-        logLine(QStringLiteral("Geluid: %1 niet gevonden in de geluidsbibliotheek").arg(QLatin1String(name)));
-    return reinterpret_cast<Function>(function);
-}
-
 // Set by a connection that failed at once, for the wait that the same thread makes next, under the same
 // lock: the outcome it waits for is already there.
 thread_local bool connectionAlreadyFailed = false;
@@ -45,8 +27,8 @@ thread_local bool connectionAlreadyFailed = false;
 
 extern "C" int pa_context_connect(pa_context *context, const char *server, int flags, const pa_spawn_api *api)
 {
-    static const auto connect = libraryFunction<Connect>("pa_context_connect");
-    static const auto state = libraryFunction<State>("pa_context_get_state");
+    static const auto connect = pulseAudioLibraryFunction<Connect>("pa_context_connect");
+    static const auto state = pulseAudioLibraryFunction<State>("pa_context_get_state");
     if (!connect)
         return -1;
     const int result = connect(context, server, flags, api);
@@ -58,7 +40,7 @@ extern "C" int pa_context_connect(pa_context *context, const char *server, int f
 
 extern "C" void pa_threaded_mainloop_wait(pa_threaded_mainloop *mainloop)
 {
-    static const auto wait = libraryFunction<Wait>("pa_threaded_mainloop_wait");
+    static const auto wait = pulseAudioLibraryFunction<Wait>("pa_threaded_mainloop_wait");
     if (connectionAlreadyFailed) {
         connectionAlreadyFailed = false;
         return;
@@ -66,5 +48,3 @@ extern "C" void pa_threaded_mainloop_wait(pa_threaded_mainloop *mainloop)
     if (wait)
         wait(mainloop);
 }
-
-void linkPulseAudioReconnectGuard() {}

@@ -11,6 +11,4 @@
 // which the engine tries again 3 s later.
 //
 // No Qt release mends this yet (read up to 6.8.2): the guard is in force on every version.
-//
-// Does nothing but link the guard into the program: the local output window calls it.
-void linkPulseAudioReconnectGuard();
+// The build links it in and exports both by name (devices/CMakeLists.txt).

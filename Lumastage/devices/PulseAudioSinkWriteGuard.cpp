@@ -1,13 +1,12 @@
 #include "PulseAudioSinkWriteGuard.h"
 
-#include "model/Log.h"
+#include "model/PulseAudioLibrary.h"
 
 #include <QString>
 #include <QVersionNumber>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
-#include <dlfcn.h>
 #include <vector>
 
 // The sound library's own declarations (pulse/stream.h); its headers are not needed for these two.
@@ -24,21 +23,6 @@ using Write = int (*)(pa_stream *, const void *, size_t, pa_free_cb_t, int64_t, 
 // A write that no stream takes: large enough for any block that Qt's sink hands on in one go, and no larger,
 // whatever it asks for.
 constexpr size_t droppedWriteMax = 256 * 1024;
-
-template <typename Function> Function libraryFunction(const char *name)
-{
-    void *function = dlsym(RTLD_NEXT, name);
-    if (!function) {
-        // Bound ahead of a sound library that was loaded with local symbols only: it is asked by name.
-        if (void *library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD)) {
-            function = dlsym(library, name);
-            dlclose(library);
-        }
-    }
-    if (!function)
-        logLine(QStringLiteral("Geluid: %1 niet gevonden in de geluidsbibliotheek").arg(QLatin1String(name)));
-    return reinterpret_cast<Function>(function);
-}
 
 bool qtReleasesTheLockItself()
 {
@@ -58,7 +42,7 @@ std::vector<char> &droppedWrite()
 
 extern "C" int pa_stream_begin_write(pa_stream *stream, void **data, size_t *nbytes)
 {
-    static const auto beginWrite = libraryFunction<BeginWrite>("pa_stream_begin_write");
+    static const auto beginWrite = pulseAudioLibraryFunction<BeginWrite>("pa_stream_begin_write");
     if (!beginWrite)
         return -1;
     const int result = beginWrite(stream, data, nbytes);
@@ -78,7 +62,7 @@ extern "C" int pa_stream_begin_write(pa_stream *stream, void **data, size_t *nby
 extern "C" int pa_stream_write(pa_stream *stream, const void *data, size_t nbytes, pa_free_cb_t freeData,
                                int64_t offset, int seek)
 {
-    static const auto write = libraryFunction<Write>("pa_stream_write");
+    static const auto write = pulseAudioLibraryFunction<Write>("pa_stream_write");
     if (!qtReleasesTheLockItself() && data && data == droppedWrite().data())
         return 0;
     if (!write)
@@ -87,5 +71,3 @@ extern "C" int pa_stream_write(pa_stream *stream, const void *data, size_t nbyte
     // A failed write would keep the lock just the same: what did not reach the stream is dropped.
     return result < 0 && !qtReleasesTheLockItself() ? 0 : result;
 }
-
-void linkPulseAudioSinkWriteGuard() {}

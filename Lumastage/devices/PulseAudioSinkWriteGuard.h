@@ -13,6 +13,4 @@
 // Qt 6.8.2's sink lets go of the lock on both failures (Qt's change logs name no fix; versions between 6.4.2
 // and 6.8.2 were not read): from that version on both functions pass straight through. The file goes when
 // the project's Qt floor reaches 6.8.2.
-//
-// Does nothing but link the guard into the program: the local output window calls it.
-void linkPulseAudioSinkWriteGuard();
+// The build links it in and exports both by name (devices/CMakeLists.txt).

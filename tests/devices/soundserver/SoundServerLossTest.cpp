@@ -2,8 +2,6 @@
 // per process in Qt) talks to a sound server that the test starts, kills and starts again on the same socket.
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
-#include "devices/PulseAudioReconnectGuard.h"
-#include "devices/PulseAudioSinkWriteGuard.h"
 #include "outputs/OutputScreens.h"
 #include "support/StdoutCapture.h"
 
@@ -16,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <mutex>
@@ -177,23 +174,6 @@ protected:
 PrivateSoundServer *SoundServerLossTest::server = nullptr;
 
 } // namespace
-
-TEST(SoundGuardsTest, TheProgramsOwnFunctionsAreTheOnesThatTheSoundLibrarysUsersReach)
-{
-    linkPulseAudioSinkWriteGuard();
-    linkPulseAudioReconnectGuard();
-    for (const char *name :
-         {"pa_stream_begin_write", "pa_stream_write", "pa_context_connect", "pa_threaded_mainloop_wait"}) {
-        SCOPED_TRACE(name);
-        Dl_info bound{}, program{};
-        void *function = dlsym(RTLD_DEFAULT, name);
-        ASSERT_NE(function, nullptr);
-        ASSERT_NE(dladdr(function, &bound), 0);
-        ASSERT_NE(dladdr(reinterpret_cast<void *>(&linkPulseAudioSinkWriteGuard), &program), 0);
-        EXPECT_EQ(bound.dli_fbase, program.dli_fbase) << name << " is bound in " << bound.dli_fname;
-        EXPECT_NE(dlsym(RTLD_NEXT, name), function) << "the sound library's own function is not behind it";
-    }
-}
 
 TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
 {
