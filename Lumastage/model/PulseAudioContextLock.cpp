@@ -48,23 +48,17 @@ const LibraryFunctions &library()
 {
     static const LibraryFunctions functions = [] {
         LibraryFunctions found;
-        found.getApi = reinterpret_cast<decltype(found.getApi)>(
-            pulseAudioLibraryFunction("pa_threaded_mainloop_get_api"));
-        found.freeLoop = reinterpret_cast<decltype(found.freeLoop)>(
-            pulseAudioLibraryFunction("pa_threaded_mainloop_free"));
-        found.lock =
-            reinterpret_cast<decltype(found.lock)>(pulseAudioLibraryFunction("pa_threaded_mainloop_lock"));
-        found.unlock = reinterpret_cast<decltype(found.unlock)>(
-            pulseAudioLibraryFunction("pa_threaded_mainloop_unlock"));
-        found.inThread = reinterpret_cast<decltype(found.inThread)>(
-            pulseAudioLibraryFunction("pa_threaded_mainloop_in_thread"));
-        found.newContext =
-            reinterpret_cast<decltype(found.newContext)>(pulseAudioLibraryFunction("pa_context_new"));
-        found.newContextWithProplist = reinterpret_cast<decltype(found.newContextWithProplist)>(
-            pulseAudioLibraryFunction("pa_context_new_with_proplist"));
-        found.disconnect =
-            reinterpret_cast<decltype(found.disconnect)>(pulseAudioLibraryFunction("pa_context_disconnect"));
-        found.unref = reinterpret_cast<decltype(found.unref)>(pulseAudioLibraryFunction("pa_context_unref"));
+        found.getApi = pulseAudioLibraryFunction<decltype(found.getApi)>("pa_threaded_mainloop_get_api");
+        found.freeLoop = pulseAudioLibraryFunction<decltype(found.freeLoop)>("pa_threaded_mainloop_free");
+        found.lock = pulseAudioLibraryFunction<decltype(found.lock)>("pa_threaded_mainloop_lock");
+        found.unlock = pulseAudioLibraryFunction<decltype(found.unlock)>("pa_threaded_mainloop_unlock");
+        found.inThread =
+            pulseAudioLibraryFunction<decltype(found.inThread)>("pa_threaded_mainloop_in_thread");
+        found.newContext = pulseAudioLibraryFunction<decltype(found.newContext)>("pa_context_new");
+        found.newContextWithProplist =
+            pulseAudioLibraryFunction<decltype(found.newContextWithProplist)>("pa_context_new_with_proplist");
+        found.disconnect = pulseAudioLibraryFunction<decltype(found.disconnect)>("pa_context_disconnect");
+        found.unref = pulseAudioLibraryFunction<decltype(found.unref)>("pa_context_unref");
         return found;
     }();
     return functions;

@@ -181,15 +181,7 @@ TEST_F(AppDelegateTest, TextsFollowTheInterfaceLanguage)
 TEST_F(AppDelegateTest, AShowReadDuringTheQuestionWaitsForTheAnswer)
 {
     QTemporaryDir folder;
-    ShowFile imported;
-    imported.showName = QStringLiteral("Imported");
-    imported.createdAt = imported.modifiedAt = QDateTime::currentDateTimeUtc();
-    const QString file = folder.filePath(QStringLiteral("imported.brevantor"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(imported.toJson());
-    }
+    const QString file = writeImportableShow(folder);
     using Reply = AppDelegate::TerminateReply;
     struct Case {
         const char *what;

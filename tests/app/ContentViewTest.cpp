@@ -27,18 +27,7 @@
 class ContentViewTest : public ShellFixture {
 protected:
     // A show file named Imported, in a folder of the test's own.
-    QString importableShow()
-    {
-        EXPECT_TRUE(scratch.isValid());
-        ShowFile show;
-        show.showName = QStringLiteral("Imported");
-        show.createdAt = show.modifiedAt = QDateTime::currentDateTimeUtc();
-        const QString file = scratch.filePath(QStringLiteral("imported.brevantor"));
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(show.toJson());
-        return file;
-    }
+    QString importableShow() { return writeImportableShow(scratch); }
 
     QTemporaryDir scratch;
 };

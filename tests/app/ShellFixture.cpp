@@ -1,8 +1,11 @@
 #include "ShellFixture.h"
 
 #include "app/WelcomeView.h"
+#include "model/ShowFile.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -10,6 +13,19 @@
 void ShellFixture::emitNewProject(ContentView &view)
 {
     view.welcomeView()->newProjectCard()->click();
+}
+
+QString ShellFixture::writeImportableShow(const QTemporaryDir &folder)
+{
+    EXPECT_TRUE(folder.isValid());
+    ShowFile show;
+    show.showName = QStringLiteral("Imported");
+    show.createdAt = show.modifiedAt = QDateTime::currentDateTimeUtc();
+    const QString file = folder.filePath(QStringLiteral("imported.brevantor"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(show.toJson());
+    return file;
 }
 
 void ShellFixture::importThroughThePanel(const QString &file, const std::function<void()> &import)

@@ -10,6 +10,7 @@
 #include "support/TempSettings.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -76,6 +77,8 @@ protected:
     }
 
     static void emitNewProject(ContentView &view);
+    // Writes a show file named Imported into folder; returns its path.
+    static QString writeImportableShow(const QTemporaryDir &folder);
     // Imports file through the menu command (or the given import call), choosing it in the open panel as the
     // operator would; returns once the panel has closed and the file is being read.
     static void importThroughThePanel(const QString &file, const std::function<void()> &import = {});
