@@ -79,7 +79,7 @@ std::size_t pendingPulseAudioDrains()
 extern "C" pa_operation *pa_stream_drain(pa_stream *stream, pa_stream_success_cb_t callback, void *userdata)
 {
     using Drain = pa_operation *(*)(pa_stream *, pa_stream_success_cb_t, void *);
-    static const auto drain = reinterpret_cast<Drain>(pulseAudioLibraryFunction("pa_stream_drain"));
+    static const auto drain = pulseAudioLibraryFunction<Drain>("pa_stream_drain");
     if (!drain)
         return nullptr;
     if (!callback || !guardInForce())
@@ -102,8 +102,7 @@ extern "C" pa_operation *pa_stream_drain(pa_stream *stream, pa_stream_success_cb
 extern "C" int pa_stream_disconnect(pa_stream *stream)
 {
     using Disconnect = int (*)(pa_stream *);
-    static const auto disconnect =
-        reinterpret_cast<Disconnect>(pulseAudioLibraryFunction("pa_stream_disconnect"));
+    static const auto disconnect = pulseAudioLibraryFunction<Disconnect>("pa_stream_disconnect");
     // The sound library's "not supported".
     constexpr int notSupported = -19;
     if (!disconnect)
