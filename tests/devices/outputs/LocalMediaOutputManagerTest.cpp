@@ -836,11 +836,13 @@ TEST_F(LocalMediaOutputManagerTest, TheFirstFileOnANewWindowStartsWithItsSoundIn
         const double middle = soundAfterPicture[1];
         EXPECT_LT(middle, 0.04) << "the first beep began " << middle * 1000 << " ms after its picture";
         EXPECT_GT(middle, -0.04) << "the first beep began " << -middle * 1000 << " ms before its picture";
-        // Qt 6.4's FFmpeg backend drops the first block of sound now and then when its sound thread is slow to
-        // take the pause that shows the first picture (one start in six to eight on a loaded machine): the
-        // beep then sounds a block short. A start that always loses sound fails here.
-        EXPECT_GT(firstBeepLength.back(), beepSeconds - 0.01)
-            << "the first beep was cut short in every start: " << firstBeepLength.back() * 1000 << " ms";
+        // Qt 6.4's FFmpeg backend drops the first decoded block of sound (about 21 ms) when its sound thread
+        // takes the pause that shows the first picture after a block is ready, which with a small, quickly
+        // decoded picture can be every start: the beep then sounds one block short. More than that block
+        // lost fails here.
+        const double oneBlockSeconds = 0.025;
+        EXPECT_GT(firstBeepLength.front(), beepSeconds - oneBlockSeconds - 0.01)
+            << "the first beep lost more than its first block: " << firstBeepLength.front() * 1000 << " ms";
     }
 }
 
