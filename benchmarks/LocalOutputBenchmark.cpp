@@ -171,7 +171,7 @@ int runPlayer(int argc, char **argv)
             pagesToFirstPicture = -1;
             if (LocalMediaOutputWindow *output = manager.output(device.id)) {
                 firstPicture = QObject::connect(
-                    output->player()->videoSink(), &QVideoSink::videoFrameChanged, &app,
+                    output->playerSink(), &QVideoSink::videoFrameChanged, &app,
                     [&pagesToFirstPicture, pagesAtGo] {
                         qint64 none = -1;
                         pagesToFirstPicture.compare_exchange_strong(none, pagesFirstWritten() - pagesAtGo);
@@ -362,7 +362,7 @@ struct RunResult {
     int frames = 0;   // distinct frames of the new clip seen
     double black = 0; // s of black on the screen after GO, before the new clip's first frame
     int blackGrabs = 0;
-    double frameZero = NAN; // s from GO to the new clip's frame 0, when it was seen
+    double frameZero = NAN;      // s from GO to the new clip's frame 0, when it was seen
     double frameZeroStood = NAN; // s from frame 0 to frame 1 on the screen
     double firstBeep = NAN;      // s, the first step's sound after its frame, less the later steps' median
 };

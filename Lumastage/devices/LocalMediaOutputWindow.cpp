@@ -3,26 +3,19 @@
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QAudioSink>
+#include <QCoreApplication>
 #include <QEvent>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
+#include <QLayoutItem>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
 #include <QWindow>
-#include <algorithm>
-#include <cstring>
-#include <limits>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -47,22 +40,6 @@ void paintBlack(QWidget *widget)
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
-
-// An endless run of zero bytes, for a sound stream of silence.
-class SilenceSource : public QIODevice {
-public:
-    explicit SilenceSource(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        std::memset(data, 0, size_t(maxSize));
-        return maxSize;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-};
 
 } // namespace
 
@@ -110,29 +87,35 @@ void LocalMediaOutputWindow::createWindow(QScreen *screen)
 
     m_window = std::move(window);
     m_playerView = view;
-    // The player and its outputs are made with the window, not at the first GO, which would otherwise wait
-    // for them.
-    ensurePlayer();
-    m_colours->setTarget(m_playerView->videoSink());
 
-    if (!m_mediaDevices) {
-        m_mediaDevices = new QMediaDevices(this);
-        // A new default output, or the chosen one coming back, moves the sound there; the player keeps going.
-        QObject::connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this, [this] {
-            if (m_window)
-                routeAudio(false);
-        });
-        // Qt's PulseAudio backend takes a new default output in without that signal: it is looked at here.
-        m_outputWatch = new QTimer(this);
-        m_outputWatch->setInterval(500);
-        QObject::connect(m_outputWatch, &QTimer::timeout, this, [this] {
-            if (m_window)
-                routeAudio(false);
-        });
-    }
-    m_outputWatch->start();
-    routeAudio(false);
-    startWarmUp();
+    // The players and their sound are made with the window, not at the first GO, which would otherwise wait
+    // for them. Their warm-up draws into the view (unseen: its pictures are black), the first file once it
+    // starts.
+    m_colours = new TrueColourVideoSink;
+    m_colours->setTargetForNextFile(m_playerView->videoSink());
+    m_warmUpColours = new TrueColourVideoSink;
+    m_warmUpColours->setTarget(m_playerView->videoSink());
+    m_player = new LocalMediaOutputPlayer(m_colours, m_warmUpColours);
+    QObject::connect(
+        m_player, &LocalMediaOutputPlayer::firstPicture, this,
+        [this](quint64 playCount, int shownForMs) { startClockOnceShown(playCount, shownForMs, 0); });
+    QObject::connect(m_player, &LocalMediaOutputPlayer::noPicture, this, [this](quint64 playCount) {
+        if (m_clockAwaited != playCount)
+            return;
+        // Nothing of this file reaches the view: left as it was, the view would show the earlier file's
+        // last picture all through this one.
+        m_clockAwaited = 0;
+        clearView();
+    });
+    QObject::connect(m_player, &LocalMediaOutputPlayer::failed, this, &LocalMediaOutputWindow::handleFailure);
+    QObject::connect(m_player, &LocalMediaOutputPlayer::warmUpEnded, this, [this] { m_warmingUp = false; });
+    m_warmingUp = true;
+    // Once everything is connected: its reports may come at once.
+    m_player->start(m_audioOutputDeviceID);
+    // The players let go of themselves on their thread; at the program's end they are waited for, so that
+    // none is still at it while Qt Multimedia lets go of its own.
+    static std::once_flag waitAtTheEnd;
+    std::call_once(waitAtTheEnd, [] { qAddPostRoutine(&LocalMediaOutputPlayer::waitForAllToEnd); });
 }
 
 bool LocalMediaOutputWindow::eventFilter(QObject *watched, QEvent *event)
@@ -157,78 +140,45 @@ bool LocalMediaOutputWindow::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void LocalMediaOutputWindow::startWarmUp()
+template <typename Call> void LocalMediaOutputWindow::send(Call call)
 {
-    // A player of its own: a GO that took over a player still busy with the clip waited seconds for it to let
-    // go on a loaded machine. A GO, stop or freeze that comes first pauses this one (see pauseWarmUp); it is
-    // let go of once it has ended, when the next file's clock starts, or at the close.
-    auto *warmUp = new QObject(this);
-    auto *player = new QMediaPlayer(warmUp);
-    m_warmUpPlayer = player;
-    m_warmUpColours = new TrueColourVideoSink(warmUp);
-    // Its black pictures go to the view, so that the view's own drawing is set up as well: on the black
-    // window they do not show.
-    m_warmUpColours->setTarget(m_playerView->videoSink());
-    player->setVideoSink(m_warmUpColours->input());
-    const QAudioDevice device = chosenAudioOutput(false);
-    if (!device.isNull() && !m_soundServerLost) {
-        auto *audio = new QAudioOutput(device, warmUp);
-        audio->setMuted(true);
-        player->setAudioOutput(audio);
-    }
-    m_warmUp = warmUp;
-    const auto finish = [this, warmUp] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, warmUp] {
-                if (m_warmUp == warmUp)
-                    endWarmUp();
-            },
-            Qt::QueuedConnection);
-    };
-    // Done with or unplayable: either way it has done what it could. Let go of outside the backend's report.
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, warmUp,
-                     [finish](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-                             finish();
-                     });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, warmUp, finish);
-    player->setSource(QUrl(QStringLiteral("qrc:/localoutput/LocalMediaOutputWarmUp.mp4")));
-    player->play();
+    if (m_player)
+        QMetaObject::invokeMethod(m_player, call, Qt::QueuedConnection);
 }
 
 void LocalMediaOutputWindow::pauseWarmUp()
 {
-    if (!m_warmUp)
+    if (!m_warmingUp)
         return;
     m_warmUpColours->setTarget(nullptr);
-    // Paused, the clip no longer takes the processor from the file: its video thread only hands on pictures
-    // that go nowhere, so the pause waits for nothing. A clip that has ended stays as it is (a pause would
-    // start it again from its start).
-    if (m_warmUpPlayer->playbackState() == QMediaPlayer::PlayingState)
-        m_warmUpPlayer->pause();
+    send([player = m_player] { player->pauseWarmUp(); });
 }
 
-void LocalMediaOutputWindow::endWarmUp()
+LocalMediaOutputPlayer::State LocalMediaOutputWindow::playerState() const
 {
-    pauseWarmUp();
-    delete m_warmUp;
-    m_warmUp = nullptr;
-    m_warmUpPlayer = nullptr;
-    m_warmUpColours = nullptr;
+    return m_player ? m_player->state() : LocalMediaOutputPlayer::State();
+}
+
+QVideoSink *LocalMediaOutputWindow::playerSink() const
+{
+    return m_colours ? m_colours->input() : nullptr;
+}
+
+QByteArray LocalMediaOutputWindow::silenceDevice() const
+{
+    return playerState().silenceDevice;
 }
 
 void LocalMediaOutputWindow::setAudioOutputDevice(const QString &audioOutputDeviceID)
 {
     m_audioOutputDeviceID = audioOutputDeviceID;
-    routeAudio(false);
+    send([player = m_player, audioOutputDeviceID] { player->setAudioOutputDevice(audioOutputDeviceID); });
 }
 
 void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scaling,
                                   const QString &audioOutputDeviceID)
 {
-    ++m_playCount;
-    ensurePlayer();
+    const quint64 playCount = ++m_playCount;
     pauseWarmUp();
     if (m_playerView) {
         m_playerView->setAspectRatioMode(aspectRatioMode(scaling));
@@ -236,56 +186,22 @@ void LocalMediaOutputWindow::play(const QUrl &url, bool loop, ScalingMode scalin
     }
 
     removeObservers();
-    // Bound to this file: the end of a file that was replaced in the meantime is not this file's end.
-    const QPointer<LocalMediaOutputWindow> self(this);
-    auto atEnd = [self, url, loop](QMediaPlayer::MediaStatus status) {
-        if (self && status == QMediaPlayer::EndOfMedia)
-            self->handleEnd(url, loop);
+    // Bound to this file: the end of a file that was replaced in the meantime is not this file's end. A
+    // looping file is started again by its player, on the player's thread.
+    auto atEnd = [this, playCount, loop](quint64 ended) {
+        if (ended == playCount && !loop)
+            m_isPlaying = false;
     };
-    (loop ? m_loopObserver : m_endObserver) =
-        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this, atEnd);
+    if (m_player)
+        (loop ? m_loopObserver : m_endObserver) =
+            QObject::connect(m_player, &LocalMediaOutputPlayer::fileEnded, this, atEnd);
 
-    // Set before the player gets the file: some backends report a file they cannot open from inside
-    // setSource.
     m_isPlaying = true;
     m_currentMediaPath = url.toLocalFile();
     m_audioOutputDeviceID = audioOutputDeviceID;
-    m_fileLostItsSound = false;
-    routeAudio(true);
-    // The player takes the file it already has as no change and restarts it in place, which after the
-    // file's end can leave it on its first picture without sound. Letting go of the file first makes the
-    // same file start as any other does.
-    if (m_player->source() == url)
-        m_player->setSource(QUrl());
-    m_player->setSource(url);
-    startFile();
-}
-
-void LocalMediaOutputWindow::startFile()
-{
-    // The player's clock ran from play() on while the first picture was still being decoded, and the
-    // pictures that it had run past then came all at once: the view drew only the last of them, so the first
-    // picture seen was the second, third or fourth one, with the sound already running. Paused, the player
-    // decodes and sends the first picture alone; the clock and the sound start as that picture reaches the
-    // view. Which file has a picture is known once the FFmpeg backend has the file.
-    if (!m_player->hasVideo()) {
-        // Nothing of this file reaches the view: left as it was, the view would show the earlier file's
-        // last picture all through this one.
-        clearView();
-        m_player->play();
-        // No first picture will let go of a warm-up that this GO paused. Once the sound runs on its own
-        // threads, the wait for the warm-up's threads holds nothing up.
-        endWarmUp();
-        return;
-    }
-    m_clockAwaited = m_playCount;
-    m_awaitedPicture = m_playCount;
-    m_player->pause();
-    // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
-    // then runs as it can, its sound at least.
-    QTimer::singleShot(firstPictureBoundMs, this, [this, playCount = m_playCount] {
-        if (m_awaitedPicture == playCount)
-            startClock(playCount, 0);
+    m_clockAwaited = playCount;
+    send([player = m_player, playCount, url, loop, audioOutputDeviceID] {
+        player->play(playCount, url, loop, audioOutputDeviceID);
     });
 }
 
@@ -298,7 +214,7 @@ void LocalMediaOutputWindow::startClockOnceShown(quint64 playCount, int shownFor
     // within the bound does not keep the file waiting.
     const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
     constexpr int pollMs = 5;
-    if (handle && !handle->isExposed() && waitedMs < firstPictureBoundMs) {
+    if (handle && !handle->isExposed() && waitedMs < windowShownBoundMs) {
         QTimer::singleShot(pollMs, Qt::PreciseTimer, this, [this, playCount, shownForMs, waitedMs] {
             startClockOnceShown(playCount, shownForMs, waitedMs + pollMs);
         });
@@ -312,17 +228,14 @@ void LocalMediaOutputWindow::startClock(quint64 playCount, int shownForMs)
     if (!m_player || m_clockAwaited != playCount)
         return;
     m_clockAwaited = 0;
-    m_awaitedPicture = 0;
-    // A warm-up that the GO paused is let go of now, while the first picture stands anyway: letting go of a
-    // player waits for its threads, which would hold a moving picture up.
-    endWarmUp();
     // The clock starts with the first picture on the view, and the sound with it. Held back until the picture
     // had stood for its time, the clock started the sound a picture late. The player sends the second
     // picture, decoded while it was paused, the moment its clock starts (and each later one at its time):
-    // that one waits for the first picture's time to pass.
+    // that one waits for the first picture's time to pass. The warm-up goes with the clock's start.
     if (shownForMs > 0)
         m_colours->holdNextFrameFor(shownForMs);
-    m_player->play();
+    m_warmingUp = false;
+    send([player = m_player, playCount] { player->startClock(playCount); });
 }
 
 void LocalMediaOutputWindow::releaseFile()
@@ -330,12 +243,6 @@ void LocalMediaOutputWindow::releaseFile()
     pauseWarmUp();
     removeObservers();
     m_clockAwaited = 0;
-    m_awaitedPicture = 0;
-    m_fileLostItsSound = false;
-    if (m_player) {
-        m_player->stop();
-        m_player->setSource(QUrl());
-    }
     m_isPlaying = false;
     m_currentMediaPath.reset();
 }
@@ -344,6 +251,7 @@ void LocalMediaOutputWindow::stop()
 {
     releaseFile();
     clearView();
+    send([player = m_player] { player->stop(); });
 }
 
 void LocalMediaOutputWindow::clearView()
@@ -356,10 +264,11 @@ void LocalMediaOutputWindow::clearView()
     auto *fresh = new QVideoWidget(m_window.get());
     paintBlack(fresh);
     fresh->setAspectRatioMode(m_playerView->aspectRatioMode());
-    m_window->layout()->replaceWidget(m_playerView, fresh);
-    // No frame goes to the old view once it is let go of.
+    delete m_window->layout()->replaceWidget(m_playerView, fresh);
+    // No frame goes to the old view once it is let go of, and none of the earlier file, which the player may
+    // still be letting go of on its thread, to the new one.
     if (m_colours)
-        m_colours->setTarget(fresh->videoSink());
+        m_colours->setTargetForNextFile(fresh->videoSink());
     m_playerView->hide();
     m_playerView->deleteLater();
     m_playerView = fresh;
@@ -368,19 +277,19 @@ void LocalMediaOutputWindow::clearView()
 
 void LocalMediaOutputWindow::close()
 {
-    // The sound is routed no more once the window closes.
-    if (m_outputWatch)
-        m_outputWatch->stop();
     releaseFile();
-    // The players go before the view that they draw into.
-    endWarmUp();
-    delete m_player;
-    m_player = nullptr;
-    delete m_colours;
-    m_colours = nullptr;
-    delete m_audioOutput;
-    m_audioOutput = nullptr;
-    closeSilence();
+    if (m_player) {
+        // Nothing reaches the view from here on; the players let go of everything on their thread, then of
+        // the colour sinks.
+        m_colours->setTarget(nullptr);
+        m_warmUpColours->setTarget(nullptr);
+        QObject::disconnect(m_player, nullptr, this, nullptr);
+        send([player = m_player] { player->shutDown(); });
+        m_player = nullptr;
+        m_colours = nullptr;
+        m_warmUpColours = nullptr;
+    }
+    m_warmingUp = false;
     if (m_window)
         m_window->close();
     m_playerView = nullptr;
@@ -405,183 +314,16 @@ void LocalMediaOutputWindow::freeze()
     removeObservers();
     // A file still waiting for its first picture stays paused on it.
     m_clockAwaited = 0;
-    m_awaitedPicture = 0;
-    if (m_player)
-        m_player->pause();
     m_isPlaying = false;
+    send([player = m_player] { player->freeze(); });
 }
 
-void LocalMediaOutputWindow::ensurePlayer()
+void LocalMediaOutputWindow::handleFailure(quint64 playCount, const QString &reason)
 {
-    if (m_player)
-        return;
-    m_player = new QMediaPlayer(this);
-    m_colours = new TrueColourVideoSink(this);
-    m_player->setVideoSink(m_colours->input());
-    // On the player's thread, once the picture has gone on to the view (the sink's own connection comes
-    // first). A play count read here belongs to the file that sent the picture: the player ends an earlier
-    // file's decoding threads when it is given the next file, before that file's count is set.
-    QObject::connect(
-        m_colours->input(), &QVideoSink::videoFrameChanged, this,
-        [this](const QVideoFrame &frame) {
-            quint64 awaited = m_awaitedPicture;
-            if (awaited == 0 || !frame.isValid() || !m_awaitedPicture.compare_exchange_strong(awaited, 0))
-                return;
-            // A picture's time is its frame rate's; an odd one is held no longer than a 10 fps picture.
-            const int shownForMs =
-                int(std::clamp<qint64>((frame.endTime() - frame.startTime()) / 1000, 0, 100));
-            QMetaObject::invokeMethod(
-                this, [this, awaited, shownForMs] { startClockOnceShown(awaited, shownForMs, 0); },
-                Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
-    // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
-    // the window reacts in a task of its own, and only if the failing file is still the current one.
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
-                     [this](QMediaPlayer::Error error, const QString &text) {
-                         if (error != QMediaPlayer::NoError)
-                             handleFailure(text);
-                     });
-    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-                     [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::InvalidMedia)
-                             handleFailure(m_player->errorString());
-                     });
-}
-
-QAudioDevice LocalMediaOutputWindow::chosenAudioOutput(bool report) const
-{
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (outputs.isEmpty())
-        return {};
-    if (!m_audioOutputDeviceID.isEmpty()) {
-        for (const QAudioDevice &output : outputs) {
-            if (QString::fromUtf8(output.id()) == m_audioOutputDeviceID)
-                return output;
-        }
-        if (report)
-            logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") + m_audioOutputDeviceID +
-                    QStringLiteral(" \u2014 standaard audio-uitgang gebruikt"));
-    }
-    return QMediaDevices::defaultAudioOutput();
-}
-
-void LocalMediaOutputWindow::routeAudio(bool report)
-{
-    const QAudioDevice chosen = chosenAudioOutput(report);
-    // A silence that the sound server's loss stopped is opened again at every look, and is how its return
-    // is noticed.
-    if (m_window && (!m_silence || m_silenceDeviceID != chosen.id() || m_soundServerLost)) {
-        closeSilence();
-        if (!chosen.isNull())
-            openSilence(chosen);
-        else
-            m_soundServerLost = false;
-    }
-    if (!m_player)
-        return;
-    // Without any output device, or while the sound server is away, the FFmpeg backend crashes on the first
-    // audio buffer: play the picture alone.
-    if (chosen.isNull() || m_soundServerLost || m_fileLostItsSound) {
-        m_fileLostItsSound = m_fileLostItsSound || (m_soundServerLost && m_isPlaying);
-        m_player->setAudioOutput(nullptr);
-        return;
-    }
-    if (!m_audioOutput)
-        m_audioOutput = new QAudioOutput(this);
-    if (m_audioOutput->device() != chosen)
-        m_audioOutput->setDevice(chosen);
-    if (m_player->audioOutput() != m_audioOutput)
-        m_player->setAudioOutput(m_audioOutput);
-}
-
-void LocalMediaOutputWindow::openSilence(const QAudioDevice &device)
-{
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        format = device.preferredFormat();
-    // No parent: Qt gives a sink's parent to the sound system's own sink object as well, so that a parent
-    // that deletes its children would delete that object behind the sink's back once the sink is handed
-    // to the event loop for deletion. The source goes with the sink.
-    m_silence = new QAudioSink(device, format);
-    m_silenceDeviceID = device.id();
-    QAudioSink *silence = m_silence;
-    QObject::connect(silence, &QAudioSink::stateChanged, this, [this, silence] {
-        if (silence == m_silence && silence->error() == QAudio::FatalError)
-            soundServerLost();
-    });
-    m_silence->start(new SilenceSource(m_silence));
-    if (m_soundServerLost && m_silence->error() != QAudio::FatalError) {
-        m_soundServerLost = false;
-        logLine(QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar"));
-    }
-}
-
-void LocalMediaOutputWindow::soundServerLost()
-{
-    // Called from Qt's own report of the lost server, before Qt lets go of its connection: a player's sound
-    // thread is ended here, while what it writes to is still there (Qt frees that under a thread that goes on
-    // writing, which aborted the program).
-    if (m_player) {
-        m_fileLostItsSound = m_isPlaying;
-        m_player->setAudioOutput(nullptr);
-    }
-    if (m_warmUpPlayer)
-        m_warmUpPlayer->setAudioOutput(nullptr);
-    if (m_soundServerLost)
-        return;
-    m_soundServerLost = true;
-    logLine(QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid"));
-}
-
-void LocalMediaOutputWindow::closeSilence()
-{
-    // Out of the window first, so that nothing that runs from here on finds an output half closed.
-    QAudioSink *silence = std::exchange(m_silence, nullptr);
-    m_silenceDeviceID.clear();
-    if (!silence)
-        return;
-    // Stopping lets go of the output at once: the stream is gone from the sound server, and the sink's
-    // stream calls back no more. Qt 6.4's PulseAudio sink runs the event loop in its destructor, so deleting
-    // it here ran the window's own timers and queued calls in the middle of this close (or of a change of
-    // output): a change of the default output noticed there closed this sink a second time, inside its own
-    // destructor. Deleted from the event loop, it runs them between two of the program's steps.
-    silence->stop();
-    silence->deleteLater();
-}
-
-void LocalMediaOutputWindow::handleEnd(const QUrl &url, bool loop)
-{
-    if (!m_player || m_player->source() != url)
-        return;
-    if (loop) {
-        m_player->setPosition(0);
-        m_player->play();
-        return;
-    }
-    // The player keeps its file, so the last picture stays on the screen.
-    m_isPlaying = false;
-}
-
-void LocalMediaOutputWindow::handleFailure(const QString &reason)
-{
-    if (!m_currentMediaPath)
+    // Reported once per file, and never for a file started after the failing one.
+    if (playCount != m_playCount || !m_currentMediaPath)
         return;
     const QString path = *m_currentMediaPath;
-    const quint64 playCount = m_playCount;
-    const QPointer<LocalMediaOutputWindow> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, path, playCount, reason] {
-            // Reported once per file, and never for a file started after the failing one.
-            if (!self || self->m_playCount != playCount || self->m_currentMediaPath != path)
-                return;
-            const QString text = reason.isEmpty() && self->m_player ? self->m_player->errorString() : reason;
-            self->stop();
-            emit self->playbackFailed(path, text);
-        },
-        Qt::QueuedConnection);
+    stop();
+    emit playbackFailed(path, reason);
 }

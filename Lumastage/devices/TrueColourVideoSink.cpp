@@ -298,6 +298,25 @@ void TrueColourVideoSink::setTarget(QVideoSink *target)
 {
     const QMutexLocker locker(&m_targetMutex);
     m_target = target;
+    m_nextFileTarget.reset();
+    m_holdUntil.reset();
+    m_held = {};
+}
+
+void TrueColourVideoSink::setTargetForNextFile(QVideoSink *target)
+{
+    const QMutexLocker locker(&m_targetMutex);
+    m_target = nullptr;
+    m_nextFileTarget = target;
+    m_holdUntil.reset();
+    m_held = {};
+}
+
+void TrueColourVideoSink::startNextFile()
+{
+    const QMutexLocker locker(&m_targetMutex);
+    if (m_nextFileTarget)
+        m_target = *std::exchange(m_nextFileTarget, std::nullopt);
     m_holdUntil.reset();
     m_held = {};
 }

@@ -27,11 +27,19 @@ public:
     // empty frame is not passed on: the target keeps the last picture.
     QVideoSink *input() const { return m_input; }
     // The view's sink that the frames go to; nullptr drops them unconverted. Once this returns, no frame goes
-    // to the earlier sink any more, so its view may go.
+    // to the earlier sink any more, so its view may go. Any thread.
     void setTarget(QVideoSink *target);
+    // From now on frames are dropped until the player's next file starts (startNextFile); that file's frames
+    // go to target. Once this returns, no frame goes to the earlier sink any more. Any thread. The player
+    // lets go of a file on a thread of its own, after the view has been cleared for the next file: its last
+    // frames must not reach the fresh view.
+    void setTargetForNextFile(QVideoSink *target);
+    // The player has let go of the earlier file and starts the next one: the target set for it takes the
+    // frames from here on, and a frame that an earlier hold still keeps is dropped with the hold. Any thread.
+    void startNextFile();
     // The next frame that comes within forMs from now goes on to the target only then (a frame that comes
-    // later goes on at once). GUI thread. A player whose clock starts on a picture that it sent while paused
-    // sends the next one at once, where the first should stand for its own time.
+    // later goes on at once). This object's thread. A player whose clock starts on a picture that it sent
+    // while paused sends the next one at once, where the first should stand for its own time.
     void holdNextFrameFor(int forMs);
 
     // Whether Qt's own conversion shows frames of this format in their true colours.
@@ -55,6 +63,8 @@ private:
     // flight to the view it is about to delete.
     QMutex m_targetMutex;
     QVideoSink *m_target = nullptr;
+    // The target of the player's next file, set while frames are dropped until it starts.
+    std::optional<QVideoSink *> m_nextFileTarget;
     // Under the same lock: until when the next frame is held, and the frame held meanwhile.
     std::optional<QDeadlineTimer> m_holdUntil;
     QVideoFrame m_held;

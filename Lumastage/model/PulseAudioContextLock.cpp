@@ -16,6 +16,7 @@
 // recursive, so a caller that already holds it, as the sound library asks, is served as before: once the
 // project's Qt floor is a Qt whose engine takes the lock itself, this file goes. The symbols are exported by
 // name in CMakeLists.txt beside this file.
+#include "PulseAudioContextLock.h"
 #include "PulseAudioLibrary.h"
 
 #include <mutex>
@@ -97,14 +98,7 @@ void noteContext(pa_context *context, pa_mainloop_api *api)
 template <typename Call> void underLoopLock(pa_context *context, Call call)
 {
     const LibraryFunctions &functions = library();
-    pa_threaded_mainloop *loop = nullptr;
-    {
-        Loops &known = loops();
-        const std::lock_guard lock(known.lock);
-        const auto found = known.ofContext.find(context);
-        if (found != known.ofContext.end())
-            loop = found->second;
-    }
+    pa_threaded_mainloop *loop = pulseAudioLoopOfContext(context);
     const bool lockLoop =
         loop && functions.lock && functions.unlock && functions.inThread && !functions.inThread(loop);
     if (lockLoop)
@@ -115,6 +109,14 @@ template <typename Call> void underLoopLock(pa_context *context, Call call)
 }
 
 } // namespace
+
+pa_threaded_mainloop *pulseAudioLoopOfContext(const pa_context *context)
+{
+    Loops &known = loops();
+    const std::lock_guard lock(known.lock);
+    const auto found = known.ofContext.find(const_cast<pa_context *>(context));
+    return found != known.ofContext.end() ? found->second : nullptr;
+}
 
 extern "C" pa_mainloop_api *pa_threaded_mainloop_get_api(pa_threaded_mainloop *loop)
 {

@@ -107,9 +107,10 @@ TEST_F(CasparCGClientLocalOutputTest, ReconnectWhileAClipPlaysNeverShowsTheDeskt
     EXPECT_NE(manager()->output(output.id), earlier);
     EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
     EXPECT_FALSE(manager()->currentMedia().contains(output.id));
-    // Silent at once, though it may still be on the screen.
-    EXPECT_FALSE(earlier && earlier->player() &&
-                 earlier->player()->playbackState() == QMediaPlayer::PlayingState);
+    // Silent, though it may still be on the screen.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !earlier || earlier->playerState().playbackState != QMediaPlayer::PlayingState; },
+        5000));
 
     // Until the new window stands alone.
     EXPECT_TRUE(QTest::qWaitFor([&] { return earlier.isNull(); }, 20000));
@@ -200,7 +201,11 @@ TEST_F(CasparCGClientLocalOutputTest, CueEndActionChoosesFreezeOrStop)
     hub->stopCueOnLocalOutput(freezing);
     EXPECT_EQ(manager()->playbackStates().value(output.id, true), false);
     EXPECT_EQ(manager()->currentMedia().value(output.id), QStringLiteral("red-then-blue.mp4"));
-    EXPECT_EQ(manager()->output(output.id)->player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return manager()->output(output.id)->playerState().playbackState == QMediaPlayer::PausedState;
+        },
+        5000));
 
     // A cue without a file still clears the device by its own end action.
     hub->stopCueOnLocalOutput(localCue(VideoEndAction::stop, QString()));

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -155,7 +156,7 @@ TEST_F(LocalMediaOutputManagerTest, PlaysTheFileAndStopsToBlack)
     EXPECT_FALSE(output->isPlaying());
     EXPECT_FALSE(output->currentMediaPath());
     EXPECT_FALSE(output->hasEndObserver());
-    EXPECT_TRUE(output->player()->source().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output->playerState().source.isEmpty(); }, 5000));
     EXPECT_TRUE(waitForCentre(screen, Shade::black));
 }
 
@@ -200,10 +201,11 @@ TEST_F(LocalMediaOutputManagerTest, FreezeHoldsThePictureUntilTheNextFile)
     EXPECT_EQ(manager.currentMedia().value(device.id), QStringLiteral("red-then-blue.mp4"));
     EXPECT_FALSE(output->isPlaying());
     EXPECT_FALSE(output->hasLoopObserver());
-    EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PausedState);
-    const qint64 frozenAtMs = output->player()->position();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return output->playerState().playbackState == QMediaPlayer::PausedState; }, 5000));
+    const qint64 frozenAtMs = output->playerState().positionMs;
     QTest::qWait(300);
-    EXPECT_EQ(output->player()->position(), frozenAtMs);
+    EXPECT_EQ(output->playerState().positionMs, frozenAtMs);
     EXPECT_EQ(centreShade(screen), Shade::blue);
 
     const QString second = TestClips::folder() + QStringLiteral("/second clip.mp4");
@@ -268,9 +270,8 @@ TEST_F(LocalMediaOutputManagerTest, SoundGoesToTheDevicesAudioOutput)
         const Device device = outputDevice(0, ScalingMode::aspectFit, c.audioOutputDeviceID);
         LocalMediaOutputWindow *output = playRed(device, true);
         ASSERT_NE(output, nullptr);
-        ASSERT_NE(output->audioOutput(), nullptr);
-        EXPECT_EQ(output->player()->audioOutput(), output->audioOutput());
-        EXPECT_EQ(output->audioOutput()->device().id(), c.expectedID);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return output->playerState().soundDevice == c.expectedID; }, 5000))
+            << output->playerState().soundDevice.toStdString();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return sinksWithStreams().contains(QString::fromUtf8(c.expectedID)); }, 20000));
         EXPECT_EQ(capture.contains(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: no_such_sink "
@@ -392,7 +393,8 @@ TEST_F(LocalMediaOutputManagerTest, SettingUpAgainReplacesTheEarlierWindowOnceTh
     manager.setupOutput(device);
     QPointer<LocalMediaOutputWindow> second = manager.output(device.id);
     ASSERT_TRUE(firstWindow);
-    EXPECT_NE(first->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !first || first->playerState().playbackState != QMediaPlayer::PlayingState; }, 5000));
     EXPECT_EQ(manager.playbackStates().value(device.id, true), false);
     EXPECT_FALSE(manager.currentMedia().contains(device.id));
     manager.setupOutput(device);
@@ -456,16 +458,16 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
             manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
         };
         if (c.goWhileTheEndIsReported) {
+            // The GO in the same turn of the event loop that hears of the end.
             bool gone = false;
-            // Ends the connection with this block, whatever happens in it.
-            QObject endReport;
-            QObject::connect(output->player(), &QMediaPlayer::mediaStatusChanged, &endReport,
-                             [&](QMediaPlayer::MediaStatus status) {
-                                 if (status != QMediaPlayer::EndOfMedia || gone)
-                                     return;
-                                 gone = true;
-                                 go();
-                             });
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (gone || output->isPlaying())
+                    return;
+                gone = true;
+                go();
+            });
+            poll.start(0);
             ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, 20000));
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
@@ -479,12 +481,12 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return output->player()->playbackState() == QMediaPlayer::PlayingState &&
-                       output->player()->position() > 500;
+                const LocalMediaOutputPlayer::State state = output->playerState();
+                return state.playbackState == QMediaPlayer::PlayingState && state.positionMs > 500;
             },
             20000));
         EXPECT_TRUE(waitForCentre(screen, Shade::blue));
-        EXPECT_TRUE(output->isPlaying() || output->player()->mediaStatus() == QMediaPlayer::EndOfMedia);
+        EXPECT_EQ(output->currentMediaPath(), TestClips::redThenBlue());
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
@@ -671,7 +673,8 @@ TEST_F(LocalMediaOutputManagerTest, TheWindowHoldsItsSoundOutputOpenWhileItExist
         const Device device = outputDevice(0, ScalingMode::aspectFit, c.audioOutputDeviceID);
         manager.setupOutput(device);
         ASSERT_NE(manager.output(device.id), nullptr);
-        EXPECT_EQ(manager.output(device.id)->silenceDevice(), c.sink.toUtf8());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return manager.output(device.id)->silenceDevice() == c.sink.toUtf8(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams() == QStringList{c.sink}; }, 20000))
             << sinksWithStreams().join(QLatin1Char(' ')).toStdString();
 
@@ -712,11 +715,12 @@ TEST_F(LocalMediaOutputManagerTest, OutputsComeAndGoWhileTheDefaultOutputChanges
         manager.setupOutput(device);
         LocalMediaOutputWindow *output = manager.output(device.id);
         ASSERT_NE(output, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !output->silenceDevice().isEmpty(); }, 5000));
         const QString sink = QString::fromUtf8(output->silenceDevice());
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinksWithStreams().contains(sink); }, 20000));
         if (c.playing) {
             manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return output->player()->position() > 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return output->playerState().positionMs > 0; }, 20000));
         }
 
         setDefaultSink(sink == QStringLiteral("lumastage_null") ? QStringLiteral("lumastage_null_second")
@@ -759,12 +763,13 @@ TEST_F(LocalMediaOutputManagerTest, SoundFollowsTheSystemsDefaultOutputOnlyWhenN
         // The sound server itself may move the streams to its new default (PulseAudio does): what counts is
         // the output that the window chooses for the file and for the silence.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return output->audioOutput()->device().id() == c.sinkAfterTheChange.toUtf8(); }, 5000))
-            << output->audioOutput()->device().id().toStdString();
+            [&] { return output->playerState().soundDevice == c.sinkAfterTheChange.toUtf8(); }, 5000))
+            << output->playerState().soundDevice.toStdString();
         QTest::qWait(1500);
-        EXPECT_EQ(output->audioOutput()->device().id(), c.sinkAfterTheChange.toUtf8());
-        EXPECT_EQ(output->silenceDevice(), c.sinkAfterTheChange.toUtf8());
-        EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PlayingState);
+        const LocalMediaOutputPlayer::State state = output->playerState();
+        EXPECT_EQ(state.soundDevice, c.sinkAfterTheChange.toUtf8());
+        EXPECT_EQ(state.silenceDevice, c.sinkAfterTheChange.toUtf8());
+        EXPECT_EQ(state.playbackState, QMediaPlayer::PlayingState);
         EXPECT_TRUE(waitForCentre(screen, Shade::blue));
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
@@ -928,7 +933,8 @@ TEST_F(LocalMediaOutputManagerTest, AFileWithoutAPictureShowsBlack)
         manager.play(device.id, sound, true, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::black));
         EXPECT_TRUE(output->isPlaying());
-        EXPECT_EQ(output->player()->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return output->playerState().playbackState == QMediaPlayer::PlayingState; }, 5000));
         manager.stop(device.id);
     }
     manager.removeOutput(device.id);

@@ -1,0 +1,523 @@
+#include "LocalMediaOutputPlayer.h"
+
+#include "PulseAudioStreamOpenGuard.h"
+#include "TrueColourVideoSink.h"
+#include "model/Log.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// An endless run of zero bytes, for a sound stream of silence.
+class SilenceSource : public QIODevice {
+public:
+    explicit SilenceSource(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        std::memset(data, 0, size_t(maxSize));
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
+// The players whose threads run, for the program's end. An entry goes as its player is deleted, on its own
+// thread; the lock keeps a player from going while a shut-down is posted to it.
+struct Running {
+    std::mutex lock;
+    QList<LocalMediaOutputPlayer *> players;
+};
+
+// Never destroyed: a thread may let go of its player after the program's own static destructors.
+Running &running()
+{
+    static Running *const running = new Running;
+    return *running;
+}
+
+} // namespace
+
+LocalMediaOutputPlayer::LocalMediaOutputPlayer(TrueColourVideoSink *fileColours,
+                                               TrueColourVideoSink *warmUpColours)
+    : m_colours(fileColours), m_warmUpColours(warmUpColours)
+{
+}
+
+LocalMediaOutputPlayer::~LocalMediaOutputPlayer()
+{
+    Running &all = running();
+    const std::lock_guard lock(all.lock);
+    all.players.removeAll(this);
+}
+
+void LocalMediaOutputPlayer::start(const QString &audioOutputDeviceID)
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("Lokale Output"));
+    // The thread object lives on the GUI thread and goes there once its thread has ended.
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    {
+        Running &all = running();
+        const std::lock_guard lock(all.lock);
+        all.players.append(this);
+    }
+    moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        this, [this, audioOutputDeviceID] { setUp(audioOutputDeviceID); }, Qt::QueuedConnection);
+}
+
+void LocalMediaOutputPlayer::waitForAllToEnd()
+{
+    Running &all = running();
+    {
+        const std::lock_guard lock(all.lock);
+        for (LocalMediaOutputPlayer *player : std::as_const(all.players))
+            QMetaObject::invokeMethod(player, &LocalMediaOutputPlayer::shutDown, Qt::QueuedConnection);
+    }
+    // Far longer than any player takes to let go; a thread stuck in the media backend does not keep the
+    // program from ending.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        {
+            const std::lock_guard lock(all.lock);
+            if (all.players.isEmpty())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+LocalMediaOutputPlayer::State LocalMediaOutputPlayer::state() const
+{
+    const QMutexLocker locker(&m_stateMutex);
+    return m_state;
+}
+
+void LocalMediaOutputPlayer::publish()
+{
+    State now;
+    if (m_player) {
+        now.playbackState = m_player->playbackState();
+        now.positionMs = m_player->position();
+        now.source = m_player->source();
+        if (m_player->audioOutput())
+            now.soundDevice = m_player->audioOutput()->device().id();
+    }
+    now.silenceDevice = m_silenceDeviceID;
+    const QMutexLocker locker(&m_stateMutex);
+    m_state = now;
+}
+
+void LocalMediaOutputPlayer::setUp(const QString &audioOutputDeviceID)
+{
+    if (m_shutDown)
+        return;
+    m_audioOutputDeviceID = audioOutputDeviceID;
+    m_player = new QMediaPlayer(this);
+    m_player->setVideoSink(m_colours->input());
+    // On the player's own thread, once the picture has gone on to the view (the sink's own connection comes
+    // first). The count is set once the player has the file, after it has ended the earlier file's decoding
+    // threads: a picture of an earlier file never counts as the first of this one.
+    QObject::connect(
+        m_colours->input(), &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame &frame) {
+            quint64 awaited = m_awaitedPicture;
+            if (awaited == 0 || !frame.isValid() || !m_awaitedPicture.compare_exchange_strong(awaited, 0))
+                return;
+            // A picture's time is its frame rate's; an odd one is held no longer than a 10 fps picture.
+            const int shownForMs =
+                int(std::clamp<qint64>((frame.endTime() - frame.startTime()) / 1000, 0, 100));
+            emit firstPicture(awaited, shownForMs);
+        },
+        Qt::DirectConnection);
+    // Errors and unreadable media arrive from the backend, possibly while it is still inside its own calls:
+    // reported in a task of their own.
+    QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
+                     [this](QMediaPlayer::Error error, const QString &text) {
+                         if (error != QMediaPlayer::NoError)
+                             handleFailure(text);
+                     });
+    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::InvalidMedia)
+                             handleFailure(m_player->errorString());
+                         else if (status == QMediaPlayer::EndOfMedia)
+                             handleEnd();
+                         publish();
+                     });
+    QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, this, &LocalMediaOutputPlayer::publish);
+    QObject::connect(m_player, &QMediaPlayer::positionChanged, this, &LocalMediaOutputPlayer::publish);
+
+    m_mediaDevices = new QMediaDevices(this);
+    // A new default output, or the chosen one coming back, moves the sound there; the player keeps going.
+    QObject::connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this,
+                     [this] { routeAudio(false); });
+    // Qt's PulseAudio backend takes a new default output in without that signal: it is looked at here.
+    m_outputWatch = new QTimer(this);
+    m_outputWatch->setInterval(500);
+    QObject::connect(m_outputWatch, &QTimer::timeout, this, [this] { routeAudio(false); });
+    m_outputWatch->start();
+    m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
+    routeAudio(false);
+    startWarmUp();
+    publish();
+}
+
+void LocalMediaOutputPlayer::startWarmUp()
+{
+    // A player of its own: a GO that took over a player still busy with the clip waited seconds for it to let
+    // go on a loaded machine. A GO, stop or freeze that comes first pauses this one; it is let go of once it
+    // has ended, when the next file's clock starts, or at the close. Its black pictures go to the view, so
+    // that the view's own drawing is set up as well: on the black window they do not show.
+    auto *warmUp = new QObject(this);
+    auto *player = new QMediaPlayer(warmUp);
+    player->setVideoSink(m_warmUpColours->input());
+    const QAudioDevice device = chosenAudioOutput(false);
+    if (!device.isNull() && !m_soundServerLost) {
+        auto *audio = new QAudioOutput(device, warmUp);
+        audio->setMuted(true);
+        player->setAudioOutput(audio);
+    }
+    m_warmUp = warmUp;
+    m_warmUpPlayer = player;
+    const auto finish = [this, warmUp] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, warmUp] {
+                if (m_warmUp == warmUp)
+                    endWarmUp();
+            },
+            Qt::QueuedConnection);
+    };
+    // Done with or unplayable: either way it has done what it could. Let go of outside the backend's report.
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, warmUp,
+                     [finish](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+                             finish();
+                     });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, warmUp, finish);
+    player->setSource(QUrl(QStringLiteral("qrc:/localoutput/LocalMediaOutputWarmUp.mp4")));
+    player->play();
+}
+
+void LocalMediaOutputPlayer::pauseWarmUp()
+{
+    // Paused, the clip no longer takes the processor from the file: its video thread only hands on pictures
+    // that go nowhere. A clip that has ended stays as it is (a pause would start it again from its start).
+    if (m_warmUpPlayer && m_warmUpPlayer->playbackState() == QMediaPlayer::PlayingState)
+        m_warmUpPlayer->pause();
+}
+
+void LocalMediaOutputPlayer::endWarmUp()
+{
+    if (!m_warmUp)
+        return;
+    pauseWarmUp();
+    delete std::exchange(m_warmUp, nullptr);
+    m_warmUpPlayer = nullptr;
+    emit warmUpEnded();
+}
+
+void LocalMediaOutputPlayer::setAudioOutputDevice(const QString &audioOutputDeviceID)
+{
+    m_audioOutputDeviceID = audioOutputDeviceID;
+    routeAudio(false);
+}
+
+void LocalMediaOutputPlayer::play(quint64 playCount, const QUrl &url, bool loop,
+                                  const QString &audioOutputDeviceID)
+{
+    if (!m_player)
+        return;
+    pauseWarmUp();
+    m_playCount = playCount;
+    m_loop = loop;
+    m_isPlaying = true;
+    m_clockAwaited = false;
+    m_awaitedPicture = 0;
+    m_audioOutputDeviceID = audioOutputDeviceID;
+    m_fileLostItsSound = false;
+    // Looks at the sound server now, not only at the next look: a file started once it is back has sound.
+    routeAudio(true);
+    // The player takes the file it already has as no change and restarts it in place, which after the
+    // file's end can leave it on its first picture without sound. Letting go of the file first makes the
+    // same file start as any other does.
+    if (m_player->source() == url)
+        m_player->setSource(QUrl());
+    m_player->setSource(url);
+    // Nothing of the earlier file comes any more: the view that the window keeps for this file takes the
+    // pictures from here on, and a hold of the earlier file's second picture keeps none of this file's.
+    m_colours->startNextFile();
+    // The player's clock ran from play() on while the first picture was still being decoded, and the
+    // pictures that it had run past then came all at once: the view drew only the last of them, so the first
+    // picture seen was the second, third or fourth one, with the sound already running. Paused, the player
+    // decodes and sends the first picture alone; the clock and the sound start as that picture reaches the
+    // view (startClock). Which file has a picture is known once the FFmpeg backend has the file.
+    if (!m_player->hasVideo()) {
+        m_player->play();
+        // No first picture will let go of a warm-up that this GO paused.
+        endWarmUp();
+        emit noPicture(playCount);
+        publish();
+        return;
+    }
+    m_clockAwaited = true;
+    m_awaitedPicture = playCount;
+    m_player->pause();
+    // A picture that has not come by then (a broken video stream) keeps the file waiting no longer; the file
+    // then runs as it can, its sound at least.
+    QTimer::singleShot(firstPictureBoundMs, this, [this, playCount] {
+        quint64 awaited = playCount;
+        if (m_awaitedPicture.compare_exchange_strong(awaited, 0))
+            emit firstPicture(playCount, 0);
+    });
+    publish();
+}
+
+void LocalMediaOutputPlayer::startClock(quint64 playCount)
+{
+    if (!m_player || m_playCount != playCount || !m_clockAwaited)
+        return;
+    m_clockAwaited = false;
+    m_awaitedPicture = 0;
+    // A warm-up that the GO paused is let go of now, while the first picture stands anyway.
+    endWarmUp();
+    m_player->play();
+    publish();
+}
+
+void LocalMediaOutputPlayer::releaseFile()
+{
+    pauseWarmUp();
+    m_loop = false;
+    m_isPlaying = false;
+    m_clockAwaited = false;
+    m_awaitedPicture = 0;
+    m_fileLostItsSound = false;
+}
+
+void LocalMediaOutputPlayer::stop()
+{
+    releaseFile();
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    publish();
+}
+
+void LocalMediaOutputPlayer::freeze()
+{
+    pauseWarmUp();
+    // No restart at the end any more; a file still waiting for its first picture stays paused on it.
+    m_loop = false;
+    m_isPlaying = false;
+    m_clockAwaited = false;
+    m_awaitedPicture = 0;
+    if (m_player)
+        m_player->pause();
+    publish();
+}
+
+void LocalMediaOutputPlayer::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_outputWatch)
+        m_outputWatch->stop();
+    releaseFile();
+    // The players go before the sinks that they draw into, which go on the GUI thread.
+    delete std::exchange(m_warmUp, nullptr);
+    m_warmUpPlayer = nullptr;
+    delete std::exchange(m_player, nullptr);
+    delete std::exchange(m_audioOutput, nullptr);
+    closeSilence();
+    delete std::exchange(m_mediaDevices, nullptr);
+    m_colours->deleteLater();
+    m_warmUpColours->deleteLater();
+    publish();
+    // Deleted as the thread ends, once the silence handed to the event loop is gone.
+    deleteLater();
+    thread()->quit();
+}
+
+void LocalMediaOutputPlayer::handleEnd()
+{
+    if (!m_isPlaying)
+        return;
+    if (!m_loop) {
+        // The player keeps its file, so the last picture stays on the screen.
+        m_isPlaying = false;
+        emit fileEnded(m_playCount);
+        return;
+    }
+    // A loop that lost its sound, or started without it, has it again from this start on if the sound server
+    // is back: the player has stopped at the end, so the sound comes in with the first picture.
+    if (m_fileLostItsSound || m_soundServerLost) {
+        m_fileLostItsSound = false;
+        routeAudio(false);
+    }
+    m_player->setPosition(0);
+    m_player->play();
+    emit fileEnded(m_playCount);
+}
+
+void LocalMediaOutputPlayer::handleFailure(const QString &reason)
+{
+    if (!m_isPlaying && !m_clockAwaited)
+        return;
+    const quint64 playCount = m_playCount;
+    QMetaObject::invokeMethod(
+        this,
+        [this, playCount, reason] {
+            if (m_playCount != playCount || m_shutDown)
+                return;
+            emit failed(playCount, reason.isEmpty() && m_player ? m_player->errorString() : reason);
+        },
+        Qt::QueuedConnection);
+}
+
+QAudioDevice LocalMediaOutputPlayer::chosenAudioOutput(bool report) const
+{
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    if (outputs.isEmpty())
+        return {};
+    if (!m_audioOutputDeviceID.isEmpty()) {
+        for (const QAudioDevice &output : outputs) {
+            if (QString::fromUtf8(output.id()) == m_audioOutputDeviceID)
+                return output;
+        }
+        if (report)
+            logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") + m_audioOutputDeviceID +
+                    QStringLiteral(" \u2014 standaard audio-uitgang gebruikt"));
+    }
+    return QMediaDevices::defaultAudioOutput();
+}
+
+void LocalMediaOutputPlayer::routeAudio(bool report)
+{
+    if (m_shutDown)
+        return;
+    // A stream that did not open in time, here or in a player's sound: the sound server does not answer.
+    if (const quint64 givenUp = pulseAudioStreamOpensGivenUp(); givenUp != m_opensGivenUpSeen) {
+        m_opensGivenUpSeen = givenUp;
+        closeSilence();
+        soundServerLost();
+        m_serverRetry.setRemainingTime(hungServerRetryMs);
+    }
+    const QAudioDevice chosen = chosenAudioOutput(report);
+    // A silence that the sound server's loss stopped is opened again at every look, and is how its return
+    // is noticed.
+    if ((!m_silence || m_silenceDeviceID != chosen.id() || m_soundServerLost) && m_serverRetry.hasExpired()) {
+        closeSilence();
+        if (!chosen.isNull())
+            openSilence(chosen);
+        else
+            m_soundServerLost = false;
+    }
+    if (m_player) {
+        // Without any output device, or while the sound server is away, the FFmpeg backend crashes on the
+        // first audio buffer: the picture plays alone.
+        if (chosen.isNull() || m_soundServerLost || m_fileLostItsSound) {
+            m_fileLostItsSound = m_fileLostItsSound || (m_soundServerLost && m_isPlaying);
+            m_player->setAudioOutput(nullptr);
+        } else {
+            if (!m_audioOutput)
+                m_audioOutput = new QAudioOutput(this);
+            if (m_audioOutput->device() != chosen)
+                m_audioOutput->setDevice(chosen);
+            if (m_player->audioOutput() != m_audioOutput)
+                m_player->setAudioOutput(m_audioOutput);
+        }
+    }
+    publish();
+}
+
+void LocalMediaOutputPlayer::openSilence(const QAudioDevice &device)
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        format = device.preferredFormat();
+    // No parent: Qt gives a sink's parent to the sound system's own sink object as well, so that a parent
+    // that deletes its children would delete that object behind the sink's back once the sink is handed
+    // to the event loop for deletion. The source goes with the sink.
+    auto *silence = new QAudioSink(device, format);
+    m_silence = silence;
+    m_silenceDeviceID = device.id();
+    QObject::connect(silence, &QAudioSink::stateChanged, this, [this, silence] {
+        if (silence == m_silence && silence->error() == QAudio::FatalError)
+            soundServerLost();
+    });
+    const quint64 givenUpBefore = pulseAudioStreamOpensGivenUp();
+    silence->start(new SilenceSource(silence));
+    if (pulseAudioStreamOpensGivenUp() != givenUpBefore || silence->error() == QAudio::OpenError) {
+        // The server took the connection but not the stream: it does not answer. Left alone for a while.
+        m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
+        closeSilence();
+        soundServerLost();
+        m_serverRetry.setRemainingTime(hungServerRetryMs);
+        return;
+    }
+    if (m_soundServerLost && silence->error() != QAudio::FatalError) {
+        m_soundServerLost = false;
+        logLine(QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar"));
+    }
+}
+
+void LocalMediaOutputPlayer::soundServerLost()
+{
+    // Called from Qt's own report of the lost server, before Qt lets go of its connection: a player's sound
+    // thread is ended here, while what it writes to is still there (Qt frees that under a thread that goes on
+    // writing, which aborted the program).
+    if (m_player) {
+        m_fileLostItsSound = m_fileLostItsSound || m_isPlaying;
+        m_player->setAudioOutput(nullptr);
+    }
+    if (m_warmUpPlayer)
+        m_warmUpPlayer->setAudioOutput(nullptr);
+    if (m_soundServerLost)
+        return;
+    m_soundServerLost = true;
+    logLine(QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid"));
+}
+
+void LocalMediaOutputPlayer::closeSilence()
+{
+    // Out of the output first, so that nothing that runs from here on finds an output half closed.
+    QAudioSink *silence = std::exchange(m_silence, nullptr);
+    m_silenceDeviceID.clear();
+    if (!silence)
+        return;
+    // Stopping lets go of the output at once: the stream is gone from the sound server, and the sink's
+    // stream calls back no more. Qt 6.4's PulseAudio sink runs the event loop in its destructor, so deleting
+    // it here ran this output's own timers and queued calls in the middle of this close (or of a change of
+    // output): a change of the default output noticed there closed this sink a second time, inside its own
+    // destructor. Deleted from the event loop, it runs them between two of the output's steps.
+    silence->stop();
+    silence->deleteLater();
+}
