@@ -41,18 +41,24 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 };
 
-// The players whose threads run, for the program's end. An entry goes as its player is deleted, on its own
-// thread; the lock keeps a player from going while a shut-down is posted to it.
-struct Running {
+// The outputs' threads and the players on them. A thread whose output has closed is kept for the next one
+// rather than ended: Qt's sound engine (one per process) lives on the thread that first asked it for a sound
+// stream, which may be an output's, and tries to reach a lost sound server again on that thread's event
+// loop. On a thread that had ended it never would.
+struct Threads {
     std::mutex lock;
+    QList<QThread *> idle;
+    QList<QThread *> all;
+    // A player goes from the list as it is deleted, on its own thread; the lock keeps it from going while a
+    // shut-down is posted to it.
     QList<LocalMediaOutputPlayer *> players;
 };
 
 // Never destroyed: a thread may let go of its player after the program's own static destructors.
-Running &running()
+Threads &threads()
 {
-    static Running *const running = new Running;
-    return *running;
+    static Threads *const threads = new Threads;
+    return *threads;
 }
 
 } // namespace
@@ -65,34 +71,39 @@ LocalMediaOutputPlayer::LocalMediaOutputPlayer(TrueColourVideoSink *fileColours,
 
 LocalMediaOutputPlayer::~LocalMediaOutputPlayer()
 {
-    Running &all = running();
-    const std::lock_guard lock(all.lock);
-    all.players.removeAll(this);
+    Threads &known = threads();
+    const std::lock_guard lock(known.lock);
+    known.players.removeAll(this);
+    if (m_thread)
+        known.idle.append(m_thread);
 }
 
 void LocalMediaOutputPlayer::start(const QString &audioOutputDeviceID)
 {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("Lokale Output"));
-    // The thread object lives on the GUI thread and goes there once its thread has ended.
-    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     {
-        Running &all = running();
-        const std::lock_guard lock(all.lock);
-        all.players.append(this);
+        Threads &known = threads();
+        const std::lock_guard lock(known.lock);
+        if (!known.idle.isEmpty()) {
+            m_thread = known.idle.takeLast();
+        } else {
+            m_thread = new QThread;
+            m_thread->setObjectName(QStringLiteral("Lokale Output"));
+            m_thread->start();
+            known.all.append(m_thread);
+        }
+        known.players.append(this);
     }
     moveToThread(m_thread);
-    m_thread->start();
     QMetaObject::invokeMethod(
         this, [this, audioOutputDeviceID] { setUp(audioOutputDeviceID); }, Qt::QueuedConnection);
 }
 
 void LocalMediaOutputPlayer::waitForAllToEnd()
 {
-    Running &all = running();
+    Threads &known = threads();
     {
-        const std::lock_guard lock(all.lock);
-        for (LocalMediaOutputPlayer *player : std::as_const(all.players))
+        const std::lock_guard lock(known.lock);
+        for (LocalMediaOutputPlayer *player : std::as_const(known.players))
             QMetaObject::invokeMethod(player, &LocalMediaOutputPlayer::shutDown, Qt::QueuedConnection);
     }
     // Far longer than any player takes to let go; a thread stuck in the media backend does not keep the
@@ -100,11 +111,23 @@ void LocalMediaOutputPlayer::waitForAllToEnd()
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         {
-            const std::lock_guard lock(all.lock);
-            if (all.players.isEmpty())
-                return;
+            const std::lock_guard lock(known.lock);
+            if (known.players.isEmpty())
+                break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QList<QThread *> ending;
+    {
+        const std::lock_guard lock(known.lock);
+        if (!known.players.isEmpty())
+            return;
+        ending = std::exchange(known.all, {});
+        known.idle.clear();
+    }
+    for (QThread *thread : std::as_const(ending)) {
+        thread->quit();
+        thread->wait(deadline);
     }
 }
 
@@ -358,9 +381,8 @@ void LocalMediaOutputPlayer::shutDown()
     m_colours->deleteLater();
     m_warmUpColours->deleteLater();
     publish();
-    // Deleted as the thread ends, once the silence handed to the event loop is gone.
+    // Deleted once the silence handed to the event loop is gone; the thread then waits for the next output.
     deleteLater();
-    thread()->quit();
 }
 
 void LocalMediaOutputPlayer::handleEnd()

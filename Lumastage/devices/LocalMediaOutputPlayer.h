@@ -21,9 +21,9 @@ class TrueColourVideoSink;
 // The media backend and the sound library wait on their own threads inside their calls: a seek, a new
 // source, play, stop, a change of sound output, a sink's open or close and a player's deletion each held the
 // GUI thread for up to seconds on a loaded machine (a looping clip without sound: seconds at every restart),
-// and for good on a sound server that did not answer. Every such call is made here, on a thread that this
-// object starts for itself, with its own event loop; the output's window (GUI thread) only sends commands,
-// in order, and paints what the players hand to its view.
+// and for good on a sound server that did not answer. Every such call is made here, on a thread of the
+// output's own with its own event loop; the output's window (GUI thread) only sends commands, in order, and
+// paints what the players hand to its view.
 //
 // Made on the GUI thread; from then on every member function runs on the output's thread (the window calls
 // them queued, see LocalMediaOutputWindow), except start(), state() and the signals' connections.
@@ -46,7 +46,8 @@ public:
     LocalMediaOutputPlayer(TrueColourVideoSink *fileColours, TrueColourVideoSink *warmUpColours);
     ~LocalMediaOutputPlayer() override;
 
-    // GUI thread: starts the output's thread, moves this object there and sets the players up on it.
+    // GUI thread: moves this object to a thread of its own (a new one, or one that an earlier output left)
+    // and sets the players up there.
     void start(const QString &audioOutputDeviceID);
     State state() const;
 
@@ -63,8 +64,8 @@ public:
     // Lets go of the players, the sound and the silence, then of this object and its thread.
     void shutDown();
 
-    // GUI thread, at the program's end: waits (bounded) for every output's thread to let go of its players,
-    // so that none is still at it while Qt Multimedia lets go of its own.
+    // GUI thread, at the program's end: waits (bounded) for every output to let go of its players, so that
+    // none is still at it while Qt Multimedia lets go of its own, then ends the outputs' threads.
     static void waitForAllToEnd();
 
 signals:
@@ -107,6 +108,7 @@ private:
 
     TrueColourVideoSink *m_colours = nullptr;
     TrueColourVideoSink *m_warmUpColours = nullptr;
+    // Handed on to the next output once this object is deleted.
     QThread *m_thread = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audioOutput = nullptr;

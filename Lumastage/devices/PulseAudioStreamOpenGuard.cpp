@@ -18,6 +18,7 @@ struct pa_stream;
 struct pa_time_event;
 struct timeval;
 void pa_threaded_mainloop_wait(pa_threaded_mainloop *);
+int pa_stream_disconnect(pa_stream *);
 struct pa_buffer_attr {
     uint32_t maxlength;
     uint32_t tlength;
@@ -27,7 +28,8 @@ struct pa_buffer_attr {
 };
 using pa_time_event_cb_t = void (*)(struct pa_mainloop_api *, pa_time_event *, const struct timeval *,
                                     void *);
-// The leading members of the loop interface, up to the one used here; the layout is the library's ABI.
+using pa_time_event_destroy_cb_t = void (*)(struct pa_mainloop_api *, pa_time_event *, void *);
+// The leading members of the loop interface, up to the ones used here; the layout is the library's ABI.
 struct pa_mainloop_api {
     void *userdata;
     void *ioNew;
@@ -37,6 +39,7 @@ struct pa_mainloop_api {
     void *timeNew;
     void *timeRestart;
     void (*timeFree)(pa_time_event *);
+    void (*timeSetDestroy)(pa_time_event *, pa_time_event_destroy_cb_t);
 };
 }
 
@@ -54,6 +57,8 @@ struct LibraryFunctions {
     pa_time_event *(*timeNew)(const pa_context *, uint64_t, pa_time_event_cb_t, void *) = nullptr;
     void (*timeRestart)(const pa_context *, pa_time_event *, uint64_t) = nullptr;
     uint64_t (*now)() = nullptr;
+    pa_stream *(*ref)(pa_stream *) = nullptr;
+    void (*unref)(pa_stream *) = nullptr;
     int (*inThread)(pa_threaded_mainloop *) = nullptr;
     void (*signal)(pa_threaded_mainloop *, int) = nullptr;
     pa_mainloop_api *(*api)(pa_threaded_mainloop *) = nullptr;
@@ -73,6 +78,8 @@ const LibraryFunctions &library()
         find(found.timeNew, "pa_context_rttime_new");
         find(found.timeRestart, "pa_context_rttime_restart");
         find(found.now, "pa_rtclock_now");
+        find(found.ref, "pa_stream_ref");
+        find(found.unref, "pa_stream_unref");
         find(found.inThread, "pa_threaded_mainloop_in_thread");
         find(found.signal, "pa_threaded_mainloop_signal");
         find(found.api, "pa_threaded_mainloop_get_api");
@@ -135,6 +142,57 @@ void look(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void 
     functions.signal(wait->loop, 0);
 }
 
+// A stream given up is still being made on the server, which makes it once it answers again. Qt's sink can
+// take nothing back by then: its disconnect of a stream that the server has not made yet does nothing, and
+// the stream stayed on the server for good, a silent stream of the program's on an output. The stream is
+// held here and looked at on its loop until the server has made it (it is then taken down) or it has
+// failed. A loop that is freed first (the connection lost for good) frees the look with it; the stream is
+// then left as it is.
+struct Orphan {
+    pa_stream *stream = nullptr;
+    const pa_context *context = nullptr;
+    pa_mainloop_api *api = nullptr;
+};
+
+constexpr uint64_t orphanLookEveryUs = 100 * 1000;
+
+void lookAtOrphan(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *data)
+{
+    const LibraryFunctions &functions = library();
+    auto *orphan = static_cast<Orphan *>(data);
+    const int state = functions.state(orphan->stream);
+    if (state == creating || state == unconnected) {
+        functions.timeRestart(orphan->context, event, functions.now() + orphanLookEveryUs);
+        return;
+    }
+    if (state == ready)
+        pa_stream_disconnect(orphan->stream);
+    functions.unref(orphan->stream);
+    orphan->api->timeFree(event);
+}
+
+void forgetOrphan(pa_mainloop_api *, pa_time_event *, void *data)
+{
+    delete static_cast<Orphan *>(data);
+}
+
+// Under the main-loop lock, outside the loop's thread.
+void takeDown(pa_stream *stream, const Wait &wait)
+{
+    const LibraryFunctions &functions = library();
+    if (!functions.ref || !functions.unref)
+        return;
+    auto *orphan = new Orphan{functions.ref(stream), wait.context, functions.api(wait.loop)};
+    pa_time_event *event =
+        functions.timeNew(wait.context, functions.now() + orphanLookEveryUs, lookAtOrphan, orphan);
+    if (!event) {
+        functions.unref(stream);
+        delete orphan;
+        return;
+    }
+    orphan->api->timeSetDestroy(event, forgetOrphan);
+}
+
 void giveUp(pa_stream *stream, const pa_buffer_attr *asked)
 {
     // What Qt's sink asks for (its buffer of 100 ms) where it asked; otherwise a buffer of that order.
@@ -195,8 +253,10 @@ extern "C" int pa_stream_connect_playback(pa_stream *stream, const char *device,
     }
     if (event)
         functions.api(wait.loop)->timeFree(event);
-    if (state != ready)
+    if (state != ready) {
         giveUp(stream, buffer);
+        takeDown(stream, wait);
+    }
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "devices/LocalMediaOutputManager.h"
+#include "MediaBackendCalls.h"
 #include "OutputScreens.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "model/JsonWriter.h"
@@ -389,7 +390,14 @@ TEST_F(LocalMediaOutputManagerTest, SettingUpAgainReplacesTheEarlierWindowOnceTh
     QPointer<LocalMediaOutputWindow> first = manager.output(device.id);
     ASSERT_TRUE(first);
     const QPointer<QWidget> firstWindow = first->window();
+    // The earlier window goes as the new one covers the screen, long before the hand-over's bound, after
+    // which it would go all the same.
+    QElapsedTimer sinceSetUp;
+    qint64 firstWindowGoneAfterMs = -1;
+    QObject::connect(firstWindow, &QObject::destroyed,
+                     [&] { firstWindowGoneAfterMs = sinceSetUp.elapsed(); });
 
+    sinceSetUp.start();
     manager.setupOutput(device);
     QPointer<LocalMediaOutputWindow> second = manager.output(device.id);
     ASSERT_TRUE(firstWindow);
@@ -402,6 +410,8 @@ TEST_F(LocalMediaOutputManagerTest, SettingUpAgainReplacesTheEarlierWindowOnceTh
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && second.isNull(); }, 20000));
     EXPECT_FALSE(firstWindow);
+    EXPECT_GE(firstWindowGoneAfterMs, 0);
+    EXPECT_LT(firstWindowGoneAfterMs, LocalMediaOutputManager::handOverBoundMs);
     EXPECT_EQ(manager.outputIDs(), QList<QUuid>{device.id});
     ASSERT_NE(manager.output(device.id)->window(), nullptr);
     EXPECT_TRUE(manager.output(device.id)->window()->isVisible());
@@ -495,27 +505,44 @@ TEST_F(LocalMediaOutputManagerTest, TheSameFileAgainPlaysFromItsStart)
 // A GO from one clip to the next, while the first plays, after it ended on its last frame or once it was
 // frozen: the earlier picture stays on the screen until the new clip's frame 0 replaces it, with nothing
 // black between. What reaches the view tells which of the new clip's frames came first; the screen tells that
-// nothing black was shown (a grab may miss a short black, but never sees one that was not there).
+// nothing black was shown (a grab may miss a short black, but never sees one that was not there). A GO that
+// comes while the earlier clip's first picture still stands its time (a 10 fps clip: 100 ms) ends that hold.
 TEST_F(LocalMediaOutputManagerTest, ACutGoesFromTheEarlierPictureStraightToTheNewClipsFirstFrame)
 {
-    enum class Before { playing, ended, frozen };
+    enum class Before { playing, ended, frozen, firstPicture };
     struct Case {
         const char *what;
         Before before;
     };
     const Case cases[] = {{"from a playing clip", Before::playing},
                           {"from a clip that ended", Before::ended},
-                          {"from a frozen clip", Before::frozen}};
-    const QString earlier = TestClips::numbered(QStringLiteral("red"));
+                          {"from a frozen clip", Before::frozen},
+                          {"from a clip's first picture", Before::firstPicture}};
     const QString next = TestClips::numbered(QStringLiteral("blue"));
     const Device device = outputDevice(0, ScalingMode::stretch);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        std::optional<ViewFrames> earlierFrames;
+        if (c.before == Before::firstPicture)
+            earlierFrames.emplace(manager.output(device.id)->playerView()->videoSink());
+        const QString earlier = c.before == Before::firstPicture
+                                    ? TestClips::numbered(QStringLiteral("red"), 10)
+                                    : TestClips::numbered(QStringLiteral("red"));
         manager.play(device.id, earlier, false, device.scalingMode, device);
         LocalMediaOutputWindow *output = manager.output(device.id);
         ASSERT_NE(output, nullptr);
         QList<NumberedFrame> seen;
-        if (c.before == Before::ended) {
+        if (c.before == Before::firstPicture) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QList<ViewFrames::Arrival> arrivals = earlierFrames->arrivals();
+                    return std::any_of(arrivals.cbegin(), arrivals.cend(),
+                                       [](const ViewFrames::Arrival &arrival) {
+                                           return lowerShade(arrival.frame) == Shade::red;
+                                       });
+                },
+                20000));
+        } else if (c.before == Before::ended) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !output->isPlaying(); }, 20000));
             // Its last frame, held.
             ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
@@ -952,4 +979,43 @@ TEST_F(LocalMediaOutputManagerTest, AFileWithoutAPictureShowsBlack)
         manager.removeOutput(fresh.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
+}
+
+// The GUI thread never waits on the media backend's threads: it makes no call into the backend at all. A
+// looping clip without sound restarts at every end with a seek, which locks the backend's decoders and waited
+// for their threads for seconds on a loaded machine; opening a file and letting go of it wait as well. Every
+// such call of a set-up, a silent loop and its restarts, a cut, a freeze, a stop and a removal comes from
+// another thread.
+TEST_F(LocalMediaOutputManagerTest, TheGuiThreadNeverCallsIntoTheMediaBackend)
+{
+    const QString silentLoop =
+        TestClips::oneColour(QStringLiteral("silent-red"), QStringLiteral("red"), QSize(320, 180),
+                             {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+    const MediaBackendCalls calls;
+    const Device device = outputDevice();
+    manager.setupOutput(device);
+    manager.play(device.id, silentLoop, true, device.scalingMode, device);
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+    // Three restarts of the 2 s loop.
+    const int seeksBefore = calls.count(QStringLiteral("av_seek_frame"));
+    QTest::qWait(6500);
+    EXPECT_GE(calls.count(QStringLiteral("av_seek_frame")), seeksBefore + 3);
+    manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+    manager.freeze(device.id);
+    manager.play(device.id,
+                 TestClips::oneColour(QStringLiteral("silent-blue"), QStringLiteral("blue"), QSize(320, 180),
+                                      {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}),
+                 true, device.scalingMode, device);
+    ASSERT_TRUE(waitForCentre(screen, Shade::blue));
+    manager.stop(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::black));
+    manager.removeOutput(device.id);
+    ASSERT_TRUE(waitForCentre(screen, Shade::white));
+    // Once the output's thread has let go of everything.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return calls.count(QStringLiteral("avformat_close_input")) >= 3; }, 10000));
+
+    EXPECT_GE(calls.count(QStringLiteral("avformat_open_input")), 4);
+    EXPECT_EQ(calls.onGuiThread().join(QLatin1Char(' ')).toStdString(), "");
 }

@@ -317,20 +317,23 @@ QString TestClips::redThenBlue(const QSize &size)
                  QStringLiteral("-shortest")});
 }
 
-QString TestClips::numbered(const QString &colour)
+QString TestClips::numbered(const QString &colour, int fps)
 {
     const QColor lower(colour);
     const QString bit = QStringLiteral("mod(floor(N/pow(2,floor(X*8/W))),2)");
-    return made(QStringLiteral("numbered-%1.mp4").arg(colour),
+    const QString name = fps == 25 ? QStringLiteral("numbered-%1.mp4").arg(colour)
+                                   : QStringLiteral("numbered-%1-%2fps.mp4").arg(colour).arg(fps);
+    return made(name,
                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral(
-                     "color=c=black:s=320x180:r=25:d=2,format=yuv444p,"
+                     "color=c=black:s=320x180:r=%5:d=2,format=yuv444p,"
                      "geq=r='if(lt(Y,H/2),255*%1,%2)':g='if(lt(Y,H/2),255,%3)':b='if(lt(Y,H/2),255*%1,%4)',"
                      "format=yuv420p")
                      .arg(bit)
                      .arg(lower.red())
                      .arg(lower.green())
-                     .arg(lower.blue()),
+                     .arg(lower.blue())
+                     .arg(fps),
                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:v"),
                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),

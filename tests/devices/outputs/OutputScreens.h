@@ -106,10 +106,10 @@ public:
     // 320x240 (or the size given) at 25 fps with a 440 Hz tone: 3 s red with a green band over its top tenth,
     // then 1.5 s blue. The red part is long enough that a loaded machine still shows it before the blue.
     static QString redThenBlue(const QSize &size = QSize(320, 240));
-    // 320x180 (the test screens' shape) at 25 fps with a 440 Hz tone, 2 s: the lower half in the colour (a
-    // name such as "red"), the upper half eight bars with the frame's number (bar i is bit i, white for 1,
-    // green for 0).
-    static QString numbered(const QString &colour);
+    // 320x180 (the test screens' shape) at 25 fps (or the rate given) with a 440 Hz tone, 2 s: the lower half
+    // in the colour (a name such as "red"), the upper half eight bars with the frame's number (bar i is bit
+    // i, white for 1, green for 0).
+    static QString numbered(const QString &colour, int fps = 25);
     // Red (the size given) at 25 fps, 3 s, with a 1 kHz beep of two frames at frames 0, 10, 20, ... (one
     // every 0.4 s) and silence between, 48 kHz stereo.
     static QString beeping(const QSize &size);

@@ -3,20 +3,27 @@
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "outputs/OutputScreens.h"
+#include "support/EventLoopGaps.h"
 #include "support/StdoutCapture.h"
 
+#include <QAudioDevice>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <signal.h>
 #include <thread>
 
 namespace {
@@ -29,7 +36,8 @@ public:
 
     QString address() const { return QStringLiteral("unix:") + m_socket; }
 
-    ::testing::AssertionResult start()
+    // With one null output of that name, the default.
+    ::testing::AssertionResult start(const QString &sinkName = QStringLiteral("lumastage_null"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Its runtime files apart from the test session's own server.
@@ -45,8 +53,9 @@ public:
              QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
              QStringLiteral("--log-level=error"), QStringLiteral("-n"),
              QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
-             QStringLiteral("--load=module-null-sink sink_name=lumastage_null "
-                            "sink_properties=device.description=Lumastage_Null_Output")});
+             QStringLiteral("--load=module-null-sink sink_name=%1 "
+                            "sink_properties=device.description=Lumastage_Null_Output")
+                 .arg(sinkName)});
         if (!m_server.waitForStarted(10000))
             return ::testing::AssertionFailure()
                    << "pulseaudio did not start: " << m_server.errorString().toStdString();
@@ -65,22 +74,87 @@ public:
         m_server.waitForFinished(10000);
     }
 
+    // As a server that hangs does (stopped by the desktop, swapped out, stuck in its driver): it keeps its
+    // socket and its clients, and answers nothing.
+    void hang() { ::kill(pid_t(m_server.processId()), SIGSTOP); }
+    void goOn() { ::kill(pid_t(m_server.processId()), SIGCONT); }
+
     // The playback streams that the server has, or -1 when it does not answer.
     int streams() const
+    {
+        const std::optional<QStringList> sinks = sinksWithStreams();
+        return sinks ? int(sinks->size()) : -1;
+    }
+
+    // The output of each playback stream, by name; nothing when the server does not answer.
+    std::optional<QStringList> sinksWithStreams() const
+    {
+        QHash<QString, QString> names;
+        const std::optional<QList<QStringList>> sinks = list(QStringLiteral("sinks"));
+        const std::optional<QList<QStringList>> inputs = list(QStringLiteral("sink-inputs"));
+        if (!sinks || !inputs)
+            return std::nullopt;
+        for (const QStringList &sink : *sinks)
+            names.insert(sink.value(0), sink.value(1));
+        QStringList result;
+        for (const QStringList &input : *inputs)
+            result.append(names.value(input.value(1)));
+        return result;
+    }
+
+    // The clients connected to the server but the one that asks, or -1 when it does not answer.
+    int clients() const
+    {
+        const std::optional<QList<QStringList>> connected = list(QStringLiteral("clients"));
+        if (!connected)
+            return -1;
+        return int(std::count_if(connected->cbegin(), connected->cend(), [](const QStringList &client) {
+            return client.value(2) != QLatin1String("pactl");
+        }));
+    }
+
+    // Every playback stream with its properties, for a failure's message.
+    QString describeStreams() const
+    {
+        return QString::fromUtf8(
+            pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).value_or("?"));
+    }
+
+    // Adds a null output of that name.
+    bool addSink(const QString &sinkName) const
+    {
+        return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=") + sinkName})
+            .has_value();
+    }
+
+private:
+    std::optional<QByteArray> pactl(const QStringList &arguments) const
     {
         QProcess pactl;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PULSE_SERVER"), address());
         pactl.setProcessEnvironment(environment);
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        pactl.start(QStringLiteral("pactl"), arguments);
         if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
             pactl.exitCode() != 0)
-            return -1;
-        return int(pactl.readAllStandardOutput().count('\n'));
+            return std::nullopt;
+        return pactl.readAllStandardOutput();
+    }
+    std::optional<QList<QStringList>> list(const QString &kind) const
+    {
+        const std::optional<QByteArray> output =
+            pactl({QStringLiteral("list"), QStringLiteral("short"), kind});
+        if (!output)
+            return std::nullopt;
+        QList<QStringList> rows;
+        for (const QByteArray &line : output->split('\n')) {
+            if (!line.isEmpty())
+                rows.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
+        }
+        return rows;
     }
 
-private:
     QTemporaryDir m_dir;
     QString m_socket;
     QProcess m_server;
@@ -243,5 +317,146 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() >= silence + 1; }, 30000))
             << "the clip started after the sound server came back has no sound";
         manager.stop(device.id);
+    }
+}
+
+// Sound comes back with the sound server: a looping clip that lost its sound, or started without it, has it
+// again from its first start after the server is back; a file started once the program reaches the server
+// again has it from its start. Nothing of the program's stays on the server but the silence and the clip.
+TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
+{
+    struct Case {
+        const char *name;
+        // The looping clip plays when the server dies, or is started while it is away.
+        bool startedWhileAway;
+    };
+    const Case cases[] = {{"a loop that lost its sound", false},
+                          {"a loop started while the server is away", true}};
+    const Device device = outputDevice();
+    manager.setupOutput(device);
+    ASSERT_NE(manager.output(device.id), nullptr);
+    const int silence = 1;
+    const auto loggedSince = [&](qsizetype from, const QString &line) {
+        return capture.lines().mid(from).contains(line);
+    };
+    const QString lost =
+        QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid");
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 30000));
+        if (!test.startedWhileAway) {
+            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+            ASSERT_TRUE(waitForCentre(screen, Shade::red));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 30000));
+        }
+        const qsizetype beforeLoss = capture.lines().size();
+        server->kill();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loggedSince(beforeLoss, lost); }, 30000));
+        if (test.startedWhileAway) {
+            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+            ASSERT_TRUE(waitForCentre(screen, Shade::red));
+        }
+        ASSERT_TRUE(server->start());
+        // The clip's sound at its next start from the beginning: one run of the clip (4.5 s) after the
+        // window's silence is back at the latest.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 30000))
+            << "the looping clip stayed without sound";
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        manager.stop(device.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 10000));
+    }
+
+    // A file started as soon as the program has reached the server again, before the output's next look.
+    const qsizetype beforeLoss = capture.lines().size();
+    server->kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loggedSince(beforeLoss, lost); }, 30000));
+    QTest::qWait(1000);
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QMediaDevices::audioOutputs().isEmpty() && server->clients() > 0; }, 30000));
+    manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 4000))
+        << "the file started once the server was back has no sound";
+    manager.stop(device.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 10000));
+}
+
+// A sound server that hangs while a stream opens (the window's silence as the output is set up again, or a
+// clip's sound at a GO) holds up neither the program nor the output: the open gives up within its bound, the
+// output goes on without sound and says so, and once the server answers again (it went on, or it was killed
+// and started again) the next file has sound. A server that comes back without the output chosen for the
+// device plays on its default output, and the sound moves to the chosen one once it is there.
+TEST_F(SoundServerLossTest, AServerThatHangsHoldsUpNothing)
+{
+    enum class Then { goesOn, isKilledAndStartedAgain, comesBackWithoutTheChosenOutput };
+    struct Case {
+        const char *name;
+        // The open that meets the hang: the silence of an output set up again, or a clip's sound.
+        bool setUpAgain;
+        Then then;
+    };
+    const Case cases[] = {
+        {"set up again, then the server goes on", true, Then::goesOn},
+        {"a GO, then the server goes on", false, Then::goesOn},
+        {"set up again, then the server is killed and started again", true, Then::isKilledAndStartedAgain},
+        {"a GO, then the server comes back without the chosen output", false,
+         Then::comesBackWithoutTheChosenOutput},
+    };
+    Device device = outputDevice();
+    device.audioOutputDeviceID = QStringLiteral("lumastage_null");
+    const QString lost =
+        QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid");
+    const QString back = QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar");
+    const auto loggedSince = [&](qsizetype from, const QString &line) {
+        return capture.lines().mid(from).contains(line);
+    };
+    manager.setupOutput(device);
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() == 1; }, 30000));
+        const qsizetype before = capture.lines().size();
+        const EventLoopGaps gaps;
+        server->hang();
+        if (test.setUpAgain)
+            manager.setupOutput(device);
+        manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+        // The picture runs on through the hang: its first part, then its second.
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        EXPECT_TRUE(waitForCentre(screen, Shade::blue));
+        EXPECT_TRUE(loggedSince(before, lost));
+        EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs);
+
+        if (test.then == Then::goesOn) {
+            server->goOn();
+        } else {
+            server->kill();
+            QTest::qWait(1000);
+            ASSERT_TRUE(server->start(test.then == Then::comesBackWithoutTheChosenOutput
+                                          ? QStringLiteral("other_null")
+                                          : QStringLiteral("lumastage_null")));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loggedSince(before, back); }, 30000));
+        manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+        EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == 2; }, 30000))
+            << "no sound after the server answered again";
+        if (test.then == Then::comesBackWithoutTheChosenOutput) {
+            EXPECT_EQ(server->sinksWithStreams(),
+                      QStringList({QStringLiteral("other_null"), QStringLiteral("other_null")}));
+            ASSERT_TRUE(server->addSink(QStringLiteral("lumastage_null")));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return server->sinksWithStreams() ==
+                           QStringList({QStringLiteral("lumastage_null"), QStringLiteral("lumastage_null")});
+                },
+                30000))
+                << server->sinksWithStreams().value_or(QStringList()).join(QLatin1Char(' ')).toStdString();
+        }
+        manager.stop(device.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == 1; }, 10000))
+            << server->describeStreams().toStdString();
+        EXPECT_LT(gaps.longestMs(), EventLoopGaps::allowedMs);
+        if (HasFailure())
+            return;
     }
 }
