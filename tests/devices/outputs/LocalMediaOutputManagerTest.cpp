@@ -1017,5 +1017,7 @@ TEST_F(LocalMediaOutputManagerTest, TheGuiThreadNeverCallsIntoTheMediaBackend)
         QTest::qWaitFor([&] { return calls.count(QStringLiteral("avformat_close_input")) >= 3; }, 10000));
 
     EXPECT_GE(calls.count(QStringLiteral("avformat_open_input")), 4);
-    EXPECT_EQ(calls.onGuiThread().join(QLatin1Char(' ')).toStdString(), "");
+    const QStringList onGuiThread = calls.onGuiThread();
+    EXPECT_TRUE(onGuiThread.isEmpty()) << onGuiThread.size() << " calls from the GUI thread, the first: "
+                                       << onGuiThread.mid(0, 5).join(QLatin1Char(' ')).toStdString();
 }
