@@ -3,6 +3,7 @@
 #include "devices/TrueColourVideoSink.h"
 
 #include <QColor>
+#include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -290,4 +291,39 @@ TEST(TrueColourVideoSinkTest, FramesGoToTheCurrentTarget)
     colours.setTarget(nullptr);
     colours.input()->setVideoFrame(red);
     EXPECT_TRUE(near(pixelOf(second.videoFrame(), 0, 0), Qt::blue));
+
+    // A view cleared for the next file takes nothing of the earlier one, which its player may still send
+    // while it lets go of it, and takes the next file's frames from its start.
+    QVideoSink fresh;
+    colours.setTarget(&first);
+    colours.setTargetForNextFile(&fresh);
+    colours.input()->setVideoFrame(blue);
+    EXPECT_TRUE(near(pixelOf(first.videoFrame(), 0, 0), Qt::red));
+    EXPECT_FALSE(fresh.videoFrame().isValid());
+    colours.startNextFile();
+    colours.input()->setVideoFrame(red);
+    EXPECT_TRUE(near(pixelOf(fresh.videoFrame(), 0, 0), Qt::red));
+}
+
+// A frame that comes while the first picture of a file stands its time is held until that time is over; the
+// next file ends the hold, and its own first frame goes on at once.
+TEST(TrueColourVideoSinkTest, TheNextFileEndsAHold)
+{
+    TrueColourVideoSink colours;
+    QVideoSink view;
+    const QVideoFrame red = makeFrame(Format::Format_NV12,
+                                      {Format::ColorSpace_BT709, Format::ColorRange_Video}, Qt::red, Qt::red);
+    const QVideoFrame blue = makeFrame(
+        Format::Format_NV12, {Format::ColorSpace_BT709, Format::ColorRange_Video}, Qt::blue, Qt::blue);
+    colours.setTarget(&view);
+    colours.holdNextFrameFor(60000);
+    colours.input()->setVideoFrame(red);
+    EXPECT_FALSE(view.videoFrame().isValid()) << "the frame after the first picture was not held";
+
+    colours.startNextFile();
+    colours.input()->setVideoFrame(blue);
+    EXPECT_TRUE(near(pixelOf(view.videoFrame(), 0, 0), Qt::blue));
+    // The earlier file's held frame went with its hold.
+    QTest::qWait(50);
+    EXPECT_TRUE(near(pixelOf(view.videoFrame(), 0, 0), Qt::blue));
 }
