@@ -352,12 +352,8 @@ void LocalMediaOutputPlayer::stop()
 
 void LocalMediaOutputPlayer::freeze()
 {
-    pauseWarmUp();
     // No restart at the end any more; a file still waiting for its first picture stays paused on it.
-    m_loop = false;
-    m_isPlaying = false;
-    m_clockAwaited = false;
-    m_awaitedPicture = 0;
+    releaseFile();
     if (m_player)
         m_player->pause();
     publish();
@@ -443,12 +439,8 @@ void LocalMediaOutputPlayer::routeAudio(bool report)
     if (m_shutDown)
         return;
     // A stream that did not open in time, here or in a player's sound: the sound server does not answer.
-    if (const quint64 givenUp = pulseAudioStreamOpensGivenUp(); givenUp != m_opensGivenUpSeen) {
-        m_opensGivenUpSeen = givenUp;
-        closeSilence();
-        soundServerLost();
-        m_serverRetry.setRemainingTime(hungServerRetryMs);
-    }
+    if (pulseAudioStreamOpensGivenUp() != m_opensGivenUpSeen)
+        soundServerDoesNotAnswer();
     const QAudioDevice chosen = chosenAudioOutput(report);
     // A silence that the sound server's loss stopped is opened again at every look, and is how its return
     // is noticed.
@@ -498,11 +490,8 @@ void LocalMediaOutputPlayer::openSilence(const QAudioDevice &device)
     const quint64 givenUpBefore = pulseAudioStreamOpensGivenUp();
     silence->start(new SilenceSource(silence));
     if (pulseAudioStreamOpensGivenUp() != givenUpBefore || silence->error() == QAudio::OpenError) {
-        // The server took the connection but not the stream: it does not answer. Left alone for a while.
-        m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
-        closeSilence();
-        soundServerLost();
-        m_serverRetry.setRemainingTime(hungServerRetryMs);
+        // The server took the connection but not the stream.
+        soundServerDoesNotAnswer();
         return;
     }
     if (m_soundServerLost && silence->error() != QAudio::FatalError) {
@@ -526,6 +515,15 @@ void LocalMediaOutputPlayer::soundServerLost()
         return;
     m_soundServerLost = true;
     logLine(QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid"));
+}
+
+void LocalMediaOutputPlayer::soundServerDoesNotAnswer()
+{
+    m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
+    closeSilence();
+    soundServerLost();
+    // Left alone for a while: each try holds this thread for the open's bound.
+    m_serverRetry.setRemainingTime(hungServerRetryMs);
 }
 
 void LocalMediaOutputPlayer::closeSilence()

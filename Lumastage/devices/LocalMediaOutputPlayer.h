@@ -104,6 +104,9 @@ private:
     void closeSilence();
     // The sound server has gone or does not answer: the players play on without sound until it is back.
     void soundServerLost();
+    // A stream open was given up (a sound server that took the connection but does not answer): the silence
+    // goes too, and the server is left alone for a while.
+    void soundServerDoesNotAnswer();
     void publish();
 
     TrueColourVideoSink *m_colours = nullptr;
