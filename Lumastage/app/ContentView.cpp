@@ -308,7 +308,8 @@ void ContentView::setSelectedTab(MainTab tab)
     }
     fresh->setObjectName(QStringLiteral("tab%1").arg(int(tab)));
     auto *stack = static_cast<QVBoxLayout *>(m_mainContent->layout());
-    stack->replaceWidget(m_tabContent, fresh);
+    // The layout hands back the item that held the old page, ours to delete; the page goes next.
+    delete stack->replaceWidget(m_tabContent, fresh);
     delete m_tabContent;
     m_tabContent = fresh;
 }

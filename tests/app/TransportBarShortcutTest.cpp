@@ -67,11 +67,45 @@ bool focusFirstControl(QWidget *window)
     return QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; }, 5000);
 }
 
-// A key as the keyboard gives it: to an open popup, else through the window that has the keyboard to its
-// focused widget, shortcuts first.
+// The keyboard's clock, in milliseconds: each key goes down at a time of its own, long after the last one
+// came up, as a hand's do. (Qt's test keys take the time from a millisecond clock, so a release and the next
+// press often share it, and the held-key rule rightly reads that as a repeat.)
+ulong keyDownTime()
+{
+    static ulong clock = 0;
+    clock += 100000;
+    return clock;
+}
+
+// A key event as the keyboard gives it at that time: to an open popup (its focused control), else to the
+// focused widget of the window that has the keyboard, through the application, so that the shortcut map sees
+// a press first. A release is lost when no window has the keyboard any more (the press closed its dialog).
+void sendKey(QEvent::Type type, Qt::Key key, ulong time, bool autoRepeat = false)
+{
+    QWidget *target = QApplication::activePopupWidget();
+    if (target && target->focusWidget())
+        target = target->focusWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (!target && type == QEvent::KeyRelease)
+        return;
+    ASSERT_NE(target, nullptr) << "no window has the keyboard";
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
+    QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(target, &event);
+}
+
+// A key pressed and let go, each event handled before the next comes.
 void press(Qt::Key key)
 {
-    QTest::keyClick(static_cast<QWidget *>(nullptr), key);
+    const ulong time = keyDownTime();
+    sendKey(QEvent::KeyPress, key, time);
+    QCoreApplication::processEvents();
+    sendKey(QEvent::KeyRelease, key, time + 80);
+    QCoreApplication::processEvents();
 }
 
 // X repeats a held key as a release and a press stamped with the same time. Qt flags the pair as a repeat
@@ -80,36 +114,19 @@ void press(Qt::Key key)
 enum class Repeats { flagged, unflagged };
 
 // A key held down as X gives it: the press, ten repeats (the first 0.66 s later, then one every 40 ms),
-// then the release; each event to where the keyboard sends it at that moment, through the application, so
-// that the shortcut map sees it first. What `meanwhile` does happens while the key is down, before its
-// repeats.
+// then the release. What `meanwhile` does happens while the key is down, before its repeats.
 void hold(Qt::Key key, Repeats repeats, const std::function<void()> &meanwhile = {})
 {
-    // Each hold at a time of its own, as the keyboard's are.
-    static ulong clock = 0;
-    clock += 100000;
-    ulong time = clock;
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString(QChar(0x1b));
-    const auto send = [&](QEvent::Type type, bool autoRepeat) {
-        QWidget *target = QApplication::activePopupWidget();
-        if (!target)
-            target = QApplication::focusWidget();
-        if (!target)
-            target = QApplication::activeWindow();
-        ASSERT_NE(target, nullptr) << "no window has the keyboard";
-        QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
-        event.setTimestamp(time);
-        QApplication::sendEvent(target, &event);
-    };
-    send(QEvent::KeyPress, false);
+    ulong time = keyDownTime();
+    sendKey(QEvent::KeyPress, key, time);
     if (meanwhile)
         meanwhile();
     time += 660;
     for (int i = 0; i < 10; ++i, time += 40) {
-        send(QEvent::KeyRelease, repeats == Repeats::flagged);
-        send(QEvent::KeyPress, repeats == Repeats::flagged);
+        sendKey(QEvent::KeyRelease, key, time, repeats == Repeats::flagged);
+        sendKey(QEvent::KeyPress, key, time, repeats == Repeats::flagged);
     }
-    send(QEvent::KeyRelease, false);
+    sendKey(QEvent::KeyRelease, key, time);
 }
 
 const char *repeatsName(Repeats repeats)

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,6 +33,23 @@ QByteArray listReply(const QString &command, const QList<QByteArray> &names)
 // Answers the request sent after the ones under test; see CasparCGClientListsLinkTest::waitForEarlierReplies.
 const QPair<QString, QList<QByteArray>> versionReply{QStringLiteral("VERSION"),
                                                      {"201 VERSION OK\r\n2.3.0\r\n"}};
+
+// Gives a thread pool room for at least so many tasks at once while it lives (a one-core machine's pool runs
+// one at a time), and its own bound back after.
+class PoolRoom {
+public:
+    PoolRoom(QThreadPool *pool, int threads) : m_pool(pool), m_saved(pool->maxThreadCount())
+    {
+        pool->setMaxThreadCount(std::max(threads, m_saved));
+    }
+    ~PoolRoom() { m_pool->setMaxThreadCount(m_saved); }
+    PoolRoom(const PoolRoom &) = delete;
+    PoolRoom &operator=(const PoolRoom &) = delete;
+
+private:
+    QThreadPool *m_pool;
+    int m_saved;
+};
 
 } // namespace
 
@@ -449,8 +468,9 @@ TEST_F(CasparCGClientListsLinkTest, LoadingFlagStaysUpUntilEveryRefreshIsHandled
 TEST_F(CasparCGClientListsLinkTest, AListOvertakenByALaterOneIsNotReportedAsLoaded)
 {
     // A long list takes a while to parse; the short one asked right after it is parsed meanwhile on another
-    // worker and stored first. The long one is then out of date: it is not stored, nor reported as loaded.
-    ASSERT_GE(QThreadPool::globalInstance()->maxThreadCount(), 2);
+    // worker and stored first. The long one is then out of date: it is not stored, nor reported as loaded. A
+    // pool of one worker parses them in turn, and no list is overtaken: it gets a second worker here.
+    const PoolRoom room(QThreadPool::globalInstance(), 2);
     // Megabytes take their time on a busy machine: no reply may run out of time here.
     const TimerScaleGuard slow(20);
     QList<QByteArray> names;
@@ -482,5 +502,5 @@ TEST_F(CasparCGClientListsLinkTest, AListOvertakenByALaterOneIsNotReportedAsLoad
     ASSERT_TRUE(QTest::qWaitFor([&] { return completed && !hub->isLoadingMedia(); }, 90000));
     EXPECT_EQ(stored, QList<qsizetype>({1})) << "only the short list is stored";
     EXPECT_EQ(hub->mediaList(deviceID()), QStringList({"AMB"}));
-    EXPECT_FALSE(output.contains(QStringLiteral("Loaded "))) << output.text().toStdString();
+    EXPECT_FALSE(output.text().contains(QStringLiteral("Loaded "))) << output.text().toStdString();
 }

@@ -61,7 +61,8 @@ void DeviceCommandRow::refresh(const DeviceCommand &command)
     if (!m_parameters || m_parameters->action() != command.action) {
         auto *line = new DeviceCommandParameters(command.action, m_command, m_hub);
         if (m_parameters) {
-            m_lines->replaceWidget(m_parameters, line);
+            // The layout hands back the old line's item, ours to delete; the line itself goes below.
+            delete m_lines->replaceWidget(m_parameters, line);
             // Later: the old line may be inside the handler of its own widget's signal.
             m_parameters->hide();
             m_parameters->deleteLater();
