@@ -3,6 +3,7 @@
 #include "model/BoundedReply.h"
 #include "model/KeychainHelper.h"
 #include "model/Log.h"
+#include "model/OffGuiThread.h"
 #include "model/PushSecretRequest.h"
 #include "model/TimerScale.h"
 
@@ -25,6 +26,7 @@ CloudPush::CloudPush(QSettings *settings, QObject *parent)
 {
     m_cloudPushTimer.setSingleShot(false);
     connect(&m_cloudPushTimer, &QTimer::timeout, this, &CloudPush::pushStatus);
+    m_writer.setMaxThreadCount(1);
 }
 
 CloudPush::~CloudPush() = default;
@@ -153,19 +155,26 @@ void CloudPush::pushStatus()
 {
     if (!m_statusProvider)
         return;
-    const QByteArray document = m_statusProvider();
-    if (document.isEmpty())
+    StatusDocument document = m_statusProvider();
+    if (!document)
         return;
     const QUrl url = requestUrl(pushAddress(m_cloudPushURL));
     if (!url.isValid()) {
         setStatus(QStringLiteral("Ongeldige URL"));
         return;
     }
-    if (m_inFlight) {
+    if (isPushInFlight()) {
         m_pushDue = true;
         return;
     }
-    send(url, document);
+    m_writing = true;
+    runOffGuiThread(
+        this, std::move(document),
+        [this, url](const QByteArray &written) {
+            m_writing = false;
+            send(url, written);
+        },
+        &m_writer);
 }
 
 void CloudPush::send(const QUrl &url, const QByteArray &document)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -18,9 +19,13 @@ class QSettings;
 class CloudPush : public QObject {
     Q_OBJECT
 public:
-    // Gives the status document to send. An empty result means there is no show to report on (the HTTP
+    // Writes the status document of one moment. It runs on a thread of the push's own, so it holds only
+    // values: a long show's document is tens of megabytes, more than the GUI thread may write or copy at
+    // every push.
+    using StatusDocument = std::function<QByteArray()>;
+    // Gives the status document of this moment to write. None means there is no show to report on (the HTTP
     // server has not been started with the show model yet): nothing is sent and the status stays as it is.
-    using StatusProvider = std::function<QByteArray()>;
+    using StatusProvider = std::function<StatusDocument()>;
 
     static constexpr int pushIntervalMs = 1000;
     // The longest silence of one push, and the longest the whole push may take however steadily the host
@@ -46,8 +51,8 @@ public:
     void setCloudPushSecret(const QString &secret);
     bool isCloudPushEnabled() const { return m_isCloudPushEnabled; }
     QString cloudPushStatus() const { return m_cloudPushStatus; }
-    // True while a push request waits for its reply.
-    bool isPushInFlight() const { return m_inFlight != nullptr; }
+    // True while a push is being written or waits for its reply.
+    bool isPushInFlight() const { return m_writing || m_inFlight != nullptr; }
 
     // The configured address trimmed, with "https://" put in front when it names no http(s) scheme.
     static QString normalisedAddress(const QString &cloudPushURL);
@@ -60,7 +65,8 @@ public:
 
     void startCloudPush();
     void stopCloudPush();
-    // Sends the status document once; at most one push waits for its reply at a time (see m_pushDue).
+    // Sends the status document once, when it is written; at most one push is under way at a time (see
+    // m_pushDue).
     void pushStatus();
     // Reads the stored URL at once and the secret without waiting for the keychain (secretLoaded() tells when
     // it is in); a secret still found in the settings file moves to the keychain first.
@@ -100,8 +106,13 @@ private:
     QString m_cloudPushStatus;
     QTimer m_cloudPushTimer;
     // A host slower than the push interval must not gather a growing pile of open requests: while one push
-    // is out, a push that falls due only marks itself here and goes out (with the status of that moment)
-    // as soon as the reply is in. Stopping the push drops a marked one.
+    // is being written or is out, a push that falls due only marks itself here and goes out (with the status
+    // of that moment) as soon as the reply is in. Stopping the push drops a marked one.
+    bool m_writing = false;
     QPointer<QNetworkReply> m_inFlight;
     bool m_pushDue = false;
+    // Where the documents are written: a thread of their own, so that a push never waits behind the work of
+    // the shared pool (a long show's status cue list among it) and goes out with the times of the moment it
+    // was asked for.
+    QThreadPool m_writer;
 };
