@@ -4,24 +4,21 @@
 #include "model/BoundedReply.h"
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
+class CloudPushSender;
 class QSettings;
+class QThread;
 
 class CloudPush : public QObject {
     Q_OBJECT
 public:
-    // Writes the status document of one moment. It runs on a thread of the push's own, so it holds only
-    // values: a long show's document is tens of megabytes, more than the GUI thread may write or copy at
-    // every push.
+    // Writes the status document of one moment. It runs on the push's own thread, so it holds only values:
+    // a long show's document is tens of megabytes, more than the GUI thread may write or copy at every push.
     using StatusDocument = std::function<QByteArray()>;
     // Gives the status document of this moment to write. None means there is no show to report on (the HTTP
     // server has not been started with the show model yet): nothing is sent and the status stays as it is.
@@ -52,7 +49,7 @@ public:
     bool isCloudPushEnabled() const { return m_isCloudPushEnabled; }
     QString cloudPushStatus() const { return m_cloudPushStatus; }
     // True while a push is being written or waits for its reply.
-    bool isPushInFlight() const { return m_writing || m_inFlight != nullptr; }
+    bool isPushInFlight() const { return m_inFlight; }
 
     // The configured address trimmed, with "https://" put in front when it names no http(s) scheme.
     static QString normalisedAddress(const QString &cloudPushURL);
@@ -87,14 +84,12 @@ signals:
 private:
     void setEnabled(bool enabled);
     void setStatus(const QString &status);
-    void send(const QUrl &url, const QByteArray &document);
     void onPushFinished(const BoundedReply::Result &result);
     // then runs once the old value has moved (or there was none); not when it could not move.
     void migrateSecretFromSettings(std::function<void()> then);
     void storeSecret();
 
     QSettings *m_settings = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     StatusProvider m_statusProvider;
     QString m_cloudPushURL;
     QString m_cloudPushSecret;
@@ -108,11 +103,12 @@ private:
     // A host slower than the push interval must not gather a growing pile of open requests: while one push
     // is being written or is out, a push that falls due only marks itself here and goes out (with the status
     // of that moment) as soon as the reply is in. Stopping the push drops a marked one.
-    bool m_writing = false;
-    QPointer<QNetworkReply> m_inFlight;
+    bool m_inFlight = false;
     bool m_pushDue = false;
-    // Where the documents are written: a thread of their own, so that a push never waits behind the work of
-    // the shared pool (a long show's status cue list among it) and goes out with the times of the moment it
-    // was asked for.
-    QThreadPool m_writer;
+    // Where the documents are written and sent, started with the first push: a thread of the push's own with
+    // a network access of its own, so that neither writing a long show's document nor handing its bytes to
+    // the network costs the GUI thread, and a push never waits behind the work of the shared pool (a long
+    // show's status cue list among it).
+    QThread *m_sendThread = nullptr;
+    CloudPushSender *m_sender = nullptr;
 };
