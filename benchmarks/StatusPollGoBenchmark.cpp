@@ -1,13 +1,16 @@
-// GO from the keyboard while phones poll the status of a long show: the real main window with the program's
-// look on an X display opens a show file of 20,000 cues with 2.6 KB of notes each through the start screen,
-// starts its HTTP dashboard, and four clients fetch /api/status once a second each while a cue runs (so the
-// engine's 0.1 s tick goes on throughout). Space is pressed about twice a second; each press is queued to the
-// GUI thread as the keyboard's are and goes through the application and the transport bar's shortcut.
-// Reports, from the press being queued to the PLAY line's bytes at the loopback playout server: p50, p99 and
-// worst; the GUI thread's longest stall over the run; the status body's size and the polls served.
+// GO from the keyboard while phones poll the status of a long show, or while the status goes to the cloud:
+// the real main window with the program's look on an X display opens a show file of 20,000 cues with 2.6 KB
+// of notes each through the start screen and starts its HTTP dashboard; four clients fetch /api/status once a
+// second each, or the cloud push sends the status once a second to a stand-in web host on loopback that takes
+// every POST whole and answers 200, or both, while a cue runs (so the engine's 0.1 s tick goes on
+// throughout). Space is pressed about twice a second; each press is queued to the GUI thread as the
+// keyboard's are and goes through the application and the transport bar's shortcut. Reports, from the press
+// being queued to the PLAY line's bytes at the loopback playout server: p50, p99 and worst; the GUI thread's
+// longest stall over the run; the status body's size and the polls served; the pushes taken and their size.
 // Usage: statuspoll_go_benchmark [GO count, default 120] [cue count, default 20000] [notes bytes, default
-// 2600] The polls, the key presses and the playout server run on threads of the benchmark's own. Figures go
-// to standard error. Needs DISPLAY (run it with scripts/with-test-services.sh).
+// 2600] [poll | push | push+poll, default poll] The polls, the key presses, the web host and the playout
+// server run on threads of the benchmark's own. Figures go to standard error. Needs DISPLAY (run it with
+// scripts/with-test-services.sh).
 #include "BenchmarkShow.h"
 #include "LoopbackServerSocket.h"
 #include "MainWindowBench.h"
@@ -128,6 +131,73 @@ void pollStatus(quint16 port, const std::atomic<bool> &stopping, Polls &polls)
     }
 }
 
+// The cloud's web host: reads each POST whole and answers 200, on a connection of its own per request.
+class PushHost {
+public:
+    PushHost() : m_server([this](int client) { serve(client); }) {}
+    quint16 port() const { return m_server.port(); }
+    int pushes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_ms.size());
+    }
+    qint64 lastBodyBytes() const { return m_lastBodyBytes; }
+    // Requests whose first bytes came, taken whole or not.
+    int begun() const { return m_begun; }
+    // How long each push took from its first bytes to its last, from push number `from` on; sorted.
+    std::vector<double> msFrom(int from) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> ms(m_ms.begin() + std::min<size_t>(size_t(from), m_ms.size()), m_ms.end());
+        std::sort(ms.begin(), ms.end());
+        return ms;
+    }
+
+private:
+    void serve(int client)
+    {
+        QByteArray head;
+        std::vector<char> chunk(1 << 20);
+        qsizetype headEnd = -1;
+        qint64 bodyRead = 0;
+        Clock::time_point start;
+        while (headEnd < 0) {
+            const ssize_t count = ::read(client, chunk.data(), chunk.size());
+            if (count <= 0)
+                return;
+            if (head.isEmpty()) {
+                start = Clock::now();
+                ++m_begun;
+            }
+            head.append(chunk.data(), count);
+            headEnd = head.indexOf("\r\n\r\n");
+        }
+        bodyRead = head.size() - headEnd - 4;
+        qint64 length = 0;
+        for (const QByteArray &line : head.left(headEnd).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        while (bodyRead < length) {
+            const ssize_t count = ::read(client, chunk.data(), chunk.size());
+            if (count <= 0)
+                return;
+            bodyRead += count;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        writeAll(client, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        m_lastBodyBytes = length;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ms.push_back(ms);
+    }
+
+    std::atomic<int> m_begun{0};
+    mutable std::mutex m_mutex;
+    std::vector<double> m_ms;
+    std::atomic<qint64> m_lastBodyBytes{0};
+    ServerThreads m_server;
+};
+
 // Space as the keyboard gives it: press and release to the widget with the keyboard, through the application.
 void pressSpace(QWidget *window)
 {
@@ -153,7 +223,13 @@ int main(int argc, char **argv)
     const int goCount = argc > 1 ? std::atoi(argv[1]) : 120;
     const int cueCount = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int notesBytes = argc > 3 ? std::atoi(argv[3]) : 2600;
-    const int pollers = 4;
+    const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArrayLiteral("poll");
+    if (mode != "poll" && mode != "push" && mode != "push+poll") {
+        std::fprintf(stderr, "unknown mode %s: poll, push or push+poll\n", mode.constData());
+        return 1;
+    }
+    const int pollers = mode.contains("poll") ? 4 : 0;
+    const bool pushing = mode.contains("push");
 
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -161,6 +237,7 @@ int main(int argc, char **argv)
     settings.setValue(QStringLiteral("onboardingV1Seen"), true);
 
     PlayoutPeer peer;
+    PushHost pushHost;
     ShowFile show = benchmarkShow(cueCount);
     Device server;
     server.name = QStringLiteral("Bench");
@@ -213,6 +290,11 @@ int main(int argc, char **argv)
     control->start(model);
     if (!web->isRunning())
         return restoreStdoutAndFail(savedStdout, "the HTTP server did not start\n", 0);
+    if (pushing) {
+        // As the cloud panel starts it, to an address on the stand-in host.
+        web->setCloudPushURL(QStringLiteral("http://127.0.0.1:%1/show").arg(pushHost.port()));
+        web->startCloudPush();
+    }
     window->activateWindow();
     waitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000);
     settle(2000);
@@ -257,12 +339,17 @@ int main(int argc, char **argv)
         driverDone = true;
     });
     meter.reset();
+    const int pushesBefore = pushHost.pushes();
     waitFor([&] { return driverDone.load(); }, 3600 * 1000);
     const double stallMs = meter.longestMs();
     driver.join();
     stopping = true;
     for (std::thread &phone : phones)
         phone.join();
+    const std::vector<double> pushMs = pushHost.msFrom(pushesBefore);
+    const int pushesBegun = pushHost.begun();
+    const QString pushStatus = web->cloudPushStatus();
+    web->stopCloudPush();
     control->stop();
     restoreStdout(savedStdout);
     if (lost || gos.empty()) {
@@ -272,12 +359,23 @@ int main(int argc, char **argv)
     }
     std::sort(gos.begin(), gos.end());
     std::sort(polls.ms.begin(), polls.ms.end());
-    std::fprintf(stderr,
-                 "%d cues, %d B notes, %d clients polling /api/status once a second (%.1f MB per reply, "
-                 "%d polls, each p50 %.0f ms, worst %.0f ms)\n",
-                 cueCount, notesBytes, pollers, double(polls.replyBytes) / 1e6, int(polls.ms.size()),
-                 polls.ms.empty() ? 0.0 : percentile(polls.ms, 0.5),
-                 polls.ms.empty() ? 0.0 : polls.ms.back());
+    std::fprintf(stderr, "%d cues, %d B notes, %s\n", cueCount, notesBytes, mode.constData());
+    if (pollers)
+        std::fprintf(
+            stderr,
+            "%d clients polling /api/status once a second (%.1f MB per reply, %d polls, each p50 %.0f "
+            "ms, worst %.0f ms)\n",
+            pollers, double(polls.replyBytes) / 1e6, int(polls.ms.size()),
+            polls.ms.empty() ? 0.0 : percentile(polls.ms, 0.5), polls.ms.empty() ? 0.0 : polls.ms.back());
+    if (pushing)
+        std::fprintf(
+            stderr,
+            "cloud push once a second: %d pushes taken by the host while the GOs ran (%.1f MB each, "
+            "first byte to last p50 %.0f ms, worst %.0f ms; %d begun over the whole run; last status "
+            "\"%s\")\n",
+            int(pushMs.size()), double(pushHost.lastBodyBytes()) / 1e6,
+            pushMs.empty() ? 0.0 : percentile(pushMs, 0.5), pushMs.empty() ? 0.0 : pushMs.back(), pushesBegun,
+            qPrintable(pushStatus));
     std::fprintf(stderr, "Space -> PLAY bytes, %d GOs: p50 %.2f ms  p99 %.2f ms  worst %.2f ms\n",
                  int(gos.size()), percentile(gos, 0.50), percentile(gos, 0.99), gos.back());
     std::fprintf(stderr, "GUI thread's longest stall: %.1f ms\n", stallMs);

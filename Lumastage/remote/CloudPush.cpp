@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QThread>
 #include <QTime>
 
 namespace {
@@ -20,14 +21,39 @@ const QString legacySecretKey = QStringLiteral("cloudPushSecret");
 
 } // namespace
 
-CloudPush::CloudPush(QSettings *settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_network(new QNetworkAccessManager(this))
+// Lives on the push's own thread: writes each document there and posts it through a network access of that
+// thread, so the body's bytes also go from there to the network's own thread, in the pieces it asks for.
+class CloudPushSender : public QObject {
+public:
+    using Finished = BoundedReply::Finished;
+
+    void send(const QNetworkRequest &request, const CloudPush::StatusDocument &document, Finished finished)
+    {
+        if (!m_network)
+            m_network = new QNetworkAccessManager(this);
+        BoundedReply::read(m_network->post(request, document()),
+                           {BoundedReply::unreadAnswerMaxBytes, CloudPush::pushDeadlineMs}, this,
+                           std::move(finished));
+    }
+
+private:
+    QNetworkAccessManager *m_network = nullptr;
+};
+
+CloudPush::CloudPush(QSettings *settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     m_cloudPushTimer.setSingleShot(false);
     connect(&m_cloudPushTimer, &QTimer::timeout, this, &CloudPush::pushStatus);
 }
 
-CloudPush::~CloudPush() = default;
+CloudPush::~CloudPush()
+{
+    if (!m_sendThread)
+        return;
+    // A push still out is dropped with the sender's network access, on its own thread.
+    m_sendThread->quit();
+    m_sendThread->wait();
+}
 
 void CloudPush::setCloudPushURL(const QString &url)
 {
@@ -153,8 +179,8 @@ void CloudPush::pushStatus()
 {
     if (!m_statusProvider)
         return;
-    const QByteArray document = m_statusProvider();
-    if (document.isEmpty())
+    StatusDocument document = m_statusProvider();
+    if (!document)
         return;
     const QUrl url = requestUrl(pushAddress(m_cloudPushURL));
     if (!url.isValid()) {
@@ -165,23 +191,35 @@ void CloudPush::pushStatus()
         m_pushDue = true;
         return;
     }
-    send(url, document);
-}
-
-void CloudPush::send(const QUrl &url, const QByteArray &document)
-{
+    m_inFlight = true;
     QNetworkRequest request = pushSecretRequest(url, m_cloudPushSecret);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setTransferTimeout(scaledMs(pushTimeoutMs));
-    QNetworkReply *reply = m_network->post(request, document);
-    m_inFlight = reply;
-    BoundedReply::read(reply, {BoundedReply::unreadAnswerMaxBytes, pushDeadlineMs}, this,
-                       [this](const BoundedReply::Result &result) { onPushFinished(result); });
+    if (!m_sendThread) {
+        m_sendThread = new QThread(this);
+        m_sendThread->setObjectName(QStringLiteral("CloudPush"));
+        m_sender = new CloudPushSender;
+        m_sender->moveToThread(m_sendThread);
+        // Gone with its thread, on that thread: its network access and the replies under it belong there.
+        connect(m_sendThread, &QThread::finished, m_sender, &QObject::deleteLater);
+        m_sendThread->start();
+    }
+    CloudPushSender *sender = m_sender;
+    QMetaObject::invokeMethod(
+        sender,
+        [this, sender, request, document = std::move(document)] {
+            // The destructor waits for this thread, so the push is still there to be told.
+            sender->send(request, document, [this](const BoundedReply::Result &result) {
+                QMetaObject::invokeMethod(
+                    this, [this, result] { onPushFinished(result); }, Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void CloudPush::onPushFinished(const BoundedReply::Result &result)
 {
-    m_inFlight = nullptr;
+    m_inFlight = false;
     if (result.isTransportFailure()) {
         setStatus(QStringLiteral("Push fout: ") + result.errorText);
     } else if (result.httpStatus) {

@@ -4,23 +4,25 @@
 #include "model/BoundedReply.h"
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
+class CloudPushSender;
 class QSettings;
+class QThread;
 
 class CloudPush : public QObject {
     Q_OBJECT
 public:
-    // Gives the status document to send. An empty result means there is no show to report on (the HTTP
+    // Writes the status document of one moment. It runs on the push's own thread, so it holds only values:
+    // a long show's document is tens of megabytes, more than the GUI thread may write or copy at every push.
+    using StatusDocument = std::function<QByteArray()>;
+    // Gives the status document of this moment to write. None means there is no show to report on (the HTTP
     // server has not been started with the show model yet): nothing is sent and the status stays as it is.
-    using StatusProvider = std::function<QByteArray()>;
+    using StatusProvider = std::function<StatusDocument()>;
 
     static constexpr int pushIntervalMs = 1000;
     // The longest silence of one push, and the longest the whole push may take however steadily the host
@@ -46,8 +48,8 @@ public:
     void setCloudPushSecret(const QString &secret);
     bool isCloudPushEnabled() const { return m_isCloudPushEnabled; }
     QString cloudPushStatus() const { return m_cloudPushStatus; }
-    // True while a push request waits for its reply.
-    bool isPushInFlight() const { return m_inFlight != nullptr; }
+    // True while a push is being written or waits for its reply.
+    bool isPushInFlight() const { return m_inFlight; }
 
     // The configured address trimmed, with "https://" put in front when it names no http(s) scheme.
     static QString normalisedAddress(const QString &cloudPushURL);
@@ -60,7 +62,8 @@ public:
 
     void startCloudPush();
     void stopCloudPush();
-    // Sends the status document once; at most one push waits for its reply at a time (see m_pushDue).
+    // Sends the status document once, when it is written; at most one push is under way at a time (see
+    // m_pushDue).
     void pushStatus();
     // Reads the stored URL at once and the secret without waiting for the keychain (secretLoaded() tells when
     // it is in); a secret still found in the settings file moves to the keychain first.
@@ -81,14 +84,12 @@ signals:
 private:
     void setEnabled(bool enabled);
     void setStatus(const QString &status);
-    void send(const QUrl &url, const QByteArray &document);
     void onPushFinished(const BoundedReply::Result &result);
     // then runs once the old value has moved (or there was none); not when it could not move.
     void migrateSecretFromSettings(std::function<void()> then);
     void storeSecret();
 
     QSettings *m_settings = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     StatusProvider m_statusProvider;
     QString m_cloudPushURL;
     QString m_cloudPushSecret;
@@ -100,8 +101,14 @@ private:
     QString m_cloudPushStatus;
     QTimer m_cloudPushTimer;
     // A host slower than the push interval must not gather a growing pile of open requests: while one push
-    // is out, a push that falls due only marks itself here and goes out (with the status of that moment)
-    // as soon as the reply is in. Stopping the push drops a marked one.
-    QPointer<QNetworkReply> m_inFlight;
+    // is being written or is out, a push that falls due only marks itself here and goes out (with the status
+    // of that moment) as soon as the reply is in. Stopping the push drops a marked one.
+    bool m_inFlight = false;
     bool m_pushDue = false;
+    // Where the documents are written and sent, started with the first push: a thread of the push's own with
+    // a network access of its own, so that neither writing a long show's document nor handing its bytes to
+    // the network costs the GUI thread, and a push never waits behind the work of the shared pool (a long
+    // show's status cue list among it).
+    QThread *m_sendThread = nullptr;
+    CloudPushSender *m_sender = nullptr;
 };

@@ -43,8 +43,7 @@ WebDashboardServer::WebDashboardServer(QSettings *settings, EngineClock *clock, 
       m_dashboardFiles(new DashboardFiles(m_cloudPush, this))
 {
     // Nothing goes out before start() has handed over the show model.
-    m_cloudPush->setStatusProvider(
-        [this] { return m_viewModel ? buildStatusJSON(m_viewModel).toUtf8() : QByteArray(); });
+    m_cloudPush->setStatusProvider([this] { return pushedStatus(); });
     connect(m_cloudPush, &CloudPush::isCloudPushEnabledChanged, this,
             &WebDashboardServer::isCloudPushEnabledChanged);
     connect(m_cloudPush, &CloudPush::cloudPushURLChanged, this, &WebDashboardServer::cloudPushURLChanged);

@@ -113,7 +113,8 @@ public:
     QByteArray landingPage() const;
     QByteArray remotePage() const;
     QByteArray viewPage() const;
-    // The status document itself, written whole, for the cloud push: never carries "atem".
+    // The status document written whole in one go, as the route and the cloud push put it together from its
+    // parts (the push's never carries "atem").
     QString buildStatusJSON(CueListViewModel *viewModel) const;
 
 signals:
@@ -146,6 +147,11 @@ private:
     void stopServerThread();
     // The status reply of this moment, to be put together where it is served.
     std::shared_ptr<const WebDashboardStatusReply> statusReply() const;
+    // The cloud push's document of this moment: its live part, to be put together with the cue list as last
+    // written on the push's own thread. Never carries "atem"; none while no show is attached.
+    CloudPush::StatusDocument pushedStatus() const;
+    // The cue list as last written, or an empty one.
+    std::shared_ptr<const WebDashboardStatus::CueList> writtenCueList() const;
     std::optional<AtemNames> atemNames() const;
     // Writes the status cue list again after a change of the show: at once for a small show, otherwise on
     // the thread pool from a copy of the cues (the status meanwhile lists the cues as they were).

@@ -1,4 +1,5 @@
-// The status reply and the cloud push's document, over the show model and its cue list as last written.
+// The status reply and the cloud push's document, over the show model and its cue list as last written: the
+// GUI thread writes only their live part.
 #include "WebDashboardServer.h"
 
 #include "WebDashboardStatus.h"
@@ -45,8 +46,20 @@ std::shared_ptr<const WebDashboardStatusReply> WebDashboardServer::statusReply()
             httpResponse(QStringLiteral("500 Internal Server Error"), QStringLiteral("application/json"),
                          QStringLiteral("{\"error\":\"no viewmodel\"}")));
     return std::make_shared<const WebDashboardStatusReply>(
-        WebDashboardStatus::live(*m_viewModel, m_clock->wallNow(), atemNames()),
-        m_cueList ? m_cueList : std::make_shared<const WebDashboardStatus::CueList>());
+        WebDashboardStatus::live(*m_viewModel, m_clock->wallNow(), atemNames()), writtenCueList());
+}
+
+CloudPush::StatusDocument WebDashboardServer::pushedStatus() const
+{
+    if (!m_viewModel)
+        return {};
+    return [live = WebDashboardStatus::live(*m_viewModel, m_clock->wallNow(), std::nullopt),
+            cues = writtenCueList()] { return WebDashboardStatus::body(live, *cues); };
+}
+
+std::shared_ptr<const WebDashboardStatus::CueList> WebDashboardServer::writtenCueList() const
+{
+    return m_cueList ? m_cueList : std::make_shared<const WebDashboardStatus::CueList>();
 }
 
 QByteArray WebDashboardServer::statusResponse() const

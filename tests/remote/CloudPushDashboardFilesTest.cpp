@@ -215,7 +215,7 @@ TEST_F(DashboardFilesTest, TheSecretFollowsNoRedirectToAnotherHost)
         });
         const auto originBefore = origin.requests().size();
 
-        cloud.setStatusProvider([] { return QByteArrayLiteral("{}"); });
+        cloud.setStatusProvider([] { return [] { return QByteArrayLiteral("{}"); }; });
         cloud.setCloudPushURL(origin.baseUrl() + QStringLiteral("/show"));
         QStringList pushStatuses;
         const auto watch = QObject::connect(&cloud, &CloudPush::cloudPushStatusChanged,

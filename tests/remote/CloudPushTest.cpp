@@ -66,7 +66,7 @@ protected:
     std::unique_ptr<CloudPush> makePush(const QString &url)
     {
         auto push = std::make_unique<CloudPush>(settings.settings());
-        push->setStatusProvider([] { return statusDocument; });
+        push->setStatusProvider([] { return [] { return statusDocument; }; });
         push->setCloudPushURL(url);
         return push;
     }
@@ -234,7 +234,7 @@ TEST_F(CloudPushTest, StartNeedsAUrlButNotAShow)
 
     // Until the HTTP server has the show model there is nothing to send, and the start text stays.
     push.setCloudPushURL(host.address());
-    push.setStatusProvider([] { return QByteArray(); });
+    push.setStatusProvider([] { return CloudPush::StatusDocument(); });
     push.startCloudPush();
     EXPECT_TRUE(push.isCloudPushEnabled());
     // Three ticks.

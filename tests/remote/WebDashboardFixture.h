@@ -6,9 +6,11 @@
 #include "remote/WebDashboardServer.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -109,6 +111,94 @@ protected:
             cues.append(
                 makeCue(QStringLiteral("Cue %1").arg(i), CueType::instart, QStringLiteral("clip%1").arg(i)));
         model->setCues(cues);
+    }
+
+    // A show with more text than the server writes in place, so its status cue list is written on the pool.
+    void setLongCues(const QString &titlePrefix)
+    {
+        QList<Cue> cues = model->cues();
+        if (cues.size() != 64) {
+            setCues(64);
+            cues = model->cues();
+        }
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            cues[i].title = titlePrefix + QString::number(i);
+            cues[i].notes = QStringLiteral("Camera \"%1\" op de tafel.\n").arg(i).repeated(700);
+            cues[i].duration = 60;
+            bytes += cues[i].notes.size();
+        }
+        ASSERT_GT(bytes, WebDashboardServer::statusCueListInPlaceBytes);
+        model->setCues(cues);
+    }
+
+    // What the status document says of each cue.
+    static QStringList states(const QJsonObject &status) { return cueValues(status, "state"); }
+    static QStringList titles(const QJsonObject &status) { return cueValues(status, "title"); }
+    static QStringList cueValues(const QJsonObject &status, const char *key)
+    {
+        QStringList found;
+        for (const QJsonValue &cue : status.value("cues").toArray())
+            found.append(cue.toObject().value(QLatin1String(key)).toString());
+        return found;
+    }
+
+    // The states of the show that the status document is checked in, each set up from the one before: every
+    // kind of member the live part writes, texts that need escaping, and a long show whose cue list is
+    // written on the pool.
+    struct ShowState {
+        const char *name;
+        std::function<void()> prepare;
+    };
+    QList<ShowState> statusShowStates()
+    {
+        const QDateTime now = clock.wallNow();
+        return {
+            {"idle, texts that need escaping",
+             [this] {
+                 setCues(3);
+                 QList<Cue> cues = model->cues();
+                 cues[0].title = QStringLiteral("Tafel \"één\" \\ \u00e9\U0001F3A4");
+                 cues[1].notes = QStringLiteral("regel 1\nregel 2\t\u0001");
+                 cues[2].duration = 12.5;
+                 model->setCues(cues);
+                 model->setShowName(QStringLiteral("Show \"Avond\""));
+             }},
+            {"cue 1 running at 12.25 s",
+             [this] {
+                 QList<Cue> cues = model->cues();
+                 cues[1].duration = 60;
+                 model->setCues(cues);
+                 model->playCue(1);
+                 advanceSeconds(12.25);
+             }},
+            {"the last cue over time, nothing on standby",
+             [this] {
+                 model->playCue(2);
+                 advanceSeconds(20);
+             }},
+            {"cue 0 selected, scheduled cues behind and ahead, the show's start scheduled",
+             [this, now] {
+                 QList<Cue> cues = model->cues();
+                 cues[0].scheduledStartTime = now.addSecs(-30);
+                 cues[1].scheduledStartTime = now.addMSecs(100040);
+                 cues[2].scheduledStartTime = now.addMSecs(100040);
+                 model->setCues(cues);
+                 model->scheduleShowStart(now.addSecs(125));
+                 model->playCue(0);
+                 advanceSeconds(3);
+             }},
+            {"a long show written on the pool, cue 5 running",
+             [this, now] {
+                 model->resetPlayback();
+                 setLongCues(QStringLiteral("Blok "));
+                 QList<Cue> cues = model->cues();
+                 cues[7].scheduledStartTime = now.addSecs(600);
+                 model->setCues(cues);
+                 model->playCue(5);
+                 advanceSeconds(7.5);
+             }},
+        };
     }
 
     // The socket side of the server needs the slower scale: a 5 s request limit becomes 500 ms.

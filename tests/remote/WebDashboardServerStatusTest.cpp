@@ -18,40 +18,7 @@ protected:
         EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
         return reply.json();
     }
-    static QStringList states(const QJsonObject &status)
-    {
-        QStringList found;
-        for (const QJsonValue &cue : status.value("cues").toArray())
-            found.append(cue.toObject().value("state").toString());
-        return found;
-    }
-    static QStringList titles(const QJsonObject &status)
-    {
-        QStringList found;
-        for (const QJsonValue &cue : status.value("cues").toArray())
-            found.append(cue.toObject().value("title").toString());
-        return found;
-    }
     double nowSeconds() const { return double(clock.wallNow().toMSecsSinceEpoch()) / 1000.0; }
-
-    // A show with more text than the server writes in place, so its status cue list is written on the pool.
-    void setLongCues(const QString &titlePrefix)
-    {
-        QList<Cue> cues = model->cues();
-        if (cues.size() != 64) {
-            setCues(64);
-            cues = model->cues();
-        }
-        qsizetype bytes = 0;
-        for (qsizetype i = 0; i < cues.size(); ++i) {
-            cues[i].title = titlePrefix + QString::number(i);
-            cues[i].notes = QStringLiteral("Camera \"%1\" op de tafel.\n").arg(i).repeated(700);
-            cues[i].duration = 60;
-            bytes += cues[i].notes.size();
-        }
-        ASSERT_GT(bytes, WebDashboardServer::statusCueListInPlaceBytes);
-        model->setCues(cues);
-    }
 
     // Waits until /api/status answers the document written whole at this moment; the body last answered.
     QByteArray waitForWholeDocument()
@@ -209,60 +176,9 @@ TEST_F(WebDashboardServerStatusTest, AtemProgramAndPreviewNames)
 // the show; the result is byte for byte the document written in one go.
 TEST_F(WebDashboardServerStatusTest, TheAnsweredDocumentIsTheOneWrittenWhole)
 {
-    const QDateTime now = clock.wallNow();
-    struct Case {
-        const char *name;
-        std::function<void()> prepare;
-    };
-    const QList<Case> cases = {
-        {"idle, texts that need escaping",
-         [&] {
-             setCues(3);
-             QList<Cue> cues = model->cues();
-             cues[0].title = QStringLiteral("Tafel \"één\" \\ \u00e9\U0001F3A4");
-             cues[1].notes = QStringLiteral("regel 1\nregel 2\t\u0001");
-             cues[2].duration = 12.5;
-             model->setCues(cues);
-             model->setShowName(QStringLiteral("Show \"Avond\""));
-         }},
-        {"cue 1 running at 12.25 s",
-         [&] {
-             QList<Cue> cues = model->cues();
-             cues[1].duration = 60;
-             model->setCues(cues);
-             model->playCue(1);
-             advanceSeconds(12.25);
-         }},
-        {"the last cue over time, nothing on standby",
-         [&] {
-             model->playCue(2);
-             advanceSeconds(20);
-         }},
-        {"cue 0 selected, scheduled cues behind and ahead, the show's start scheduled",
-         [&] {
-             QList<Cue> cues = model->cues();
-             cues[0].scheduledStartTime = now.addSecs(-30);
-             cues[1].scheduledStartTime = now.addMSecs(100040);
-             cues[2].scheduledStartTime = now.addMSecs(100040);
-             model->setCues(cues);
-             model->scheduleShowStart(now.addSecs(125));
-             model->playCue(0);
-             advanceSeconds(3);
-         }},
-        {"a long show written on the pool, cue 5 running",
-         [&] {
-             model->resetPlayback();
-             setLongCues(QStringLiteral("Blok "));
-             QList<Cue> cues = model->cues();
-             cues[7].scheduledStartTime = now.addSecs(600);
-             model->setCues(cues);
-             model->playCue(5);
-             advanceSeconds(7.5);
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        c.prepare();
+    for (const ShowState &state : statusShowStates()) {
+        SCOPED_TRACE(state.name);
+        state.prepare();
         EXPECT_EQ(waitForWholeDocument(), web->buildStatusJSON(model.get()).toUtf8());
     }
 }
