@@ -1,7 +1,6 @@
 #include "LocalMediaOutputWindow.h"
 
 #include "TrueColourVideoSink.h"
-#include "model/Log.h"
 
 #include <QCoreApplication>
 #include <QEvent>

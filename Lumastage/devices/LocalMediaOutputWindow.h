@@ -102,7 +102,8 @@ private:
     TrueColourVideoSink *m_warmUpColours = nullptr;
     // The output chosen for this window's sound; empty follows the system's default output.
     QString m_audioOutputDeviceID;
-    // Restarts a looping file at its end; present until the next play, stop, freeze or close.
+    // Follows a looping file, which its player starts again at each end; present until the next play, stop,
+    // freeze or close.
     QMetaObject::Connection m_loopObserver;
     // Notes the end of a non-looping file; stays after the end so that only play, stop, freeze or close
     // clear it.
