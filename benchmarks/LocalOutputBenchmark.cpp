@@ -24,9 +24,23 @@
 // frames (positive: the first sound late against the steady play).
 // The sound server suspends an idle output after 1 s while this runs (module-suspend-on-idle), as desktop
 // sound servers do.
+//
+// With --stalls it reports instead how long the player's GUI thread stood still while the output loops,
+// cuts, and loses and regains its sound: a 2 ms timer on that thread notes every gap between its ticks (a
+// stall shows as a gap as long as it). Each case runs for a while (default 5 minutes) from its first GO on,
+// in a fresh player whose warm-up has ended, and reports the longest gap (and when in the run it came), p99
+// of the gaps, the count of gaps over 50 ms, and the load average at its start and end:
+// - a 2 s clip without a sound track, looping;
+// - a 2 s clip with sound, looping;
+// - a cut every 3 s between the two 4 s clips;
+// - the 2 s clip with sound looping with no sound server at all (PULSE_SERVER names none);
+// - the 2 s clip with sound looping on a private sound server that is killed (SIGKILL) every 20 s and
+//   started again 5 s later.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
 //        [picture size, e.g. 1920x1080: the clips are scaled up to it and tagged BT.709, so every frame takes
 //        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
+//        localoutput_benchmark --stalls [seconds per case, default 300] [only the cases whose name contains
+//        this]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
@@ -89,7 +103,8 @@ qint64 pagesFirstWritten()
     return usage.ru_minflt;
 }
 
-bool makeClip(const QString &path, int clipBit, const QString &size)
+bool makeClip(const QString &path, int clipBit, const QString &size, double seconds = clipSeconds,
+              bool withSound = true)
 {
     // Bar i (of ten across the width) is bit i of the frame number, bar 9 the clip bit.
     const QString bit =
@@ -98,7 +113,7 @@ bool makeClip(const QString &path, int clipBit, const QString &size)
     const QString video =
         QStringLiteral("color=c=black:s=320x180:r=25:d=%1,format=yuv444p,geq="
                        "r='if(%2,255*%3,0)':g='if(%2,255*%3,255)':b='if(%2,255,0)',format=yuv420p")
-            .arg(clipSeconds)
+            .arg(seconds)
             .arg(top, bit);
     QStringList encoding;
     if (!size.isEmpty()) {
@@ -113,18 +128,20 @@ bool makeClip(const QString &path, int clipBit, const QString &size)
     const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(500+100*floor(t/%1))*t)':s=%2:d=%3")
                               .arg(toneStep)
                               .arg(sampleRate)
-                              .arg(clipSeconds);
+                              .arg(seconds);
+    QStringList inputs{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), video};
+    QStringList codecs{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+                       QStringLiteral("25")};
+    if (withSound) {
+        inputs += QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), audio};
+        codecs += QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    }
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                             QStringLiteral("lavfi"), QStringLiteral("-i"), video, QStringLiteral("-f"),
-                             QStringLiteral("lavfi"), QStringLiteral("-i"), audio} +
-                     encoding +
-                     QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
-                                 QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                 QStringLiteral("-shortest"), path});
+                             QStringLiteral("error"), QStringLiteral("-y")} +
+                     inputs + encoding + codecs + QStringList{QStringLiteral("-shortest"), path});
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg: %s\n", ffmpeg.readAll().constData());
         return false;
@@ -149,6 +166,22 @@ int runPlayer(int argc, char **argv)
     // Fresh pages from the last GO to its file's first decoded picture; -1 until that picture.
     std::atomic<qint64> pagesToFirstPicture{-1};
     QMetaObject::Connection firstPicture;
+    // The gaps between the ticks of a short timer on this (the GUI) thread, in ms, from "gaps start" on.
+    std::vector<float> gaps;
+    QElapsedTimer sinceTick, sinceGapsStart;
+    qint64 longestGapNs = 0;
+    double longestGapAt = 0; // s after "gaps start"
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        const qint64 gap = sinceTick.nsecsElapsed();
+        sinceTick.start();
+        gaps.push_back(float(double(gap) / 1e6));
+        if (gap > longestGapNs) {
+            longestGapNs = gap;
+            longestGapAt = double(sinceGapsStart.nsecsElapsed() - gap) / 1e9;
+        }
+    });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[4096];
@@ -166,7 +199,8 @@ int runPlayer(int argc, char **argv)
         } else if (command == QLatin1String("play")) {
             const double go = monotonicSeconds();
             const qint64 pagesAtGo = pagesFirstWritten();
-            manager.play(device.id, words.value(1), false, ScalingMode::stretch, device);
+            manager.play(device.id, words.value(1), words.value(2) == QLatin1String("loop"),
+                         ScalingMode::stretch, device);
             QObject::disconnect(firstPicture);
             pagesToFirstPicture = -1;
             if (LocalMediaOutputWindow *output = manager.output(device.id)) {
@@ -188,6 +222,29 @@ int runPlayer(int argc, char **argv)
         } else if (command == QLatin1String("warming")) {
             const LocalMediaOutputWindow *output = manager.output(device.id);
             out << "warming " << (output && output->isWarmingUp() ? 1 : 0) << Qt::endl;
+            return;
+        } else if (command == QLatin1String("gaps") && words.value(1) == QLatin1String("start")) {
+            gaps.clear();
+            gaps.reserve(200000);
+            longestGapNs = 0;
+            longestGapAt = 0;
+            sinceGapsStart.start();
+            sinceTick.start();
+            tick.start(2);
+        } else if (command == QLatin1String("gaps")) {
+            // The gap still open counts too.
+            const qint64 open = sinceTick.nsecsElapsed();
+            std::vector<float> all = gaps;
+            all.push_back(float(double(open) / 1e6));
+            const qint64 longest = std::max(longestGapNs, open);
+            const double longestAt =
+                open > longestGapNs ? double(sinceGapsStart.nsecsElapsed() - open) / 1e9 : longestGapAt;
+            const auto p99 = all.begin() + long(all.size() * 99 / 100);
+            std::nth_element(all.begin(), p99, all.end());
+            const auto over = std::count_if(all.begin(), all.end(), [](float gap) { return gap > 50; });
+            out << "gaps " << QString::number(double(longest) / 1e6, 'f', 1) << ' '
+                << QString::number(*p99, 'f', 1) << ' ' << over << ' ' << all.size() << ' '
+                << QString::number(longestAt, 'f', 1) << Qt::endl;
             return;
         } else if (command == QLatin1String("stop")) {
             manager.stop(device.id);
@@ -460,8 +517,10 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
 
 class Player {
 public:
-    Player(const QString &program)
+    explicit Player(const QString &program,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(program, {QStringLiteral("--player")});
         m_process.waitForStarted();
@@ -469,15 +528,29 @@ public:
     ~Player()
     {
         m_process.write("quit\n");
-        m_process.waitForFinished(5000);
+        if (!m_process.waitForFinished(5000))
+            std::fprintf(stderr, "  the player did not end within 5 s of quit\n");
     }
     QString command(const QString &line)
     {
         m_process.write((line + QLatin1Char('\n')).toUtf8());
-        while (!m_process.canReadLine())
-            m_process.waitForReadyRead(20000);
-        return QString::fromUtf8(m_process.readLine()).trimmed();
+        for (;;) {
+            while (!m_process.canReadLine()) {
+                if (m_process.state() == QProcess::NotRunning)
+                    return {};
+                m_process.waitForReadyRead(20000);
+            }
+            const QString reply = QString::fromUtf8(m_process.readLine()).trimmed();
+            static const QStringList replies{QStringLiteral("ok"), QStringLiteral("go"),
+                                             QStringLiteral("pages"), QStringLiteral("warming"),
+                                             QStringLiteral("gaps")};
+            if (replies.contains(reply.section(QLatin1Char(' '), 0, 0)))
+                return reply;
+            // The program's own log lines share the player's output.
+            std::fprintf(stderr, "  player: %s\n", qPrintable(reply));
+        }
     }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -748,6 +821,198 @@ int runBenchmark(int argc, char **argv)
     return 0;
 }
 
+// ---- Stalls of the player's GUI thread.
+
+// A sound server of the benchmark's own, on a socket of its own, which can be killed as a crash does it.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer() : m_socket(m_dir.filePath(QStringLiteral("native"))) {}
+    ~PrivateSoundServer() { kill(); }
+
+    QString address() const { return QStringLiteral("unix:") + m_socket; }
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Its runtime files apart from the test session's own server.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        environment.remove(QStringLiteral("PULSE_SERVER"));
+        // The session's own server holds PulseAudio's name on the session bus.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--log-level=error"), QStringLiteral("-n"),
+             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
+             QStringLiteral("--load=module-null-sink sink_name=lumastage_null "
+                            "sink_properties=device.description=Lumastage_Null_Output")});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!answers()) {
+            if (waited.elapsed() > 20000)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // SIGKILL: no goodbye to its clients.
+    void kill()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+
+private:
+    bool answers() const
+    {
+        QProcess pactl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), address());
+        pactl.setProcessEnvironment(environment);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        return pactl.waitForFinished(10000) && pactl.exitStatus() == QProcess::NormalExit &&
+               pactl.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_server;
+};
+
+// The load average over 1, 5 and 15 minutes.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Sleeps until that time (monotonicSeconds), or returns at once when it has passed.
+void sleepUntil(double time)
+{
+    const double left = time - monotonicSeconds();
+    if (left > 0)
+        QThread::usleep(static_cast<unsigned long>(left * 1e6));
+}
+
+int runStalls(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 300.0;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (QGuiApplication::screens().size() < 2) {
+        std::fprintf(stderr, "needs an X display with two screens (scripts/with-test-services.sh)\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    const QString silentLoop = folder.filePath(QStringLiteral("loop-silent.mp4"));
+    const QString soundLoop = folder.filePath(QStringLiteral("loop-sound.mp4"));
+    const QStringList clips{folder.filePath(QStringLiteral("clip-a.mp4")),
+                            folder.filePath(QStringLiteral("clip-b.mp4"))};
+    if (!makeClip(silentLoop, 0, {}, 2.0, false) || !makeClip(soundLoop, 1, {}, 2.0) ||
+        !makeClip(clips[0], 0, {}) || !makeClip(clips[1], 1, {}))
+        return 1;
+    const QString program = QCoreApplication::applicationFilePath();
+
+    PrivateSoundServer server;
+    const auto loop = [](const QString &clip) {
+        return [clip](Player &player, double, double end) {
+            player.command(QStringLiteral("play ") + clip + QStringLiteral(" loop"));
+            sleepUntil(end);
+        };
+    };
+    struct StallCase {
+        const char *name;
+        // The player's sound server: empty for the session's own.
+        QString soundServer;
+        // From the first GO (at start) to end.
+        std::function<void(Player &, double start, double end)> drive;
+    };
+    const std::vector<StallCase> cases = {
+        {"silent 2 s loop", {}, loop(silentLoop)},
+        {"2 s loop with sound", {}, loop(soundLoop)},
+        {"cut every 3 s",
+         {},
+         [&](Player &player, double start, double end) {
+             for (int cut = 0; start + 3.0 * cut < end; ++cut) {
+                 sleepUntil(start + 3.0 * cut);
+                 player.command(QStringLiteral("play ") + clips[cut % 2]);
+             }
+             sleepUntil(end);
+         }},
+        {"no sound server", QStringLiteral("unix:/nonexistent"), loop(soundLoop)},
+        {"sound server killed every 20 s", server.address(),
+         [&](Player &player, double start, double end) {
+             player.command(QStringLiteral("play ") + soundLoop + QStringLiteral(" loop"));
+             for (int cycle = 1; start + 20.0 * cycle < end; ++cycle) {
+                 sleepUntil(start + 20.0 * cycle);
+                 server.kill();
+                 sleepUntil(std::min(end, start + 20.0 * cycle + 5.0));
+                 if (!server.start())
+                     std::fprintf(stderr, "  the sound server did not start again\n");
+             }
+             sleepUntil(end);
+         }},
+    };
+
+    std::printf("the player's GUI thread: gaps between the ticks of a 2 ms timer, over %.0f s per case\n",
+                seconds);
+    std::printf("%-32s %9s %8s %8s %7s   %-16s %-16s\n", "case", "longest", "at s", "p99", ">50 ms",
+                "load at start", "load at end");
+    for (const StallCase &c : cases) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
+        const bool ownServer = c.soundServer == server.address();
+        if (ownServer && !server.start()) {
+            std::fprintf(stderr, "%s: the private sound server did not start\n", c.name);
+            continue;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Before the player touches sound: Qt's engine connects once and for the process.
+        if (!c.soundServer.isEmpty())
+            environment.insert(QStringLiteral("PULSE_SERVER"), c.soundServer);
+        Player player(program, environment);
+        player.command(QStringLiteral("setup"));
+        // From the end of the warm-up on: the outputs' set-up is not what this measures.
+        const double warmUpLimit = monotonicSeconds() + 20;
+        while (player.command(QStringLiteral("warming")) == QLatin1String("warming 1") &&
+               monotonicSeconds() < warmUpLimit)
+            QThread::msleep(100);
+        QThread::msleep(500);
+        const QString loadAtStart = loadAverage();
+        std::fprintf(stderr, "%s: player %lld, load %s\n", c.name, player.processId(),
+                     qPrintable(loadAtStart));
+        player.command(QStringLiteral("gaps start"));
+        const double start = monotonicSeconds();
+        c.drive(player, start, start + seconds);
+        const QStringList gaps = player.command(QStringLiteral("gaps")).split(QLatin1Char(' '));
+        const QString loadAtEnd = loadAverage();
+        std::fprintf(stderr, "%s: %s, load %s\n", c.name, qPrintable(gaps.join(QLatin1Char(' '))),
+                     qPrintable(loadAtEnd));
+        player.command(QStringLiteral("stop"));
+        if (ownServer)
+            server.kill();
+        if (gaps.size() < 6) {
+            std::printf("%-32s the player gave no figures (it ended?)\n", c.name);
+            continue;
+        }
+        std::printf("%-32s %6s ms %8s %5s ms %7s   %-16s %-16s\n", c.name, qPrintable(gaps[1]),
+                    qPrintable(gaps[5]), qPrintable(gaps[2]), qPrintable(gaps[3]), qPrintable(loadAtStart),
+                    qPrintable(loadAtEnd));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -756,5 +1021,7 @@ int main(int argc, char **argv)
     configureAllocatorForPlayback();
     if (argc > 1 && qstrcmp(argv[1], "--player") == 0)
         return runPlayer(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--stalls") == 0)
+        return runStalls(argc, argv);
     return runBenchmark(argc, argv);
 }
