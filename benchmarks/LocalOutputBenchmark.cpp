@@ -46,6 +46,7 @@
 #include "devices/LocalMediaOutputWindow.h"
 #include "devices/PlaybackAllocator.h"
 #include "model/Device.h"
+#include "support/PrivateSoundServer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -822,70 +823,6 @@ int runBenchmark(int argc, char **argv)
 }
 
 // ---- Stalls of the player's GUI thread.
-
-// A sound server of the benchmark's own, on a socket of its own, which can be killed as a crash does it.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer() : m_socket(m_dir.filePath(QStringLiteral("native"))) {}
-    ~PrivateSoundServer() { kill(); }
-
-    QString address() const { return QStringLiteral("unix:") + m_socket; }
-
-    bool start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Its runtime files apart from the test session's own server.
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-        environment.remove(QStringLiteral("PULSE_SERVER"));
-        // The session's own server holds PulseAudio's name on the session bus.
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_server.setProcessEnvironment(environment);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
-             QStringLiteral("--log-level=error"), QStringLiteral("-n"),
-             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
-             QStringLiteral("--load=module-null-sink sink_name=lumastage_null "
-                            "sink_properties=device.description=Lumastage_Null_Output")});
-        if (!m_server.waitForStarted(10000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!answers()) {
-            if (waited.elapsed() > 20000)
-                return false;
-            QThread::msleep(100);
-        }
-        return true;
-    }
-
-    // SIGKILL: no goodbye to its clients.
-    void kill()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.kill();
-        m_server.waitForFinished(10000);
-    }
-
-private:
-    bool answers() const
-    {
-        QProcess pactl;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PULSE_SERVER"), address());
-        pactl.setProcessEnvironment(environment);
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        return pactl.waitForFinished(10000) && pactl.exitStatus() == QProcess::NormalExit &&
-               pactl.exitCode() == 0;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_socket;
-    QProcess m_server;
-};
 
 // The load average over 1, 5 and 15 minutes.
 QString loadAverage()
