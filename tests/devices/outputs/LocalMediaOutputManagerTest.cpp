@@ -561,6 +561,16 @@ TEST_F(LocalMediaOutputManagerTest, ACutGoesFromTheEarlierPictureStraightToTheNe
         ASSERT_TRUE(watchScreenUntil(screen, seen, [](const NumberedFrame &frame) {
             return frame.shade == Shade::blue && frame.number >= 3;
         }));
+        // The screen may still show the blue of the case before (a GO on the earlier clip's first picture
+        // comes before that picture is drawn): the new clip is waited for at the view as well.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<ViewFrames::Arrival> arrived = view.arrivals();
+                return std::any_of(arrived.cbegin(), arrived.cend(), [](const ViewFrames::Arrival &arrival) {
+                    return lowerShade(arrival.frame) == Shade::blue && arrival.ms() >= 120;
+                });
+            },
+            20000));
         const QList<ViewFrames::Arrival> arrivals = view.arrivals();
         EXPECT_FALSE(std::any_of(arrivals.cbegin(), arrivals.cend(), [](const ViewFrames::Arrival &arrival) {
             return !arrival.frame.isValid();
