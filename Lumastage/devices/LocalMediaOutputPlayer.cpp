@@ -1,14 +1,12 @@
 #include "LocalMediaOutputPlayer.h"
 
-#include "PulseAudioStreamOpenGuard.h"
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
+#include "sound/SoundServerLink.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QMediaDevices>
 #include <QMutexLocker>
 #include <QThread>
@@ -17,29 +15,11 @@
 #include <QVideoSink>
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 namespace {
-
-// An endless run of zero bytes, for a sound stream of silence.
-class SilenceSource : public QIODevice {
-public:
-    explicit SilenceSource(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        std::memset(data, 0, size_t(maxSize));
-        return maxSize;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-};
 
 // The outputs' threads and the players on them. A thread whose output has closed is kept for the next one
 // rather than ended: Qt's sound engine (one per process) lives on the thread that first asked it for a sound
@@ -192,16 +172,13 @@ void LocalMediaOutputPlayer::setUp(const QString &audioOutputDeviceID)
     QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, this, &LocalMediaOutputPlayer::publish);
     QObject::connect(m_player, &QMediaPlayer::positionChanged, this, &LocalMediaOutputPlayer::publish);
 
-    m_mediaDevices = new QMediaDevices(this);
-    // A new default output, or the chosen one coming back, moves the sound there; the player keeps going.
-    QObject::connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this,
-                     [this] { routeAudio(false); });
-    // Qt's PulseAudio backend takes a new default output in without that signal: it is looked at here.
+    // A new default output, or the chosen one coming back, moves the sound there; the player keeps going. The
+    // list is the sound server link's, read without waiting (a QMediaDevices here would hear of it from the
+    // main thread).
     m_outputWatch = new QTimer(this);
     m_outputWatch->setInterval(500);
     QObject::connect(m_outputWatch, &QTimer::timeout, this, [this] { routeAudio(false); });
     m_outputWatch->start();
-    m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
     routeAudio(false);
     startWarmUp();
     publish();
@@ -217,7 +194,7 @@ void LocalMediaOutputPlayer::startWarmUp()
     auto *player = new QMediaPlayer(warmUp);
     player->setVideoSink(m_warmUpColours->input());
     const QAudioDevice device = chosenAudioOutput(false);
-    if (!device.isNull() && !m_soundServerLost) {
+    if (!device.isNull()) {
         auto *audio = new QAudioOutput(device, warmUp);
         audio->setMuted(true);
         player->setAudioOutput(audio);
@@ -280,9 +257,9 @@ void LocalMediaOutputPlayer::play(quint64 playCount, const QUrl &url, bool loop,
     m_clockAwaited = false;
     m_awaitedPicture = 0;
     m_audioOutputDeviceID = audioOutputDeviceID;
-    m_fileLostItsSound = false;
-    // Looks at the sound server now, not only at the next look: a file started once it is back has sound.
-    routeAudio(true);
+    // A file that starts has sound from its start if there is any output to play it on.
+    m_soundAwaited = false;
+    routeAudio(true, true);
     // The player takes the file it already has as no change and restarts it in place, which after the
     // file's end can leave it on its first picture without sound. Letting go of the file first makes the
     // same file start as any other does.
@@ -337,7 +314,6 @@ void LocalMediaOutputPlayer::releaseFile()
     m_isPlaying = false;
     m_clockAwaited = false;
     m_awaitedPicture = 0;
-    m_fileLostItsSound = false;
 }
 
 void LocalMediaOutputPlayer::stop()
@@ -373,7 +349,6 @@ void LocalMediaOutputPlayer::shutDown()
     delete std::exchange(m_player, nullptr);
     delete std::exchange(m_audioOutput, nullptr);
     closeSilence();
-    delete std::exchange(m_mediaDevices, nullptr);
     m_colours->deleteLater();
     m_warmUpColours->deleteLater();
     publish();
@@ -391,11 +366,11 @@ void LocalMediaOutputPlayer::handleEnd()
         emit fileEnded(m_playCount);
         return;
     }
-    // A loop that lost its sound, or started without it, has it again from this start on if the sound server
-    // is back: the player has stopped at the end, so the sound comes in with the first picture.
-    if (m_fileLostItsSound || m_soundServerLost) {
-        m_fileLostItsSound = false;
-        routeAudio(false);
+    // A loop that started while there was no sound output at all has sound from this start on if one has
+    // come since: the player has stopped at the end, so the sound comes in with the first picture.
+    if (m_soundAwaited) {
+        m_soundAwaited = false;
+        routeAudio(false, true);
     }
     m_player->setPosition(0);
     m_player->play();
@@ -434,29 +409,29 @@ QAudioDevice LocalMediaOutputPlayer::chosenAudioOutput(bool report) const
     return QMediaDevices::defaultAudioOutput();
 }
 
-void LocalMediaOutputPlayer::routeAudio(bool report)
+void LocalMediaOutputPlayer::routeAudio(bool report, bool fileStart)
 {
     if (m_shutDown)
         return;
-    // A stream that did not open in time, here or in a player's sound: the sound server does not answer.
-    if (pulseAudioStreamOpensGivenUp() != m_opensGivenUpSeen)
-        soundServerDoesNotAnswer();
+    // The sound server link never waits for the server: a server that is away, hangs or comes back costs
+    // nothing here, and the streams follow it by themselves. Only the choice of output is made here.
     const QAudioDevice chosen = chosenAudioOutput(report);
-    // A silence that the sound server's loss stopped is opened again at every look, and is how its return
-    // is noticed.
-    if ((!m_silence || m_silenceDeviceID != chosen.id() || m_soundServerLost) && m_serverRetry.hasExpired()) {
+    if (m_silenceDeviceID != chosen.id() || (!m_silence && !chosen.isNull())) {
         closeSilence();
-        if (!chosen.isNull())
-            openSilence(chosen);
-        else
-            m_soundServerLost = false;
+        if (!chosen.isNull()) {
+            m_silence = SoundServerLink::instance().openSilence(chosen.id());
+            m_silenceDeviceID = chosen.id();
+        }
     }
     if (m_player) {
-        // Without any output device, or while the sound server is away, the FFmpeg backend crashes on the
-        // first audio buffer: the picture plays alone.
-        if (chosen.isNull() || m_soundServerLost || m_fileLostItsSound) {
-            m_fileLostItsSound = m_fileLostItsSound || (m_soundServerLost && m_isPlaying);
+        if (chosen.isNull()) {
+            // No output at all (no sound server was ever reached): the picture plays alone.
+            m_soundAwaited = m_soundAwaited || m_isPlaying;
             m_player->setAudioOutput(nullptr);
+        } else if (!m_player->audioOutput() && m_isPlaying && !fileStart) {
+            // Qt 6.4's player, given sound in the middle of a file, stops its picture: the sound comes at the
+            // file's next start from its beginning.
+            m_soundAwaited = true;
         } else {
             if (!m_audioOutput)
                 m_audioOutput = new QAudioOutput(this);
@@ -469,75 +444,8 @@ void LocalMediaOutputPlayer::routeAudio(bool report)
     publish();
 }
 
-void LocalMediaOutputPlayer::openSilence(const QAudioDevice &device)
-{
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        format = device.preferredFormat();
-    // No parent: Qt gives a sink's parent to the sound system's own sink object as well, so that a parent
-    // that deletes its children would delete that object behind the sink's back once the sink is handed
-    // to the event loop for deletion. The source goes with the sink.
-    auto *silence = new QAudioSink(device, format);
-    m_silence = silence;
-    m_silenceDeviceID = device.id();
-    QObject::connect(silence, &QAudioSink::stateChanged, this, [this, silence] {
-        if (silence == m_silence && silence->error() == QAudio::FatalError)
-            soundServerLost();
-    });
-    const quint64 givenUpBefore = pulseAudioStreamOpensGivenUp();
-    silence->start(new SilenceSource(silence));
-    if (pulseAudioStreamOpensGivenUp() != givenUpBefore || silence->error() == QAudio::OpenError) {
-        // The server took the connection but not the stream.
-        soundServerDoesNotAnswer();
-        return;
-    }
-    if (m_soundServerLost && silence->error() != QAudio::FatalError) {
-        m_soundServerLost = false;
-        logLine(QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar"));
-    }
-}
-
-void LocalMediaOutputPlayer::soundServerLost()
-{
-    // Called from Qt's own report of the lost server, before Qt lets go of its connection: a player's sound
-    // thread is ended here, while what it writes to is still there (Qt frees that under a thread that goes on
-    // writing, which aborted the program).
-    if (m_player) {
-        m_fileLostItsSound = m_fileLostItsSound || m_isPlaying;
-        m_player->setAudioOutput(nullptr);
-    }
-    if (m_warmUpPlayer)
-        m_warmUpPlayer->setAudioOutput(nullptr);
-    if (m_soundServerLost)
-        return;
-    m_soundServerLost = true;
-    logLine(QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid"));
-}
-
-void LocalMediaOutputPlayer::soundServerDoesNotAnswer()
-{
-    m_opensGivenUpSeen = pulseAudioStreamOpensGivenUp();
-    closeSilence();
-    soundServerLost();
-    // Left alone for a while: each try holds this thread for the open's bound.
-    m_serverRetry.setRemainingTime(hungServerRetryMs);
-}
-
 void LocalMediaOutputPlayer::closeSilence()
 {
-    // Out of the output first, so that nothing that runs from here on finds an output half closed.
-    QAudioSink *silence = std::exchange(m_silence, nullptr);
+    m_silence.reset();
     m_silenceDeviceID.clear();
-    if (!silence)
-        return;
-    // Stopping lets go of the output at once: the stream is gone from the sound server, and the sink's
-    // stream calls back no more. Qt 6.4's PulseAudio sink runs the event loop in its destructor, so deleting
-    // it here ran this output's own timers and queued calls in the middle of this close (or of a change of
-    // output): a change of the default output noticed there closed this sink a second time, inside its own
-    // destructor. Deleted from the event loop, it runs them between two of the output's steps.
-    silence->stop();
-    silence->deleteLater();
 }

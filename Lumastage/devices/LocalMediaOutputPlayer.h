@@ -2,19 +2,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QMediaPlayer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <memory>
 
 class QAudioDevice;
 class QAudioOutput;
-class QAudioSink;
-class QMediaDevices;
 class QThread;
+class SoundStream;
 class QTimer;
 class TrueColourVideoSink;
 
@@ -84,9 +83,6 @@ signals:
 private:
     // How long a file waits for its first picture before it runs as it can.
     static constexpr int firstPictureBoundMs = 1000;
-    // After a stream open was given up (a sound server that does not answer), how long the output plays
-    // without trying the server again: each try holds this thread for the open's bound.
-    static constexpr int hungServerRetryMs = 5000;
 
     void setUp(const QString &audioOutputDeviceID);
     void startWarmUp();
@@ -97,16 +93,10 @@ private:
     // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
     // when report is set). A null device when there is no output at all.
     QAudioDevice chosenAudioOutput(bool report) const;
-    // Points the player and the silence at the chosen output; opens the silence again while the sound server
-    // is away, which is how its return is noticed.
-    void routeAudio(bool report);
-    void openSilence(const QAudioDevice &device);
+    // Points the player and the silence at the chosen output. At a file's start (fileStart) the player may be
+    // given sound it did not have.
+    void routeAudio(bool report, bool fileStart = false);
     void closeSilence();
-    // The sound server has gone or does not answer: the players play on without sound until it is back.
-    void soundServerLost();
-    // A stream open was given up (a sound server that took the connection but does not answer): the silence
-    // goes too, and the server is left alone for a while.
-    void soundServerDoesNotAnswer();
     void publish();
 
     TrueColourVideoSink *m_colours = nullptr;
@@ -119,7 +109,6 @@ private:
     // of the first file started, or the output closed.
     QObject *m_warmUp = nullptr;
     QMediaPlayer *m_warmUpPlayer = nullptr;
-    QMediaDevices *m_mediaDevices = nullptr;
     QTimer *m_outputWatch = nullptr;
     // The output chosen for the sound; empty follows the system's default output.
     QString m_audioOutputDeviceID;
@@ -127,19 +116,11 @@ private:
     // outputs), and the player holds the picture back until its sound runs: a file started on it stutters
     // and its sound comes late. A stream of silence on the output, from the window's creation to its close,
     // keeps the output running, so every start is a start on a running output.
-    QAudioSink *m_silence = nullptr;
+    std::shared_ptr<SoundStream> m_silence;
     QByteArray m_silenceDeviceID;
-    // Set when the silence's stream was lost with the sound server, until a silence opens again. A player
-    // given sound meanwhile would write to a stream that Qt 6.4 could not open (a crash): none is given.
-    bool m_soundServerLost = false;
-    // A file that played or started while the sound server was away goes on without sound: Qt 6.4's player,
-    // given sound again in the middle of a file, stops its picture. A looping file gets its sound back at its
-    // next start from the beginning; the next file has sound.
-    bool m_fileLostItsSound = false;
-    // The stream opens given up in the process that this output has taken in (PulseAudioStreamOpenGuard.h),
-    // and until when the output leaves a sound server that did not answer alone.
-    quint64 m_opensGivenUpSeen = 0;
-    QDeadlineTimer m_serverRetry;
+    // The file plays without sound because there was no sound output when it started (no sound server was
+    // ever reached); it gets sound at its next start from its beginning.
+    bool m_soundAwaited = false;
     // The current play and what it asked for.
     quint64 m_playCount = 0;
     bool m_loop = false;

@@ -5,6 +5,7 @@
 #include "outputs/OutputScreens.h"
 #include "support/EventLoopGaps.h"
 #include "support/PrivateSoundServer.h"
+#include "support/SinkListener.h"
 #include "support/StdoutCapture.h"
 
 #include <QAudioDevice>
@@ -189,65 +190,58 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
     }
 }
 
-// Sound comes back with the sound server: a looping clip that lost its sound, or started without it, has it
-// again from its first start after the server is back; a file started once the program reaches the server
-// again has it from its start. Nothing of the program's stays on the server but the silence and the clip.
+// Sound comes back with the sound server, heard on the output chosen for the device (not the server's default):
+// a loop playing through the loss is heard again, and so is the next clip, whatever the moment of the loss
+// (mid-loop, at a GO, right after a Reconnect) and however long the server is away.
 TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
 {
+    enum class Moment { midLoop, atAGo, afterAReconnect };
     struct Case {
         const char *name;
-        // The looping clip plays when the server dies, or is started while it is away.
-        bool startedWhileAway;
+        Moment moment;
+        int awayMs;
     };
-    const Case cases[] = {{"a loop that lost its sound", false},
-                          {"a loop started while the server is away", true}};
-    const Device device = outputDevice();
+    const Case cases[] = {
+        {"mid-loop, away 5 s", Moment::midLoop, 5000},
+        {"mid-loop, away 1 s", Moment::midLoop, 1000},
+        {"at a GO, away 2 s", Moment::atAGo, 2000},
+        {"0.2 s after a Reconnect, away 0.5 s", Moment::afterAReconnect, 500},
+    };
+    const QString chosen = QStringLiteral("out_a");
+    Device device = outputDevice();
+    device.audioOutputDeviceID = chosen;
+    ASSERT_TRUE(server->addSink(chosen));
     manager.setupOutput(device);
     ASSERT_NE(manager.output(device.id), nullptr);
-    const int silence = 1;
-    const auto loggedSince = [&](qsizetype from, const QString &line) {
-        return capture.lines().mid(from).contains(line);
-    };
-    const QString lost =
-        QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid");
+    const auto hears = [&](const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); };
+    const auto startServer = [&] { return server->start() && server->addSink(chosen); };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 30000));
-        if (!test.startedWhileAway) {
-            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
-            ASSERT_TRUE(waitForCentre(screen, Shade::red));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 30000));
+        manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+        ASSERT_TRUE(waitForCentre(screen, Shade::red));
+        ASSERT_TRUE(hears(chosen, 5000)) << "the loop is not heard before the loss";
+        if (test.moment == Moment::afterAReconnect) {
+            manager.setupOutput(device);
+            QTest::qWait(200);
         }
-        const qsizetype beforeLoss = capture.lines().size();
         server->kill();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loggedSince(beforeLoss, lost); }, 30000));
-        if (test.startedWhileAway) {
+        if (test.moment == Moment::atAGo)
             manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
-            ASSERT_TRUE(waitForCentre(screen, Shade::red));
-        }
-        ASSERT_TRUE(server->start());
-        // The clip's sound at its next start from the beginning: one run of the clip (4.5 s) after the
-        // window's silence is back at the latest.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 30000))
-            << "the looping clip stayed without sound";
+        QTest::qWait(test.awayMs);
+        ASSERT_TRUE(startServer());
+        if (test.moment == Moment::afterAReconnect)
+            manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
+        // By the loop's second start after the return at the latest (4.5 s a run).
+        EXPECT_TRUE(hears(chosen, 10000)) << "the loop stayed silent after the server came back";
+        EXPECT_FALSE(hears(QStringLiteral("lumastage_null"), 500)) << "the sound went to the default output";
+        // The next clip is heard too.
+        manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        EXPECT_TRUE(hears(chosen, 5000)) << "the next clip is silent";
         manager.stop(device.id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 10000));
+        if (HasFailure())
+            return;
     }
-
-    // A file started as soon as the program has reached the server again, before the output's next look.
-    const qsizetype beforeLoss = capture.lines().size();
-    server->kill();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loggedSince(beforeLoss, lost); }, 30000));
-    QTest::qWait(1000);
-    ASSERT_TRUE(server->start());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !QMediaDevices::audioOutputs().isEmpty() && server->clients() > 0; }, 30000));
-    manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence + 1; }, 4000))
-        << "the file started once the server was back has no sound";
-    manager.stop(device.id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == silence; }, 10000));
 }
 
 // A sound server that hangs while a stream opens (the window's silence as the output is set up again, or a

@@ -1,0 +1,240 @@
+// The program's link to the sound server: a test's own server, killed, hung and started again on the same
+// socket while streams play a tone; what each output plays is listened to on the server's monitors.
+#include "sound/SoundServerLink.h"
+#include "sound/SoundServerOutputs.h"
+#include "support/PrivateSoundServer.h"
+#include "support/SinkListener.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QTest>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Writes a 440 Hz tone into a stream the way the media backend's sound thread does: as much as the stream
+// takes, then a short sleep, with the stream's clock read after each write.
+class ToneWriter {
+public:
+    explicit ToneWriter(std::shared_ptr<SoundStream> stream) : m_stream(std::move(stream))
+    {
+        m_thread = std::thread([this] {
+            const QAudioFormat format = m_stream->format();
+            const int channels = format.channelCount();
+            std::vector<qint16> block(size_t(480 * channels));
+            qint64 frame = 0;
+            qint64 offset = 0;
+            while (!m_stop) {
+                if (offset == 0) {
+                    for (int i = 0; i < 480; ++i, ++frame)
+                        for (int c = 0; c < channels; ++c)
+                            block[size_t(i * channels + c)] =
+                                qint16(8000 * std::sin(2 * M_PI * 440 * double(frame) / format.sampleRate()));
+                }
+                const qint64 bytes = qint64(block.size() * sizeof(qint16));
+                const char *data = reinterpret_cast<const char *>(block.data());
+                const qint64 taken = m_stream->write(data + offset, bytes - offset);
+                offset = (offset + taken) % bytes;
+                m_processedUs = m_stream->processedUSecs();
+                if (taken == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~ToneWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 processedUs() const { return m_processedUs; }
+
+private:
+    std::shared_ptr<SoundStream> m_stream;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_processedUs{0};
+    std::thread m_thread;
+};
+
+QAudioFormat toneFormat()
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+const QString defaultSink = QStringLiteral("lumastage_null");
+const QStringList chosenSinks = {QStringLiteral("out_a"), QStringLiteral("out_b")};
+
+class SoundServerLinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PrivateSoundServer;
+        // Before anything in the program asks for sound: the link connects to the server it names.
+        qputenv("PULSE_SERVER", server->address().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(startServer()); }
+    void TearDown() override { server->kill(); }
+
+    static bool startServer(bool withChosenSinks = true)
+    {
+        if (!server->start(defaultSink))
+            return false;
+        if (withChosenSinks) {
+            for (const QString &sink : chosenSinks) {
+                if (!server->addSink(sink))
+                    return false;
+            }
+        }
+        return true;
+    }
+    static bool hears(const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); }
+    static bool listed(const QByteArray &name)
+    {
+        const QList<SoundOutput> outputs = SoundServerLink::instance().outputs();
+        return std::any_of(outputs.cbegin(), outputs.cend(),
+                           [&](const SoundOutput &output) { return output.name == name; });
+    }
+
+    static PrivateSoundServer *server;
+};
+
+PrivateSoundServer *SoundServerLinkTest::server = nullptr;
+
+} // namespace
+
+TEST_F(SoundServerLinkTest, QtsOutputsAndSinksAreTheLinks)
+{
+    ASSERT_TRUE(soundServerOutputsInstalled());
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
+    QStringList names;
+    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
+        names.append(QString::fromUtf8(device.id()));
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("lumastage_null"), QStringLiteral("out_a"),
+                                  QStringLiteral("out_b")}));
+    EXPECT_EQ(QMediaDevices::defaultAudioOutput().id(), defaultSink.toUtf8());
+
+    // A QAudioSink on a chosen output is heard there, and nowhere else.
+    QAudioDevice chosen;
+    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
+        if (device.id() == "out_a")
+            chosen = device;
+    QAudioSink sink(chosen, toneFormat());
+    QIODevice *into = sink.start();
+    ASSERT_NE(into, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::vector<qint16> block(960);
+        qint64 frame = 0;
+        while (!stop) {
+            for (int i = 0; i < 480; ++i, ++frame)
+                block[size_t(2 * i)] = block[size_t(2 * i + 1)] =
+                    qint16(8000 * std::sin(2 * M_PI * 440 * double(frame) / 48000));
+            qint64 offset = 0;
+            while (!stop && offset < qint64(block.size() * 2)) {
+                const qint64 taken =
+                    into->write(reinterpret_cast<const char *>(block.data()) + offset, qint64(block.size() * 2) - offset);
+                offset += taken;
+                if (taken == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    });
+    EXPECT_TRUE(hears(QStringLiteral("out_a"), 3000));
+    EXPECT_FALSE(hears(defaultSink, 500));
+    EXPECT_FALSE(hears(QStringLiteral("out_b"), 500));
+    stop = true;
+    writer.join();
+    sink.stop();
+}
+
+// Whatever happens to the server, the streams' clocks run on (a player's picture follows them), and once the
+// server is back every stream is heard again on its own output, with no other output hearing it.
+TEST_F(SoundServerLinkTest, StreamsAreHeardAgainOnceTheServerIsBack)
+{
+    enum class Fault { killed, hung };
+    struct Case {
+        const char *name;
+        Fault fault;
+        int awayMs;
+        int streams;
+    };
+    const Case cases[] = {
+        {"killed, back after 1 s, one stream", Fault::killed, 1000, 1},
+        {"killed, back after 5 s, two streams", Fault::killed, 5000, 2},
+        {"hung for 3 s, two streams", Fault::hung, 3000, 2},
+        {"killed, back after 0.2 s, two streams", Fault::killed, 200, 2},
+    };
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(QTest::qWaitFor([] { return SoundServerLink::instance().isConnected(); }, 10000));
+        std::vector<std::unique_ptr<ToneWriter>> writers;
+        for (int i = 0; i < test.streams; ++i)
+            writers.push_back(std::make_unique<ToneWriter>(
+                SoundServerLink::instance().openStream(chosenSinks[i].toUtf8(), toneFormat())));
+        for (int i = 0; i < test.streams; ++i)
+            ASSERT_TRUE(hears(chosenSinks[i], 3000)) << chosenSinks[i].toStdString();
+
+        const qint64 before = writers[0]->processedUs();
+        QElapsedTimer away;
+        away.start();
+        if (test.fault == Fault::killed)
+            server->kill();
+        else
+            server->hang();
+        QTest::qWait(test.awayMs);
+        // The clock ran on without the server, at about the pace of the time that passed.
+        const qint64 ranUs = writers[0]->processedUs() - before;
+        EXPECT_GT(ranUs, away.elapsed() * 1000 / 2) << "the clock stood while the server was away";
+        if (test.fault == Fault::killed)
+            ASSERT_TRUE(startServer());
+        else
+            server->goOn();
+        for (int i = 0; i < test.streams; ++i)
+            EXPECT_TRUE(hears(chosenSinks[i], 5000)) << chosenSinks[i].toStdString() << " stayed silent";
+        EXPECT_FALSE(hears(defaultSink, 500)) << "the sound went to the default output";
+        writers.clear();
+        EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 0; }, 5000))
+            << server->describeStreams().toStdString();
+        if (HasFailure())
+            return;
+    }
+}
+
+// The outputs are kept while the server is away (the streams come back to them), follow the server once it is
+// back, and a silence holds a stream on its output through a restart.
+TEST_F(SoundServerLinkTest, OutputsAndSilenceFollowTheServer)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
+    const std::shared_ptr<SoundStream> silence = SoundServerLink::instance().openSilence("out_a");
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->sinksWithStreams() == QStringList{"out_a"}; }, 5000));
+    EXPECT_FALSE(hears(QStringLiteral("out_a"), 300)) << "silence is heard";
+
+    server->kill();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !SoundServerLink::instance().isConnected(); }, 5000));
+    EXPECT_TRUE(listed("out_b"));
+
+    // Back without the chosen outputs: the list follows, and the silence waits for its output.
+    ASSERT_TRUE(startServer(false));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !listed("out_b"); }, 10000));
+    EXPECT_EQ(server->streams(), 0);
+    ASSERT_TRUE(server->addSink(QStringLiteral("out_a")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return listed("out_a"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return server->sinksWithStreams() == QStringList{"out_a"}; }, 10000))
+        << server->describeStreams().toStdString();
+}
