@@ -470,16 +470,18 @@ void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
     buffer.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                          PA_STREAM_ADJUST_LATENCY);
+    // Known as this stream's before the connect: the server's answer may come within it.
+    state.server = server;
+    state.ready = false;
     if (pa_stream_connect_playback(server, stream->m_output.isEmpty() ? nullptr : stream->m_output.constData(),
                                    &buffer, flags, nullptr, nullptr) < 0) {
+        state.server = nullptr;
         pa_stream_set_state_callback(server, nullptr, nullptr);
         pa_stream_set_write_callback(server, nullptr, nullptr);
         pa_stream_unref(server);
         retryLater(stream);
         return;
     }
-    state.server = server;
-    state.ready = false;
 }
 
 void SoundServerLinkPrivate::onStreamState(pa_stream *server, void *data)

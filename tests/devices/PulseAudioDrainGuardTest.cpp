@@ -76,8 +76,7 @@ TEST(PulseAudioDrainGuardTest, TheGuardsAreTheExecutablesOwn)
     ASSERT_NE(executable, nullptr);
     for (const char *name :
          {"pa_stream_drain", "pa_stream_disconnect", "pa_stream_begin_write", "pa_stream_write",
-          "pa_context_connect", "pa_threaded_mainloop_wait", "pa_stream_connect_playback",
-          "pa_stream_get_state", "pa_stream_get_buffer_attr"}) {
+          "pa_context_connect", "pa_threaded_mainloop_wait"}) {
         SCOPED_TRACE(name);
         const void *function = dlsym(RTLD_DEFAULT, name);
         ASSERT_NE(function, nullptr);

@@ -6,7 +6,12 @@
 #include "support/SinkListener.h"
 
 #include <QAudioDevice>
+#include <QAudioOutput>
 #include <QAudioSink>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTest>
@@ -237,4 +242,34 @@ TEST_F(SoundServerLinkTest, OutputsAndSilenceFollowTheServer)
     EXPECT_TRUE(QTest::qWaitFor([] { return listed("out_a"); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([] { return server->sinksWithStreams() == QStringList{"out_a"}; }, 10000))
         << server->describeStreams().toStdString();
+}
+
+// The media backend's own sound thread writes through the link: a clip with a tone is heard on the output
+// chosen for its player.
+TEST_F(SoundServerLinkTest, APlayersSoundIsHeardOnItsOutput)
+{
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("tone.mp4"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=440:duration=6"), QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"), clip}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
+    QAudioDevice chosen;
+    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
+        if (device.id() == "out_b")
+            chosen = device;
+    QMediaPlayer player;
+    QAudioOutput audio(chosen);
+    player.setAudioOutput(&audio);
+    player.setSource(QUrl::fromLocalFile(clip));
+    // Paused on its start first, as a local output's player waits for its first picture.
+    player.pause();
+    QTest::qWait(500);
+    player.play();
+    EXPECT_TRUE(hears(QStringLiteral("out_b"), 4000));
+    EXPECT_FALSE(hears(defaultSink, 300));
+    player.stop();
 }
