@@ -25,13 +25,13 @@ constexpr int streamRetryMs = 1000;
 // milliseconds, and its sound then starts with the first sample. A server that takes longer costs the start
 // of the sound, never the picture.
 constexpr int firstOpenBoundMs = 200;
-// A server that takes no sound for this long (it hangs) is treated as away until it takes sound again: a
-// stream keeps about 100 ms ahead and is asked for more every few tens of milliseconds.
-constexpr int stallBoundMs = 400;
-// A connected server is asked something at this pace; one that has not answered within the bound hangs, and
-// is logged as away until it answers again (its connection and streams stay: it may go on).
-constexpr int heartbeatEveryMs = 1000;
-constexpr int heartbeatBoundMs = 2000;
+// A connected server is asked something at this pace. One that has not answered for hangBoundMs hangs: its
+// streams' clocks run on their own until it answers again (its connection and streams stay: it may go on).
+// How long an output takes its sound is no sign (an output may hold a second of sound); an unanswered
+// question is. After logBoundMs the hang is logged as a server away.
+constexpr int heartbeatEveryMs = 200;
+constexpr int hangBoundMs = 600;
+constexpr int logBoundMs = 2000;
 // What a stream keeps ahead unless asked otherwise.
 constexpr int defaultBufferMs = 100;
 
@@ -125,9 +125,9 @@ struct SoundStream::State {
     // Where the current server stream came in: the writer's time then, and the server stream's own.
     qint64 joinWrittenUs = 0;
     qint64 joinServerUs = 0;
-    // The server took no sound for too long: the stream's clock runs on its own until it takes some again.
+    // The server hung while this stream was heard: the stream's clock ran on its own, and the server stream
+    // is taken up again from where it is once the server answers.
     bool stalled = false;
-    qint64 lastRoomNs = 0;
     // The clock: what has been played, and when it was last brought up to date.
     qint64 processedUs = 0;
     qint64 tickNs = 0;
@@ -157,7 +157,8 @@ public:
     bool following(const SoundStream *stream) const;
     bool waitingForFirstOpen(const SoundStream *stream, qint64 now) const;
     qint64 processed(SoundStream *stream, qint64 now);
-    void rejoinIfTaking(SoundStream *stream, qint64 now);
+    void hangs();
+    void answers();
     // What the stream takes now, and whether it goes to the server's stream (otherwise nowhere).
     qint64 room(SoundStream *stream, qint64 now, bool *toServer);
     void writeToServer(SoundStream *stream, const char *data, qint64 length);
@@ -180,6 +181,7 @@ public:
     // The heartbeat's question still unanswered, and since when.
     bool heartbeatOutstanding = false;
     qint64 heartbeatSentNs = 0;
+    bool hanging = false;
     quint64 attempt = 0;
     QByteArray defaultName;
     QList<SoundOutput> listing;
@@ -291,6 +293,7 @@ void SoundServerLinkPrivate::ready()
 {
     connected = true;
     isConnected = true;
+    hanging = false;
     logReturn();
     heartbeatOutstanding = false;
     heartbeat(attempt);
@@ -317,6 +320,7 @@ void SoundServerLinkPrivate::lost(pa_context *lostContext)
     context = nullptr;
     const bool wasConnected = connected;
     connected = false;
+    hanging = false;
     isConnected = false;
     if (wasConnected || !firstOutcome)
         logLoss();
@@ -359,17 +363,59 @@ void SoundServerLinkPrivate::heartbeat(quint64 forAttempt)
                 if (asked != link->context)
                     return;
                 link->heartbeatOutstanding = false;
-                link->logReturn();
+                link->answers();
             },
             this);
         if (asking)
             pa_operation_unref(asking);
         else
             heartbeatOutstanding = false;
-    } else if (now - heartbeatSentNs > qint64(heartbeatBoundMs) * 1000000) {
-        logLoss();
+    } else {
+        if (now - heartbeatSentNs > qint64(hangBoundMs) * 1000000)
+            hangs();
+        if (now - heartbeatSentNs > qint64(logBoundMs) * 1000000)
+            logLoss();
     }
     after(heartbeatEveryMs, [this, forAttempt] { heartbeat(forAttempt); });
+}
+
+void SoundServerLinkPrivate::hangs()
+{
+    if (hanging)
+        return;
+    const qint64 now = nowNs();
+    for (SoundStream *stream : std::as_const(streams)) {
+        if (following(stream)) {
+            // The clock goes on from what was played.
+            processed(stream, now);
+            stream->m_state->stalled = true;
+        }
+    }
+    hanging = true;
+}
+
+void SoundServerLinkPrivate::answers()
+{
+    logReturn();
+    if (!hanging)
+        return;
+    hanging = false;
+    const qint64 now = nowNs();
+    for (SoundStream *stream : std::as_const(streams)) {
+        SoundStream::State &state = *stream->m_state;
+        if (!state.stalled)
+            continue;
+        state.stalled = false;
+        if (!state.server || !state.ready)
+            continue;
+        // What the server still holds from before the hang is dropped, and the writer's time from here on is
+        // the stream's from here on.
+        state.tickNs = now;
+        if (pa_operation *flushing = pa_stream_flush(state.server, nullptr, nullptr))
+            pa_operation_unref(flushing);
+        state.joinWrittenUs = microseconds(stream->m_format, state.written);
+        state.joinServerUs = microseconds(stream->m_format, state.writtenToServer);
+    }
 }
 
 // ---- the list of outputs -----------------------------------------------------------------------------------
@@ -498,8 +544,7 @@ void SoundServerLinkPrivate::onStreamState(pa_stream *server, void *data)
         link->processed(stream, now);
         state.ready = true;
         state.everReady = true;
-        state.stalled = false;
-        state.lastRoomNs = now;
+        state.stalled = link->hanging;
         state.writtenToServer = 0;
         state.joinWrittenUs = microseconds(stream->m_format, state.written);
         state.joinServerUs = 0;
@@ -616,9 +661,20 @@ qint64 SoundServerLinkPrivate::processed(SoundStream *stream, qint64 now)
     const qint64 writtenUs = microseconds(stream->m_format, state.written);
     qint64 candidate = state.processedUs;
     if (following(stream)) {
-        pa_usec_t played = 0;
-        if (pa_stream_get_time(state.server, &played) >= 0)
-            candidate = state.joinWrittenUs + (qint64(played) - state.joinServerUs);
+        // What the server has taken of the stream, brought forward to now while it plays: the time the media
+        // backend's clock has always followed (Qt's own sink's), and what an output's monitor hears.
+        if (const pa_timing_info *timing = pa_stream_get_timing_info(state.server)) {
+            if (timing->read_index >= 0) {
+                qint64 takenUs = microseconds(stream->m_format, timing->read_index);
+                if (timing->playing) {
+                    struct timeval wall;
+                    pa_gettimeofday(&wall);
+                    if (pa_timeval_cmp(&wall, &timing->timestamp) > 0)
+                        takenUs += qint64(pa_timeval_diff(&wall, &timing->timestamp));
+                }
+                candidate = state.joinWrittenUs + (takenUs - state.joinServerUs);
+            }
+        }
     } else if (!state.paused && !waitingForFirstOpen(stream, now)) {
         // Played at the pace it would have been, as far as anything was written.
         candidate = state.processedUs + std::max<qint64>(0, now - state.tickNs) / 1000;
@@ -628,44 +684,18 @@ qint64 SoundServerLinkPrivate::processed(SoundStream *stream, qint64 now)
     return state.processedUs;
 }
 
-void SoundServerLinkPrivate::rejoinIfTaking(SoundStream *stream, qint64 now)
-{
-    SoundStream::State &state = *stream->m_state;
-    if (!state.server || !state.ready || !state.stalled)
-        return;
-    const size_t room = pa_stream_writable_size(state.server);
-    if (room == size_t(-1) || room == 0)
-        return;
-    // The server took sound again after a hang: what it still holds from before is dropped, and the writer's
-    // time from here on is the stream's from here on.
-    processed(stream, now);
-    if (pa_operation *flushing = pa_stream_flush(state.server, nullptr, nullptr))
-        pa_operation_unref(flushing);
-    state.stalled = false;
-    state.lastRoomNs = now;
-    state.joinWrittenUs = microseconds(stream->m_format, state.written);
-    state.joinServerUs = microseconds(stream->m_format, state.writtenToServer);
-}
-
 qint64 SoundServerLinkPrivate::room(SoundStream *stream, qint64 now, bool *toServer)
 {
     SoundStream::State &state = *stream->m_state;
     *toServer = false;
-    rejoinIfTaking(stream, now);
     if (state.paused || state.closed)
         return 0;
     if (following(stream)) {
         const size_t room = pa_stream_writable_size(state.server);
-        if (room != size_t(-1) && room > 0) {
-            state.lastRoomNs = now;
-            *toServer = true;
-            return qint64(room);
-        }
-        if (now - state.lastRoomNs <= qint64(stallBoundMs) * 1000000)
+        if (room == size_t(-1))
             return 0;
-        // The server hangs: the clock runs on its own from what was played.
-        processed(stream, now);
-        state.stalled = true;
+        *toServer = true;
+        return qint64(room);
     }
     if (waitingForFirstOpen(stream, now))
         return 0;
@@ -736,7 +766,6 @@ qint64 SoundStream::bytesFree()
 qint64 SoundStream::processedUSecs()
 {
     m_link->lock();
-    m_link->rejoinIfTaking(this, nowNs());
     const qint64 result = m_link->processed(this, nowNs());
     m_link->unlock();
     return result;

@@ -107,6 +107,10 @@ protected:
         return true;
     }
     static bool hears(const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); }
+    static bool hearsAnything(const QString &sink, int ms)
+    {
+        return SinkListener::hearsAnything(sink, ms, server->address());
+    }
     static bool listed(const QByteArray &name)
     {
         const QList<SoundOutput> outputs = SoundServerLink::instance().outputs();
@@ -160,8 +164,8 @@ TEST_F(SoundServerLinkTest, QtsOutputsAndSinksAreTheLinks)
         }
     });
     EXPECT_TRUE(hears(QStringLiteral("out_a"), 3000));
-    EXPECT_FALSE(hears(defaultSink, 500));
-    EXPECT_FALSE(hears(QStringLiteral("out_b"), 500));
+    EXPECT_FALSE(hearsAnything(defaultSink, 500));
+    EXPECT_FALSE(hearsAnything(QStringLiteral("out_b"), 500));
     stop = true;
     writer.join();
     sink.stop();
@@ -212,7 +216,7 @@ TEST_F(SoundServerLinkTest, StreamsAreHeardAgainOnceTheServerIsBack)
             server->goOn();
         for (int i = 0; i < test.streams; ++i)
             EXPECT_TRUE(hears(chosenSinks[i], 5000)) << chosenSinks[i].toStdString() << " stayed silent";
-        EXPECT_FALSE(hears(defaultSink, 500)) << "the sound went to the default output";
+        EXPECT_FALSE(hearsAnything(defaultSink, 500)) << "the sound went to the default output";
         writers.clear();
         EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 0; }, 5000))
             << server->describeStreams().toStdString();
@@ -228,7 +232,7 @@ TEST_F(SoundServerLinkTest, OutputsAndSilenceFollowTheServer)
     ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
     const std::shared_ptr<SoundStream> silence = SoundServerLink::instance().openSilence("out_a");
     ASSERT_TRUE(QTest::qWaitFor([] { return server->sinksWithStreams() == QStringList{"out_a"}; }, 5000));
-    EXPECT_FALSE(hears(QStringLiteral("out_a"), 300)) << "silence is heard";
+    EXPECT_FALSE(hearsAnything(QStringLiteral("out_a"), 300)) << "silence is heard";
 
     server->kill();
     ASSERT_TRUE(QTest::qWaitFor([] { return !SoundServerLink::instance().isConnected(); }, 5000));
@@ -270,6 +274,6 @@ TEST_F(SoundServerLinkTest, APlayersSoundIsHeardOnItsOutput)
     QTest::qWait(500);
     player.play();
     EXPECT_TRUE(hears(QStringLiteral("out_b"), 4000));
-    EXPECT_FALSE(hears(defaultSink, 300));
+    EXPECT_FALSE(hearsAnything(defaultSink, 300));
     player.stop();
 }

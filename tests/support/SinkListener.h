@@ -2,14 +2,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 // Sound is checked by ear: a stream the server lists can be there, uncorked and silent.
 class SinkListener {
@@ -18,15 +20,29 @@ public:
     // the null output's dither far below.
     static constexpr double heardLevel = 0.01;
 
-    // Whether anything is heard on the output within ms (the server at serverAddress, or the environment's).
+    // Whether sound starts on the output within ms and holds for the second after (nine in ten 10 ms blocks
+    // loud enough): a stream that plays a few milliseconds and stops is not heard. The server at
+    // serverAddress, or the environment's.
     static bool hears(const QString &sink, int ms, const QString &serverAddress = {})
     {
-        return loudestWithin(sink, ms, serverAddress, true) >= heardLevel;
+        const std::vector<double> levels = listen(sink, ms + 1000, serverAddress, 1000);
+        const auto start = std::find_if(levels.cbegin(), levels.cend(), [](double level) { return level >= heardLevel; });
+        if (levels.cend() - start < 100)
+            return false;
+        return std::count_if(start, start + 100, [](double level) { return level >= heardLevel; }) >= 90;
     }
 
-    // The loudest 10 ms block heard on the output over ms; stops at the first heard block when asked.
-    static double loudestWithin(const QString &sink, int ms, const QString &serverAddress = {},
-                                bool stopWhenHeard = false)
+    // Whether anything at all is heard on the output within ms.
+    static bool hearsAnything(const QString &sink, int ms, const QString &serverAddress = {})
+    {
+        const std::vector<double> levels = listen(sink, ms, serverAddress, 0);
+        return std::any_of(levels.cbegin(), levels.cend(), [](double level) { return level >= heardLevel; });
+    }
+
+    // The level of each 10 ms block heard on the output for ms, or until keepAfterHeardMs after the first
+    // block loud enough.
+    static std::vector<double> listen(const QString &sink, int ms, const QString &serverAddress,
+                                      int keepAfterHeardMs)
     {
         QProcess parec;
         if (!serverAddress.isEmpty()) {
@@ -38,15 +54,18 @@ public:
                     {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+        std::vector<double> levels;
         if (!parec.waitForStarted(5000))
-            return -1;
+            return levels;
         constexpr int blockSamples = 480;
         QByteArray pending;
-        double loudest = 0;
+        qsizetype firstHeard = -1;
         QElapsedTimer listened;
         listened.start();
         while (listened.elapsed() < ms && parec.state() == QProcess::Running) {
-            parec.waitForReadyRead(20);
+            // The program under test goes on meanwhile: its GUI thread's events are handled.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            parec.waitForReadyRead(5);
             pending += parec.readAllStandardOutput();
             while (pending.size() >= blockSamples * 2) {
                 double sum = 0;
@@ -56,13 +75,15 @@ public:
                     sum += double(sample) * double(sample);
                 }
                 pending.remove(0, blockSamples * 2);
-                loudest = std::max(loudest, std::sqrt(sum / blockSamples) / 32768.0);
+                levels.push_back(std::sqrt(sum / blockSamples) / 32768.0);
+                if (firstHeard < 0 && levels.back() >= heardLevel)
+                    firstHeard = qsizetype(levels.size());
             }
-            if (stopWhenHeard && loudest >= heardLevel)
+            if (firstHeard >= 0 && qsizetype(levels.size()) - firstHeard >= keepAfterHeardMs / 10)
                 break;
         }
         parec.kill();
         parec.waitForFinished(5000);
-        return loudest;
+        return levels;
     }
 };

@@ -233,7 +233,8 @@ TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
             manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         // By the loop's second start after the return at the latest (4.5 s a run).
         EXPECT_TRUE(hears(chosen, 10000)) << "the loop stayed silent after the server came back";
-        EXPECT_FALSE(hears(QStringLiteral("lumastage_null"), 500)) << "the sound went to the default output";
+        EXPECT_FALSE(SinkListener::hearsAnything(QStringLiteral("lumastage_null"), 500, server->address()))
+            << "the sound went to the default output";
         // The next clip is heard too.
         manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
