@@ -15,6 +15,8 @@
 #include <QVideoSink>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -22,9 +24,7 @@
 namespace {
 
 // The outputs' threads and the players on them. A thread whose output has closed is kept for the next one
-// rather than ended: Qt's sound engine (one per process) lives on the thread that first asked it for a sound
-// stream, which may be an output's, and tries to reach a lost sound server again on that thread's event
-// loop. On a thread that had ended it never would.
+// rather than ended: ending it would mean waiting for it, and a Reconnect makes the next output at once.
 struct Threads {
     std::mutex lock;
     QList<QThread *> idle;
@@ -98,17 +98,27 @@ void LocalMediaOutputPlayer::waitForAllToEnd()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     QList<QThread *> ending;
+    bool allLetGo = false;
     {
         const std::lock_guard lock(known.lock);
-        if (!known.players.isEmpty())
-            return;
-        ending = std::exchange(known.all, {});
-        known.idle.clear();
+        allLetGo = known.players.isEmpty();
+        if (allLetGo) {
+            ending = std::exchange(known.all, {});
+            known.idle.clear();
+        }
     }
     for (QThread *thread : std::as_const(ending)) {
         thread->quit();
-        thread->wait(deadline);
+        allLetGo = thread->wait(deadline) && allLetGo;
     }
+    if (allLetGo)
+        return;
+    // A thread still inside the media backend would run on through the program's static destructors and Qt
+    // Multimedia's own, into objects they free: the program ends here instead, without them. Everything of
+    // the show was saved before the application object went.
+    logLine(QStringLiteral("Lokale Output: afgesloten zonder te wachten op een vastgelopen speler"));
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 LocalMediaOutputPlayer::State LocalMediaOutputPlayer::state() const

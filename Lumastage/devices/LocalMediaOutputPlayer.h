@@ -64,7 +64,8 @@ public:
     void shutDown();
 
     // GUI thread, at the program's end: waits (bounded) for every output to let go of its players, so that
-    // none is still at it while Qt Multimedia lets go of its own, then ends the outputs' threads.
+    // none is still at it while Qt Multimedia lets go of its own, then ends the outputs' threads. When one
+    // does not end within the bound, the program ends at once, without its static destructors.
     static void waitForAllToEnd();
 
 signals:

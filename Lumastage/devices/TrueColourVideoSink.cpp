@@ -1,6 +1,7 @@
 #include "TrueColourVideoSink.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 #include <QVideoSink>
 #include <algorithm>
@@ -285,7 +286,7 @@ TrueColourVideoSink::TrueColourVideoSink(QObject *parent) : QObject(parent), m_i
             m_holdUntil.reset();
             m_held = {};
             if (m_target)
-                m_target->setVideoFrame(shown);
+                handOver(shown);
         },
         Qt::DirectConnection);
     m_holdEnd = new QTimer(this);
@@ -301,6 +302,7 @@ void TrueColourVideoSink::setTarget(QVideoSink *target)
     m_nextFileTarget.reset();
     m_holdUntil.reset();
     m_held = {};
+    m_latest = {};
 }
 
 void TrueColourVideoSink::setTargetForNextFile(QVideoSink *target)
@@ -310,6 +312,7 @@ void TrueColourVideoSink::setTargetForNextFile(QVideoSink *target)
     m_nextFileTarget = target;
     m_holdUntil.reset();
     m_held = {};
+    m_latest = {};
 }
 
 void TrueColourVideoSink::startNextFile()
@@ -319,6 +322,7 @@ void TrueColourVideoSink::startNextFile()
         m_target = *std::exchange(m_nextFileTarget, std::nullopt);
     m_holdUntil.reset();
     m_held = {};
+    m_latest = {};
 }
 
 void TrueColourVideoSink::holdNextFrameFor(int forMs)
@@ -337,7 +341,34 @@ void TrueColourVideoSink::passHeldFrame()
     m_holdUntil.reset();
     const QVideoFrame held = std::exchange(m_held, QVideoFrame());
     if (m_target && held.isValid())
-        m_target->setVideoFrame(held);
+        handOver(held);
+}
+
+void TrueColourVideoSink::handOver(const QVideoFrame &frame)
+{
+    m_latest = frame;
+    if (QThread::currentThread() == thread()) {
+        deliverLatest();
+        return;
+    }
+    if (m_deliveryPending)
+        return;
+    m_deliveryPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QMutexLocker locker(&m_targetMutex);
+            m_deliveryPending = false;
+            deliverLatest();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrueColourVideoSink::deliverLatest()
+{
+    const QVideoFrame frame = std::exchange(m_latest, QVideoFrame());
+    if (m_target && frame.isValid())
+        m_target->setVideoFrame(frame);
 }
 
 bool TrueColourVideoSink::qtShowsTrueColours(const QVideoFrameFormat &format)

@@ -23,7 +23,7 @@ class TrueColourVideoSink : public QObject {
 public:
     explicit TrueColourVideoSink(QObject *parent = nullptr);
 
-    // What the player draws into; its frames arrive on the player's own thread and are passed on there. An
+    // What the player draws into; its frames arrive on the player's own thread and are converted there. An
     // empty frame is not passed on: the target keeps the last picture.
     QVideoSink *input() const { return m_input; }
     // The view's sink that the frames go to; nullptr drops them unconverted. Once this returns, no frame goes
@@ -57,10 +57,15 @@ public:
 private:
     // Passes the held frame on, if one still waits.
     void passHeldFrame();
+    // With the lock held: the frame goes to the target on this object's (the GUI) thread, where the view
+    // takes it. Frames are not queued for it: a GUI thread that was held up gets the newest frame once it
+    // goes on, not every frame that came meanwhile (at 1080p, 8 MB each).
+    void handOver(const QVideoFrame &frame);
+    void deliverLatest();
 
     QVideoSink *m_input = nullptr;
-    // Held while a frame is handed to the target, so that the GUI thread's setTarget waits for a frame in
-    // flight to the view it is about to delete.
+    // Held while a frame is handed to the target, so that setTarget waits for a frame in flight to the view
+    // it is about to delete.
     QMutex m_targetMutex;
     QVideoSink *m_target = nullptr;
     // The target of the player's next file, set while frames are dropped until it starts.
@@ -69,4 +74,7 @@ private:
     std::optional<QDeadlineTimer> m_holdUntil;
     QVideoFrame m_held;
     QTimer *m_holdEnd = nullptr;
+    // Under the same lock: the newest frame for the target, and whether its delivery is on its way.
+    QVideoFrame m_latest;
+    bool m_deliveryPending = false;
 };

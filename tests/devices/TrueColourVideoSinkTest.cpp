@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <iostream>
 #include <string>
 
@@ -326,4 +327,31 @@ TEST(TrueColourVideoSinkTest, TheNextFileEndsAHold)
     // The earlier file's held frame went with its hold.
     QTest::qWait(50);
     EXPECT_TRUE(near(pixelOf(view.videoFrame(), 0, 0), Qt::blue));
+}
+
+// Frames from the player's thread reach the view on the GUI thread, and are not queued for it: a GUI thread
+// that was held up while the player sent many gets only the newest once it goes on.
+TEST(TrueColourVideoSinkTest, AHeldUpGuiThreadGetsTheNewestFrameOnly)
+{
+    TrueColourVideoSink colours;
+    QVideoSink view;
+    colours.setTarget(&view);
+    QList<qint64> reachedTheGuiThread;
+    QObject onTheGuiThread;
+    QObject::connect(&view, &QVideoSink::videoFrameChanged, &onTheGuiThread,
+                     [&](const QVideoFrame &frame) { reachedTheGuiThread.append(frame.startTime()); });
+    constexpr int sent = 50;
+    // The GUI thread (this one) handles no event while the player's thread sends.
+    std::thread player([&] {
+        for (int i = 1; i <= sent; ++i) {
+            QVideoFrame frame = makeFrame(Format::Format_NV12, {Format::ColorSpace_BT709, Format::ColorRange_Video},
+                                          Qt::red, Qt::red);
+            frame.setStartTime(i);
+            colours.input()->setVideoFrame(frame);
+        }
+    });
+    player.join();
+    QTest::qWait(50);
+    EXPECT_EQ(reachedTheGuiThread, QList<qint64>{sent});
+    EXPECT_EQ(view.videoFrame().startTime(), sent);
 }
