@@ -2,6 +2,7 @@
 #include "BrevantorApp.h"
 #include "LaunchOptions.h"
 #include "devices/PlaybackAllocator.h"
+#include "sound/SoundServerLink.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,6 +41,8 @@ int main(int argc, char **argv)
     const LaunchOptions options = LaunchOptions::parse(QCoreApplication::arguments());
     if (options.action == LaunchOptions::Action::printAndExit)
         return printAndExit(options);
+    // The sound server's outputs are known by the time the settings or a local output ask for them.
+    SoundServerLink::instance();
     QGuiApplication::setDesktopFileName(QStringLiteral("lumastage"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/app/lumastage.svg")));
     BrevantorApp app;

@@ -809,12 +809,15 @@ SoundServerLink &SoundServerLink::instance()
     static SoundServerLink *const link = [] {
         auto *made = new SoundServerLink;
         made->d->start();
-        std::unique_lock lock(made->d->firstMutex);
-        made->d->firstCondition.wait_for(lock, std::chrono::milliseconds(firstListBoundMs),
-                                         [made] { return made->d->firstOutcome; });
         return made;
     }();
     return *link;
+}
+
+bool SoundServerLink::waitForFirstOutcome(int ms)
+{
+    std::unique_lock lock(d->firstMutex);
+    return d->firstCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return d->firstOutcome; });
 }
 
 QList<SoundOutput> SoundServerLink::outputs() const

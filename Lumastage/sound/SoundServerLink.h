@@ -66,9 +66,12 @@ private:
 // own thread (the sound library's main loop, one for the program's life), never by a caller.
 class SoundServerLink {
 public:
-    // The link, made and started on first use. The first use waits up to firstListBoundMs for the server's
-    // first list of outputs, so that a program that starts with its server running finds its outputs.
+    // The link, made and started on first use (the program starts it as it starts, so that its outputs are
+    // known by the time anything asks).
     static SoundServerLink &instance();
+    // Waits up to ms for the outcome of the first connection: the first list of outputs, or the server not
+    // reached. True once there is one. Never on the GUI thread, which takes the list as it is.
+    bool waitForFirstOutcome(int ms);
 
     // The outputs as the server last listed them; kept while the server is away (its streams come back to
     // them), empty until the server was first reached.

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
@@ -207,6 +208,11 @@ public:
     {
         SoundServerLink &link = SoundServerLink::instance();
         watch(link);
+        // An output's thread that sets up its sound finds the outputs of a server that is running; the GUI
+        // thread never waits for the server, and hears of the list when it comes (QMediaDevices).
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() != application->thread())
+            link.waitForFirstOutcome(SoundServerLink::firstListBoundMs);
         QList<QAudioDevice> devices;
         for (const SoundOutput &output : link.outputs()) {
             auto *device = new QAudioDevicePrivate(output.name, QAudioDevice::Output);

@@ -1,4 +1,5 @@
 #include "model/AudioOutputs.h"
+#include "sound/SoundServerLink.h"
 
 #include <QProcess>
 #include <QSet>
@@ -37,6 +38,8 @@ TEST(AudioOutputsTest, ListsEveryOutputSinkAndNoInputOnlySource)
         << "sound server of the test session missing";
     ASSERT_TRUE(sources.contains(QStringLiteral("lumastage_null_source")));
 
+    // As the program does at its start: the sound server's outputs are known before anything asks.
+    SoundServerLink::instance().waitForFirstOutcome(SoundServerLink::firstListBoundMs);
     const QList<AudioDeviceInfo> outputs = availableAudioOutputDevices();
     EXPECT_TRUE(outputs.contains(
         AudioDeviceInfo{QStringLiteral("lumastage_null"), QStringLiteral("Lumastage_Null_Output")}));

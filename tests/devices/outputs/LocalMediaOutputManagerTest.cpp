@@ -3,6 +3,7 @@
 #include "OutputScreens.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "model/JsonWriter.h"
+#include "sound/SoundServerLink.h"
 #include "support/StdoutCapture.h"
 #include "support/TestMediaFiles.h"
 
@@ -95,6 +96,8 @@ protected:
         ASSERT_EQ(external.size(), QGuiApplication::screens().size() - 1);
         ASSERT_FALSE(external.contains(QGuiApplication::primaryScreen()));
         screen = external.first();
+        // As the program does at its start: the sound server's outputs are known before anything asks.
+        SoundServerLink::instance().waitForFirstOutcome(SoundServerLink::firstListBoundMs);
         // Nothing of an earlier test is left on the screen: the bare root shows.
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
