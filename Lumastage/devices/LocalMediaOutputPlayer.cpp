@@ -435,7 +435,8 @@ void LocalMediaOutputPlayer::routeAudio(bool report, bool fileStart)
     }
     if (m_player) {
         if (chosen.isNull()) {
-            // No output at all (no sound server was ever reached): the picture plays alone.
+            // No output at all (no sound server was ever reached): the picture plays alone. Qt makes no sink
+            // for no output, and the FFmpeg backend writes into the sink it did not get (a crash).
             m_soundAwaited = m_soundAwaited || m_isPlaying;
             m_player->setAudioOutput(nullptr);
         } else if (!m_player->audioOutput() && m_isPlaying && !fileStart) {

@@ -94,17 +94,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(startServer()); }
     void TearDown() override { server->kill(); }
 
+    // The chosen outputs are there from the server's start on, as a machine's sound interfaces are.
     static bool startServer(bool withChosenSinks = true)
     {
-        if (!server->start(defaultSink))
-            return false;
-        if (withChosenSinks) {
-            for (const QString &sink : chosenSinks) {
-                if (!server->addSink(sink))
-                    return false;
-            }
-        }
-        return true;
+        return server->start(defaultSink, withChosenSinks ? chosenSinks : QStringList());
     }
     static bool hears(const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); }
     static bool hearsAnything(const QString &sink, int ms)

@@ -23,9 +23,10 @@ public:
 
     QString address() const { return QStringLiteral("unix:") + m_socket; }
 
-    // With one null output of that name, the default. False when it did not start or does not answer within
+    // With one null output of that name, the default, and null outputs of the other names beside it from its
+    // start on (as a machine's sound interfaces are). False when it did not start or does not answer within
     // 20 s.
-    bool start(const QString &sinkName = QStringLiteral("lumastage_null"))
+    bool start(const QString &sinkName = QStringLiteral("lumastage_null"), const QStringList &otherSinks = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Its runtime files apart from the test session's own server.
@@ -35,15 +36,17 @@ public:
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
-             QStringLiteral("--log-level=error"), QStringLiteral("-n"),
-             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
-             QStringLiteral("--load=module-null-sink sink_name=%1 "
-                            "sink_properties=device.description=Lumastage_Null_Output")
-                 .arg(sinkName)});
+        QStringList arguments{
+            QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+            QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("--log-level=error"), QStringLiteral("-n"),
+            QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
+            QStringLiteral("--load=module-null-sink sink_name=%1 "
+                           "sink_properties=device.description=Lumastage_Null_Output")
+                .arg(sinkName)};
+        for (const QString &other : otherSinks)
+            arguments.append(QStringLiteral("--load=module-null-sink sink_name=") + other);
+        m_server.start(QStringLiteral("pulseaudio"), arguments);
         if (!m_server.waitForStarted(10000))
             return false;
         QElapsedTimer waited;

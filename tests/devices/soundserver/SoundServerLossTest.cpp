@@ -210,16 +210,21 @@ TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
     const QString chosen = QStringLiteral("out_a");
     Device device = outputDevice();
     device.audioOutputDeviceID = chosen;
-    ASSERT_TRUE(server->addSink(chosen));
+    // The chosen output is there whenever the server is, as a machine's sound interface is.
+    const auto startServer = [&] { return server->start(QStringLiteral("lumastage_null"), {chosen}); };
+    server->kill();
+    ASSERT_TRUE(startServer());
     manager.setupOutput(device);
     ASSERT_NE(manager.output(device.id), nullptr);
-    const auto hears = [&](const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); };
-    const auto startServer = [&] { return server->start() && server->addSink(chosen); };
+    const auto hears = [&](const QString &sink, int ms) {
+        return SinkListener::hears(sink, ms, server->address());
+    };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         ASSERT_TRUE(waitForCentre(screen, Shade::red));
-        ASSERT_TRUE(hears(chosen, 5000)) << "the loop is not heard before the loss";
+        // An idle null output takes up to 2 s to take its first stream.
+        ASSERT_TRUE(hears(chosen, 10000)) << "the loop is not heard before the loss";
         if (test.moment == Moment::afterAReconnect) {
             manager.setupOutput(device);
             QTest::qWait(200);
@@ -232,13 +237,13 @@ TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
         if (test.moment == Moment::afterAReconnect)
             manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         // By the loop's second start after the return at the latest (4.5 s a run).
-        EXPECT_TRUE(hears(chosen, 10000)) << "the loop stayed silent after the server came back";
+        EXPECT_TRUE(hears(chosen, 12000)) << "the loop stayed silent after the server came back";
         EXPECT_FALSE(SinkListener::hearsAnything(QStringLiteral("lumastage_null"), 500, server->address()))
             << "the sound went to the default output";
         // The next clip is heard too.
         manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
-        EXPECT_TRUE(hears(chosen, 5000)) << "the next clip is silent";
+        EXPECT_TRUE(hears(chosen, 10000)) << "the next clip is silent";
         manager.stop(device.id);
         if (HasFailure())
             return;
