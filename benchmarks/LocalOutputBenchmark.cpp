@@ -914,7 +914,7 @@ int runStalls(int argc, char **argv)
             continue;
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Before the player touches sound: Qt's engine connects once and for the process.
+        // Before the player touches sound: its link to the sound server connects to the one named.
         if (!c.soundServer.isEmpty())
             environment.insert(QStringLiteral("PULSE_SERVER"), c.soundServer);
         Player player(program, environment);

@@ -82,9 +82,7 @@ class SoundServerLinkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new PrivateSoundServer;
-        // Before anything in the program asks for sound: the link connects to the server it names.
-        qputenv("PULSE_SERVER", server->address().toUtf8());
+        server = PrivateSoundServer::forThisProcess();
     }
     static void TearDownTestSuite()
     {

@@ -23,6 +23,15 @@ public:
 
     QString address() const { return QStringLiteral("unix:") + m_socket; }
 
+    // A server (not started yet) that the test program's sound goes to: named in PULSE_SERVER before anything
+    // in the program asks for sound, as the program's link to the sound server connects to the one named.
+    static PrivateSoundServer *forThisProcess()
+    {
+        auto *server = new PrivateSoundServer;
+        qputenv("PULSE_SERVER", server->address().toUtf8());
+        return server;
+    }
+
     // With one null output of that name, the default, and null outputs of the other names beside it from its
     // start on (as a machine's sound interfaces are). False when it did not start or does not answer within
     // 20 s.

@@ -20,29 +20,24 @@ public:
     // the null output's dither far below.
     static constexpr double heardLevel = 0.01;
 
-    // Whether sound starts on the output within ms and holds for the second after (nine in ten 10 ms blocks
-    // loud enough): a stream that plays a few milliseconds and stops is not heard. The server at
-    // serverAddress, or the environment's.
+    // Whether sound that holds for a second (nine in ten 10 ms blocks loud enough) is heard on the output within
+    // ms: a stream that plays a few milliseconds and stops is not heard. The server at serverAddress, or the
+    // environment's.
     static bool hears(const QString &sink, int ms, const QString &serverAddress = {})
     {
-        const std::vector<double> levels = listen(sink, ms + 1000, serverAddress, 1000);
-        const auto start = std::find_if(levels.cbegin(), levels.cend(), [](double level) { return level >= heardLevel; });
-        if (levels.cend() - start < 100)
-            return false;
-        return std::count_if(start, start + 100, [](double level) { return level >= heardLevel; }) >= 90;
+        return !listen(sink, ms + 1000, serverAddress, true).empty();
     }
 
     // Whether anything at all is heard on the output within ms.
     static bool hearsAnything(const QString &sink, int ms, const QString &serverAddress = {})
     {
-        const std::vector<double> levels = listen(sink, ms, serverAddress, 0);
+        const std::vector<double> levels = listen(sink, ms, serverAddress, false);
         return std::any_of(levels.cbegin(), levels.cend(), [](double level) { return level >= heardLevel; });
     }
 
-    // The level of each 10 ms block heard on the output for ms, or until keepAfterHeardMs after the first
-    // block loud enough.
-    static std::vector<double> listen(const QString &sink, int ms, const QString &serverAddress,
-                                      int keepAfterHeardMs)
+    // The level of each 10 ms block heard on the output for ms; with untilHeld, only until a second of it
+    // held, and nothing if none did.
+    static std::vector<double> listen(const QString &sink, int ms, const QString &serverAddress, bool untilHeld)
     {
         QProcess parec;
         if (!serverAddress.isEmpty()) {
@@ -58,16 +53,18 @@ public:
         if (!parec.waitForStarted(5000))
             return levels;
         constexpr int blockSamples = 480;
+        constexpr int secondBlocks = 100;
         QByteArray pending;
-        qsizetype firstHeard = -1;
+        int loudInLastSecond = 0;
+        bool held = false;
         QElapsedTimer listened;
         listened.start();
-        while (listened.elapsed() < ms && parec.state() == QProcess::Running) {
+        while (!held && listened.elapsed() < ms && parec.state() == QProcess::Running) {
             // The program under test goes on meanwhile: its GUI thread's events are handled.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             parec.waitForReadyRead(5);
             pending += parec.readAllStandardOutput();
-            while (pending.size() >= blockSamples * 2) {
+            while (!held && pending.size() >= blockSamples * 2) {
                 double sum = 0;
                 for (int i = 0; i < blockSamples; ++i) {
                     qint16 sample;
@@ -76,14 +73,16 @@ public:
                 }
                 pending.remove(0, blockSamples * 2);
                 levels.push_back(std::sqrt(sum / blockSamples) / 32768.0);
-                if (firstHeard < 0 && levels.back() >= heardLevel)
-                    firstHeard = qsizetype(levels.size());
+                loudInLastSecond += levels.back() >= heardLevel ? 1 : 0;
+                if (levels.size() > secondBlocks)
+                    loudInLastSecond -= levels[levels.size() - secondBlocks - 1] >= heardLevel ? 1 : 0;
+                held = untilHeld && loudInLastSecond >= secondBlocks * 9 / 10;
             }
-            if (firstHeard >= 0 && qsizetype(levels.size()) - firstHeard >= keepAfterHeardMs / 10)
-                break;
         }
         parec.kill();
         parec.waitForFinished(5000);
+        if (untilHeld && !held)
+            levels.clear();
         return levels;
     }
 };

@@ -1,5 +1,6 @@
-// A local output while the sound server dies and comes back: a program of its own, whose sound engine (one
-// per process in Qt) talks to a sound server that the test starts, kills and starts again on the same socket.
+// A local output while the sound server dies and comes back: a program of its own, whose link to the sound
+// server (one per process) talks to a sound server that the test starts, kills and starts again on the same
+// socket. What the output plays is listened to on the server's monitor of the output chosen for it.
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "outputs/OutputScreens.h"
@@ -83,9 +84,7 @@ class SoundServerLossTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new PrivateSoundServer;
-        // Before anything in the program asks for sound: Qt's engine connects once and for the process.
-        qputenv("PULSE_SERVER", server->address().toUtf8());
+        server = PrivateSoundServer::forThisProcess();
     }
     static void TearDownTestSuite()
     {
@@ -168,7 +167,7 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
         EXPECT_TRUE(manager.playbackStates().value(device.id));
 
-        // Away for longer than Qt's engine waits before it tries to reach the server again.
+        // Away for longer than a few of the program's tries to reach the server again.
         QTest::qWait(4000);
         const qsizetype beforeReturn = capture.lines().size();
         ASSERT_TRUE(server->start());
