@@ -3,69 +3,258 @@
 #include "model/TimerScale.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
-#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <utility>
 
-// The player only opens the file (it is never started); its outputs are attached because the media framework
-// reports a stream without a sink as an error. The player is a child of context, so no connection outlives
-// it.
-void MediaDurationReader::read(const QString &path, QObject *context, Completion completion)
+namespace {
+
+// How long the program's end waits for reads still at the media backend; a slow disk's read finishes well
+// within it, one that hangs is left behind.
+constexpr int endWaitMs = 3000;
+
+// The readers' threads. A thread serves one read at a time and waits for the next once that read's player is
+// gone. A thread whose read never comes back from the backend (a disk that hangs) is left to it: the next
+// read gets another thread, so one file that hangs holds up no other.
+struct Threads {
+    std::mutex lock;
+    std::condition_variable returned;
+    QList<QThread *> idle;
+    QList<QThread *> all;
+    // The program is ending: no read starts any more.
+    bool ending = false;
+    // The program's end no longer waits: a read that comes back from the backend after it touches nothing, as
+    // the media framework may be going with the program's static objects.
+    bool givenUp = false;
+};
+
+// Never destroyed: a thread left in the backend may come back during the program's static destructors.
+Threads &threads()
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        // Answered after the caller's turn, as a read of a real file is.
-        QTimer::singleShot(
-            0, context, [completion]() { completion(std::nullopt, QStringLiteral("not a regular file")); });
-        return;
-    }
-    auto *player = new QMediaPlayer(context);
-    auto *audio = new QAudioOutput(player);
-    audio->setMuted(true);
-    player->setAudioOutput(audio);
-    player->setVideoSink(new QVideoSink(player));
-    auto *limit = new QTimer(player);
-    limit->setSingleShot(true);
+    static Threads *const threads = new Threads;
+    return *threads;
+}
 
-    auto done = std::make_shared<bool>(false);
-    const auto finish = [player, done, completion](std::optional<qint64> durationMs, const QString &error) {
-        if (*done)
+bool endHasGivenUp()
+{
+    Threads &known = threads();
+    const std::lock_guard lock(known.lock);
+    return known.givenUp;
+}
+
+// At the program's end (a post routine of the application, on the GUI thread): waits, bounded, for the reads
+// still at the backend, then ends every thread without a read. The threads of reads that did not come back
+// are neither ended nor waited for; they never hold up or break the program's end.
+void endReads()
+{
+    Threads &known = threads();
+    QList<QThread *> ending;
+    {
+        std::unique_lock lock(known.lock);
+        known.ending = true;
+        const bool allReturned =
+            known.returned.wait_for(lock, std::chrono::milliseconds(endWaitMs),
+                                    [&known] { return known.idle.size() == known.all.size(); });
+        known.givenUp = !allReturned;
+        ending = std::exchange(known.idle, {});
+        for (QThread *thread : std::as_const(ending))
+            known.all.removeOne(thread);
+    }
+    const QDeadlineTimer deadline(endWaitMs);
+    for (QThread *thread : std::as_const(ending)) {
+        thread->quit();
+        thread->wait(deadline);
+    }
+}
+
+// A thread without a read, or a new one; none once the program is ending.
+QThread *takeThread()
+{
+    static std::once_flag endAtTheEnd;
+    std::call_once(endAtTheEnd, [] { qAddPostRoutine(&endReads); });
+    Threads &known = threads();
+    const std::lock_guard lock(known.lock);
+    if (known.ending)
+        return nullptr;
+    if (!known.idle.isEmpty())
+        return known.idle.takeLast();
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("Mediaduur"));
+    thread->start();
+    known.all.append(thread);
+    return thread;
+}
+
+class Answer;
+
+// Where the read's thread sends the outcome: the caller's side of the read while it is there. Its lock keeps
+// the caller's side from going while an outcome is posted to it.
+struct Handoff {
+    std::mutex lock;
+    Answer *answer = nullptr;
+};
+
+// The caller's side of one read, on the calling thread and a child of the caller's context: calls the
+// completion once, with the outcome or at the time limit, which runs here, where no call into the backend
+// can hold it up.
+class Answer : public QObject {
+public:
+    Answer(QObject *context, MediaDurationReader::Completion completion, int limitMs)
+        : QObject(context), m_completion(std::move(completion)), m_handoff(std::make_shared<Handoff>())
+    {
+        m_handoff->answer = this;
+        auto *limit = new QTimer(this);
+        limit->setSingleShot(true);
+        QObject::connect(limit, &QTimer::timeout, this,
+                         [this] { give(std::nullopt, QStringLiteral("no duration within the time limit")); });
+        limit->start(limitMs);
+    }
+
+    ~Answer() override
+    {
+        const std::lock_guard lock(m_handoff->lock);
+        m_handoff->answer = nullptr;
+    }
+
+    const std::shared_ptr<Handoff> &handoff() const { return m_handoff; }
+
+    void give(std::optional<double> seconds, const QString &error)
+    {
+        if (!m_completion)
             return;
-        *done = true;
-        player->deleteLater();
-        if (!durationMs) {
-            completion(std::nullopt, error);
+        // Taken out first: the completion may delete the context, and this object with it.
+        const MediaDurationReader::Completion completion = std::exchange(m_completion, {});
+        deleteLater();
+        completion(seconds, error);
+    }
+
+private:
+    MediaDurationReader::Completion m_completion;
+    const std::shared_ptr<Handoff> m_handoff;
+};
+
+void handOver(const std::shared_ptr<Handoff> &handoff, std::optional<double> seconds, const QString &error)
+{
+    const std::lock_guard lock(handoff->lock);
+    if (Answer *answer = handoff->answer)
+        QMetaObject::invokeMethod(
+            answer, [answer, seconds, error] { answer->give(seconds, error); }, Qt::QueuedConnection);
+}
+
+// The read's side on its thread: the player and everything of the backend. Made on the calling thread and
+// moved to the read's thread, where it does all its work and is deleted.
+class Probe : public QObject {
+public:
+    Probe(QThread *thread, std::shared_ptr<Handoff> handoff) : m_thread(thread), m_handoff(std::move(handoff))
+    {
+    }
+
+    ~Probe() override
+    {
+        Threads &known = threads();
+        {
+            const std::lock_guard lock(known.lock);
+            if (known.givenUp) {
+                // Left as it is, as the media framework may already be gone.
+                if (m_player)
+                    m_player->setParent(nullptr);
+                return;
+            }
+        }
+        // The player, and the backend's own threads with it, go before the thread serves another read.
+        delete m_player;
+        const std::lock_guard lock(known.lock);
+        known.idle.append(m_thread);
+        known.returned.notify_all();
+    }
+
+    // The player only opens the file (it is never started); its outputs are attached because the media
+    // framework reports a stream without a sink as an error. The time limit here lets the thread go from a
+    // file that never reports; a file whose open hangs keeps it, and its caller has its answer from its own
+    // time limit.
+    void start(const QString &path, int limitMs)
+    {
+        const QFileInfo info(path);
+        if (!info.isFile()) {
+            finish(std::nullopt, QStringLiteral("not a regular file"));
             return;
         }
-        const double seconds = double(*durationMs) / 1000.0;
-        if (!std::isfinite(seconds) || seconds <= 0)
-            completion(std::nullopt, QStringLiteral("no usable duration"));
-        else
-            completion(seconds, QString());
-    };
+        m_player = new QMediaPlayer(this);
+        auto *audio = new QAudioOutput(m_player);
+        audio->setMuted(true);
+        m_player->setAudioOutput(audio);
+        m_player->setVideoSink(new QVideoSink(m_player));
+        auto *limit = new QTimer(this);
+        limit->setSingleShot(true);
 
-    QObject::connect(player, &QMediaPlayer::durationChanged, player, [finish](qint64 durationMs) {
-        if (durationMs > 0)
-            finish(durationMs, QString());
-    });
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [finish, player](QMediaPlayer::MediaStatus status) {
-                         // Both media backends report the duration before the media counts as loaded.
-                         if (status == QMediaPlayer::LoadedMedia)
-                             finish(player->duration(), QString());
-                         else if (status == QMediaPlayer::InvalidMedia)
-                             finish(std::nullopt, player->errorString());
-                     });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
-                     [finish](QMediaPlayer::Error, const QString &text) { finish(std::nullopt, text); });
-    QObject::connect(limit, &QTimer::timeout, player, [finish]() {
-        finish(std::nullopt, QStringLiteral("no duration within the time limit"));
-    });
-    limit->start(scaledMs(timeLimitMs));
-    player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        QObject::connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 durationMs) {
+            if (durationMs > 0)
+                finish(durationMs, QString());
+        });
+        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             // Both media backends report the duration before the media counts as loaded.
+                             if (status == QMediaPlayer::LoadedMedia)
+                                 finish(m_player->duration(), QString());
+                             else if (status == QMediaPlayer::InvalidMedia)
+                                 finish(std::nullopt, m_player->errorString());
+                         });
+        QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
+                         [this](QMediaPlayer::Error, const QString &text) { finish(std::nullopt, text); });
+        QObject::connect(limit, &QTimer::timeout, this, [this] {
+            finish(std::nullopt, QStringLiteral("no duration within the time limit"));
+        });
+        limit->start(limitMs);
+        m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+
+private:
+    void finish(std::optional<qint64> durationMs, const QString &error)
+    {
+        if (m_finished || endHasGivenUp())
+            return;
+        m_finished = true;
+        if (!durationMs) {
+            handOver(m_handoff, std::nullopt, error);
+        } else {
+            const double seconds = double(*durationMs) / 1000.0;
+            if (!std::isfinite(seconds) || seconds <= 0)
+                handOver(m_handoff, std::nullopt, QStringLiteral("no usable duration"));
+            else
+                handOver(m_handoff, seconds, QString());
+        }
+        // Outside the backend's report, which may still be under way.
+        deleteLater();
+    }
+
+    QThread *const m_thread;
+    const std::shared_ptr<Handoff> m_handoff;
+    QMediaPlayer *m_player = nullptr;
+    bool m_finished = false;
+};
+
+} // namespace
+
+void MediaDurationReader::read(const QString &path, QObject *context, Completion completion)
+{
+    QThread *thread = takeThread();
+    if (!thread)
+        return;
+    const int limitMs = scaledMs(timeLimitMs);
+    auto *answer = new Answer(context, std::move(completion), limitMs);
+    auto *probe = new Probe(thread, answer->handoff());
+    probe->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        probe, [probe, path, limitMs] { probe->start(path, limitMs); }, Qt::QueuedConnection);
 }

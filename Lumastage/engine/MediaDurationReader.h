@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+// The media framework is only ever called on the reader's own threads (MediaDurationReader.cpp): an open that
+// takes long or hangs (a slow or network disk) holds up neither the caller nor the time limit.
 class MediaDurationReader {
 public:
     // Seconds as the framework reports them (finite and above 0), or none with the reason.

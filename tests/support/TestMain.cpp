@@ -4,7 +4,9 @@
 // Executables built with LUMASTAGE_TEST_WIDGETS get a QApplication on the X server instead, for real windows.
 // Folders that test widgets off screen define LUMASTAGE_TEST_WIDGETS_APPLICATION (a QApplication, offscreen).
 // Executables that play media on real windows define LUMASTAGE_TEST_PLAYBACK: they run with the program's
-// allocator settings.
+// allocator settings. Executables that read media as the program does define
+// LUMASTAGE_TEST_PROGRAM_MEDIA_BACKEND: they use the program's media backend, FFmpeg, unless QT_MEDIA_BACKEND
+// says otherwise.
 #if defined(LUMASTAGE_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -50,6 +52,10 @@ int main(int argc, char **argv)
 #elif defined(LUMASTAGE_TEST_GUI_APPLICATION)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#if defined(LUMASTAGE_TEST_PROGRAM_MEDIA_BACKEND)
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 #endif
     TestApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));

@@ -1,9 +1,9 @@
 #include "devices/LocalMediaOutputManager.h"
-#include "MediaBackendCalls.h"
 #include "OutputScreens.h"
 #include "devices/LocalMediaOutputWindow.h"
 #include "model/JsonWriter.h"
 #include "sound/SoundServerLink.h"
+#include "support/MediaBackendCalls.h"
 #include "support/StdoutCapture.h"
 #include "support/TestMediaFiles.h"
 

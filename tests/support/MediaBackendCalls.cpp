@@ -1,10 +1,12 @@
 #include "MediaBackendCalls.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QWaitCondition>
 #include <cstdint>
 #include <dlfcn.h>
 
@@ -22,6 +24,10 @@ struct Calls {
     bool counting = false;
     QHash<QString, int> counts;
     QStringList onGuiThread;
+    // The file name whose opens wait, empty when none do; the held opens wait on released.
+    QString heldName;
+    int held = 0;
+    QWaitCondition released;
 };
 
 Calls &calls()
@@ -30,10 +36,15 @@ Calls &calls()
     return *calls;
 }
 
-void note(const char *function)
+bool isGuiThread()
 {
     QCoreApplication *application = QCoreApplication::instance();
-    const bool onGuiThread = application && QThread::currentThread() == application->thread();
+    return application && QThread::currentThread() == application->thread();
+}
+
+void note(const char *function)
+{
+    const bool onGuiThread = isGuiThread();
     Calls &all = calls();
     const QMutexLocker locker(&all.lock);
     if (!all.counting)
@@ -41,6 +52,21 @@ void note(const char *function)
     ++all.counts[QLatin1String(function)];
     if (onGuiThread)
         all.onGuiThread.append(QLatin1String(function));
+}
+
+void waitWhileHeld(const char *url)
+{
+    if (isGuiThread())
+        return;
+    const QString fileName = QFileInfo(QString::fromUtf8(url)).fileName();
+    Calls &all = calls();
+    QMutexLocker locker(&all.lock);
+    if (!all.counting || all.heldName.isEmpty() || all.heldName != fileName)
+        return;
+    ++all.held;
+    while (all.counting && all.heldName == fileName)
+        all.released.wait(&all.lock);
+    --all.held;
 }
 
 // The backend's own function: the plug-in loads FFmpeg with local symbols only, so it is looked up in the
@@ -73,6 +99,8 @@ MediaBackendCalls::~MediaBackendCalls()
     Calls &all = calls();
     const QMutexLocker locker(&all.lock);
     all.counting = false;
+    all.heldName.clear();
+    all.released.wakeAll();
 }
 
 int MediaBackendCalls::count(const QString &function) const
@@ -89,12 +117,43 @@ QStringList MediaBackendCalls::onGuiThread() const
     return all.onGuiThread;
 }
 
+void MediaBackendCalls::holdOpens(const QString &fileName)
+{
+    Calls &all = calls();
+    const QMutexLocker locker(&all.lock);
+    all.heldName = fileName;
+}
+
+void MediaBackendCalls::release()
+{
+    Calls &all = calls();
+    const QMutexLocker locker(&all.lock);
+    all.heldName.clear();
+    all.released.wakeAll();
+}
+
+int MediaBackendCalls::heldOpens() const
+{
+    Calls &all = calls();
+    const QMutexLocker locker(&all.lock);
+    return all.held;
+}
+
 extern "C" int avformat_open_input(AVFormatContext **context, const char *url, const AVInputFormat *format,
                                    AVDictionary **options)
 {
     static const auto open = backendFunction<decltype(&avformat_open_input)>("avformat_open_input");
     note("avformat_open_input");
+    waitWhileHeld(url);
     return open(context, url, format, options);
+}
+
+extern "C" int avformat_find_stream_info(AVFormatContext *context, AVDictionary **options)
+{
+    static const auto probe =
+        backendFunction<decltype(&avformat_find_stream_info)>("avformat_find_stream_info");
+    note("avformat_find_stream_info");
+    return probe(context, options);
 }
 
 extern "C" int av_seek_frame(AVFormatContext *context, int stream, int64_t timestamp, int flags)
