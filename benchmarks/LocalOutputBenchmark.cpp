@@ -78,6 +78,7 @@
 #include <QMediaPlayer>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -95,6 +96,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -264,9 +266,12 @@ int runPlayer(int argc, char **argv)
     QElapsedTimer sinceTick, sinceGapsStart;
     qint64 longestGapNs = 0;
     double longestGapAt = 0; // s after "gaps start"
+    // The time of the last tick (monotonicSeconds), for the watch below; 0 before the first.
+    std::atomic<double> lastTick{0};
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        lastTick = monotonicSeconds();
         const qint64 gap = sinceTick.nsecsElapsed();
         sinceTick.start();
         gaps.push_back(float(double(gap) / 1e6));
@@ -399,7 +404,42 @@ int runPlayer(int argc, char **argv)
             handle(line);
         }
     });
-    return app.exec();
+    // With LOCALOUTPUT_BENCHMARK_STALL_STACK_MS set, a stall of the GUI thread longer than that has the
+    // thread's stack written to standard error (by gdb, which holds the player a while longer), five times at
+    // most.
+    const int stackAfterMs = qEnvironmentVariableIntValue("LOCALOUTPUT_BENCHMARK_STALL_STACK_MS");
+    std::atomic<bool> ending{false};
+    std::thread stallWatch;
+    if (stackAfterMs > 0) {
+        stallWatch = std::thread([&] {
+            int written = 0;
+            bool inStall = false;
+            while (!ending && written < 5) {
+                QThread::msleep(100);
+                const double tick = lastTick;
+                const double stalled = tick > 0 ? monotonicSeconds() - tick : 0;
+                if (stalled * 1000 < stackAfterMs) {
+                    inStall = false;
+                    continue;
+                }
+                if (inStall)
+                    continue;
+                inStall = true;
+                ++written;
+                std::fprintf(stderr, "GUI thread stalled for %.0f ms; its stack:\n", stalled * 1000);
+                std::fflush(stderr);
+                const QByteArray gdb = "gdb -p " + QByteArray::number(qint64(getpid())) +
+                                       " -batch -ex 'thread 1' -ex 'bt 40' 1>&2 2>/dev/null";
+                if (std::system(gdb.constData()) != 0)
+                    std::fprintf(stderr, "gdb failed\n");
+            }
+        });
+    }
+    const int status = app.exec();
+    ending = true;
+    if (stallWatch.joinable())
+        stallWatch.join();
+    return status;
 }
 
 // ---- The measuring side.
@@ -1201,6 +1241,12 @@ public:
         }
         m_thread.join();
     }
+    // When the last block came; 0 before any.
+    double lastBlock() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_levels.empty() ? 0 : m_levels.back().first;
+    }
     // The first time from from to until at which sound starts that holds (of the 50 blocks from there, 0.5 s,
     // at least 40 loud); NaN when none did.
     double heardBetween(double from, double until) const
@@ -1228,13 +1274,17 @@ private:
     std::vector<std::pair<double, float>> m_levels;
 };
 
-// The last lines of a file.
+// The last lines of a player's standard error, less the media backend's search for a hardware decoder at each
+// file's start.
 QString lastLines(const QString &path, int count)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("(no standard error)");
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression decoderSearch(
+        QStringLiteral("HW accelerat|HW context|hw context|CUDA|libcuda|VDPAU|libvdpau"));
+    lines.removeIf([](const QString &line) { return line.contains(decoderSearch); });
     return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(QStringLiteral("\n    "));
 }
 
@@ -1460,6 +1510,10 @@ int runSoak(int argc, char **argv)
         const double start = monotonicSeconds();
         const double end = start + seconds;
         std::vector<double> returns;
+        // Per return, at the end of its window: the sinks that the server's playback streams are on, its
+        // clients, and when the last block came from each sink's monitor (for a return after which the tone
+        // was not heard).
+        std::map<double, QString> afterReturn;
         int outages = 0;
         double next = start + between(8.5, 9.5);
         // Each fault is followed by the whole window to hear the sound again, before the next or the end.
@@ -1496,6 +1550,21 @@ int runSoak(int argc, char **argv)
                 break;
             }
             }
+            if (!returns.empty() && !std::isnan(returns.back())) {
+                const double back = returns.back();
+                waitUntil(back + heardWithin);
+                const std::optional<QStringList> streams = server.sinksWithStreams();
+                QString blocks;
+                for (const QString &sink : sinks)
+                    blocks += QStringLiteral(", %1 %2 ms ago")
+                                  .arg(sink)
+                                  .arg((monotonicSeconds() - levels[sink]->lastBlock()) * 1000, 0, 'f', 0);
+                afterReturn[back] =
+                    QStringLiteral("streams on: %1; %2 clients; last monitor block%3")
+                        .arg(streams ? streams->join(QLatin1Char(' ')) : QStringLiteral("(no answer)"))
+                        .arg(server.clients())
+                        .arg(blocks);
+            }
             next += between(8.5, 9.5);
         }
         waitUntil(end);
@@ -1531,9 +1600,11 @@ int runSoak(int argc, char **argv)
         QThread::msleep(300);
 
         // Per return, per output with sound: heard again on its own sink within the window, and when.
-        int checks = 0, heard = 0, elsewhere = 0, failedStarts = 0;
+        int checks = 0, heard = 0, failedStarts = 0;
+        // The sink and the return (s into the run) of each time the tone was heard on another sink.
+        QStringList elsewhere;
         double longestToSound = 0;
-        QStringList missed;
+        QStringList missed, missedDetails;
         for (const double back : returns) {
             if (std::isnan(back)) {
                 ++failedStarts;
@@ -1546,14 +1617,26 @@ int runSoak(int argc, char **argv)
                 const double at = levels[output.sink]->heardBetween(back, back + heardWithin);
                 if (std::isnan(at)) {
                     missed.append(QString::number(back - start, 'f', 1));
+                    // Heard later, before the next fault?
+                    const double later = levels[output.sink]->heardBetween(back, back + 8.0);
+                    missedDetails.append(
+                        QStringLiteral("%1 s: %2; %3")
+                            .arg(back - start, 0, 'f', 1)
+                            .arg(afterReturn[back], std::isnan(later)
+                                                        ? QStringLiteral("not heard within 8 s either")
+                                                        : QStringLiteral("heard %1 ms after the return")
+                                                              .arg((later - back) * 1000, 0, 'f', 0)));
                 } else {
                     ++heard;
                     longestToSound = std::max(longestToSound, at - back);
                 }
                 for (const QString &sink : sinks) {
-                    if (sink != output.sink &&
-                        !std::isnan(levels[sink]->heardBetween(back, back + heardWithin)))
-                        ++elsewhere;
+                    const double there = levels[sink]->heardBetween(back, back + heardWithin);
+                    if (sink != output.sink && !std::isnan(there))
+                        elsewhere.append(QStringLiteral("%1 at %2 s (%3 ms after the return)")
+                                             .arg(sink)
+                                             .arg(back - start, 0, 'f', 1)
+                                             .arg((there - back) * 1000, 0, 'f', 0));
                 }
             }
         }
@@ -1586,13 +1669,17 @@ int runSoak(int argc, char **argv)
         if (checks > 0)
             std::printf(" (%.1f %%), longest return to sound %.0f ms", 100.0 * heard / checks,
                         longestToSound * 1000);
-        std::printf("; tone heard on another sink meanwhile: %d", elsewhere);
+        std::printf("; tone heard on another sink meanwhile: %d", int(elsewhere.size()));
         if (failedStarts > 0)
             std::printf("; the server did not start again %d times", failedStarts);
         std::printf("\n");
+        for (const QString &where : std::as_const(elsewhere))
+            std::printf("    tone on %s\n", qPrintable(where));
         if (!missed.isEmpty())
             std::printf("    not heard after the returns at (s): %s\n",
                         qPrintable(missed.join(QLatin1Char(' '))));
+        for (const QString &detail : std::as_const(missedDetails))
+            std::printf("      %s\n", qPrintable(detail));
         std::printf(
             "  longest GUI-thread stall: %.1f ms (at %.1f s), p99 %.1f ms, %ld over 50 ms (%d of %d player "
             "lives measured)\n",
