@@ -54,7 +54,11 @@
 // second restart (sound that holds, from the return to two loop lengths and a second after it, read from each
 // output's monitor in 10 ms blocks; and whether the tone was heard on another output meanwhile), the longest
 // stall of the player's GUI thread (as --stalls measures it), and, while the server hangs, the longest time
-// from a GO to the new clip's first picture on the output's view.
+// from a GO to the new clip's first picture on the output's view. For a return after which the tone was not
+// heard it also tells the server's streams and clients then, and when the tone came after all.
+// LOCALOUTPUT_BENCHMARK_STALL_STACK_MS=N has the player write its GUI thread's stack (with gdb) to its
+// standard error on a stall longer than N ms; gdb holds the player meanwhile, so the stalls then measured are
+// longer.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
 //        [picture size, e.g. 1920x1080: the clips are scaled up to it and tagged BT.709, so every frame takes
 //        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
