@@ -36,11 +36,35 @@
 // - the 2 s clip with sound looping with no sound server at all (PULSE_SERVER names none);
 // - the 2 s clip with sound looping on a private sound server that is killed (SIGKILL) every 20 s and
 //   started again 5 s later.
+// With --soak it runs the player for a long while (default 10 minutes per run) as its private sound server
+// goes away and comes back, on an X server of its own with three screens (the operator's and one per output),
+// each output's sound on a null output of its own (out_a, out_b, added again at every start of the server):
+// - two outputs, a silent 2 s loop and a 2 s loop with a 440 Hz tone, the server killed (SIGKILL) about every
+// 9 s
+//   and started again 0.2 to 1.5 s later;
+// - the same two outputs, the server stopped (SIGSTOP) for 3 s about every 9 s; during each stop a GO of
+// another
+//   silent loop on the output without sound, and one 2.5 s after the server goes on, to compare;
+// - one output looping the tone, a Reconnect (and GO of the loop on the new window) about every 9 s, the
+// server
+//   killed 0.1 to 0.3 s after it and started again 0.2 to 1.5 s later.
+// Per run it reports the player's crashes and aborts (the player is started again after one; its signal or
+// exit code and the last lines of its standard error, kept beside a core in the working folder), the share of
+// the server's returns after which each output with sound is heard again on its own output by its loop's
+// second restart (sound that holds, from the return to two loop lengths and a second after it, read from each
+// output's monitor in 10 ms blocks; and whether the tone was heard on another output meanwhile), the longest
+// stall of the player's GUI thread (as --stalls measures it), and, while the server hangs, the longest time
+// from a GO to the new clip's first picture on the output's view. For a return after which the tone was not
+// heard it also tells the server's streams and clients then, and when the tone came after all.
+// LOCALOUTPUT_BENCHMARK_STALL_STACK_MS=N has the player write its GUI thread's stack (with gdb) to its
+// standard error on a stall longer than N ms; gdb holds the player meanwhile, so the stalls then measured are
+// longer.
 // Usage: localoutput_benchmark [runs per case, default 8] [only the cases whose name contains this]
 //        [picture size, e.g. 1920x1080: the clips are scaled up to it and tagged BT.709, so every frame takes
 //        the output's own colour conversion; default 320x180, untagged, which Qt draws itself]
 //        localoutput_benchmark --stalls [seconds per case, default 300] [only the cases whose name contains
 //        this]
+//        localoutput_benchmark --soak [seconds per run, default 600] [only the runs whose name contains this]
 // Needs the test services (run it with scripts/with-test-services.sh).
 #include "devices/LocalMediaOutputManager.h"
 #include "devices/LocalMediaOutputWindow.h"
@@ -58,27 +82,37 @@
 #include <QMediaPlayer>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QVideoFrame>
 #include <QVideoSink>
+#include <QVideoWidget>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,8 +138,9 @@ qint64 pagesFirstWritten()
     return usage.ru_minflt;
 }
 
+// The sound is the stepped tone, or a steady tone of toneHz when that is given.
 bool makeClip(const QString &path, int clipBit, const QString &size, double seconds = clipSeconds,
-              bool withSound = true)
+              bool withSound = true, int toneHz = 0)
 {
     // Bar i (of ten across the width) is bit i of the frame number, bar 9 the clip bit.
     const QString bit =
@@ -126,8 +161,10 @@ bool makeClip(const QString &path, int clipBit, const QString &size, double seco
                     QStringLiteral("-color_range"),
                     QStringLiteral("tv")};
     }
-    const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(500+100*floor(t/%1))*t)':s=%2:d=%3")
-                              .arg(toneStep)
+    const QString pitch =
+        toneHz > 0 ? QString::number(toneHz) : QStringLiteral("(500+100*floor(t/%1))").arg(toneStep);
+    const QString audio = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*%1*t)':s=%2:d=%3")
+                              .arg(pitch)
                               .arg(sampleRate)
                               .arg(seconds);
     QStringList inputs{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), video};
@@ -152,6 +189,51 @@ bool makeClip(const QString &path, int clipBit, const QString &size, double seco
 
 // ---- The player child: the real output manager, driven by lines on stdin.
 
+// The clip bit and frame number that a picture carries (the bars that readGrab reads off the screen), from
+// the frame's own samples; clip -1 for a picture of no clip (the warm-up's black) or of a layout not read
+// here.
+std::pair<int, int> readFrame(QVideoFrame frame)
+{
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+    if ((format != QVideoFrameFormat::Format_YUV420P && format != QVideoFrameFormat::Format_NV12) ||
+        !frame.map(QVideoFrame::ReadOnly))
+        return {-1, -1};
+    const int width = frame.width();
+    const int height = frame.height();
+    // Luma and blue difference, averaged over a few samples around the point.
+    const auto sample = [&](int x, int y) {
+        int luma = 0, blue = 0, count = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px = std::clamp(x + dx, 0, width - 1);
+                const int py = std::clamp(y + dy, 0, height - 1);
+                luma += frame.bits(0)[py * frame.bytesPerLine(0) + px];
+                blue += format == QVideoFrameFormat::Format_NV12
+                            ? frame.bits(1)[py / 2 * frame.bytesPerLine(1) + px / 2 * 2]
+                            : frame.bits(1)[py / 2 * frame.bytesPerLine(1) + px / 2];
+                ++count;
+            }
+        return std::pair<int, int>{luma / count, blue / count};
+    };
+    std::pair<int, int> result{-1, -1};
+    const auto [bandLuma, bandBlue] = sample(width / 2, height * 3 / 4);
+    if (bandBlue < 100 && bandLuma > 100 && bandLuma < 200) {
+        int value = 0;
+        bool read = true;
+        for (int bar = 0; bar < 10 && read; ++bar) {
+            const auto [luma, blue] = sample(width * (2 * bar + 1) / 20, height / 4);
+            if (luma > 180)
+                value |= 1 << bar;
+            else if (!(blue > 190 && luma < 90))
+                read = false;
+        }
+        if (read)
+            result = {value >> 9, value & 0x1ff};
+    }
+    frame.unmap();
+    return result;
+}
+
 int runPlayer(int argc, char **argv)
 {
     // The media backend that the program itself chooses.
@@ -159,10 +241,26 @@ int runPlayer(int argc, char **argv)
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     LocalMediaOutputManager manager;
-    Device device;
-    device.name = QStringLiteral("Benchmark");
-    device.deviceType = DeviceType::localOutput;
-    device.screenIndex = 0;
+    // The outputs by number: "@N" before a command names output N (on external screen N), none output 0.
+    std::map<int, Device> devices;
+    const auto numbered = [&devices](int number) -> Device & {
+        auto found = devices.find(number);
+        if (found == devices.end()) {
+            Device device;
+            device.name =
+                number == 0 ? QStringLiteral("Benchmark") : QStringLiteral("Benchmark %1").arg(number);
+            device.deviceType = DeviceType::localOutput;
+            device.screenIndex = number;
+            found = devices.emplace(number, device).first;
+        }
+        return found->second;
+    };
+    // Per output: when its view first got a picture of clip 0 and of clip 1 after the last GO (-1: not yet).
+    struct ViewWatch {
+        QMetaObject::Connection connection;
+        std::shared_ptr<std::array<std::atomic<double>, 2>> firstSeen;
+    };
+    std::map<int, ViewWatch> viewWatches;
     QTextStream out(stdout);
     // Fresh pages from the last GO to its file's first decoded picture; -1 until that picture.
     std::atomic<qint64> pagesToFirstPicture{-1};
@@ -172,9 +270,12 @@ int runPlayer(int argc, char **argv)
     QElapsedTimer sinceTick, sinceGapsStart;
     qint64 longestGapNs = 0;
     double longestGapAt = 0; // s after "gaps start"
+    // The time of the last tick (monotonicSeconds), for the watch below; 0 before the first.
+    std::atomic<double> lastTick{0};
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        lastTick = monotonicSeconds();
         const qint64 gap = sinceTick.nsecsElapsed();
         sinceTick.start();
         gaps.push_back(float(double(gap) / 1e6));
@@ -183,16 +284,18 @@ int runPlayer(int argc, char **argv)
             longestGapAt = double(sinceGapsStart.nsecsElapsed() - gap) / 1e9;
         }
     });
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        if (!std::fgets(buffer, sizeof buffer, stdin)) {
-            app.quit();
-            return;
-        }
-        const QStringList words = QString::fromUtf8(buffer).trimmed().split(QLatin1Char(' '));
+    const auto handle = [&](const QByteArray &line) {
+        QStringList words = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
+        int number = 0;
+        if (words.value(0).startsWith(QLatin1Char('@')))
+            number = words.takeFirst().mid(1).toInt();
+        Device &device = numbered(number);
         const QString command = words.value(0);
-        if (command == QLatin1String("setup")) {
+        if (command == QLatin1String("sink")) {
+            // The output's chosen sound output (by the server's name; none: the default), from its next
+            // setup.
+            device.audioOutputDeviceID = words.value(1);
+        } else if (command == QLatin1String("setup")) {
             manager.setupOutput(device);
         } else if (command == QLatin1String("reconnect")) {
             manager.removeOutput(device.id);
@@ -213,9 +316,38 @@ int runPlayer(int argc, char **argv)
                     },
                     Qt::DirectConnection);
             }
+            ViewWatch &watch = viewWatches[number];
+            QObject::disconnect(watch.connection);
+            watch.firstSeen = std::make_shared<std::array<std::atomic<double>, 2>>();
+            for (std::atomic<double> &seen : *watch.firstSeen)
+                seen = -1;
+            const LocalMediaOutputWindow *output = manager.output(device.id);
+            if (output && output->playerView()) {
+                // On the players' thread, where the view is handed its pictures.
+                watch.connection = QObject::connect(
+                    output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &app,
+                    [firstSeen = watch.firstSeen](const QVideoFrame &frame) {
+                        if ((*firstSeen)[0] >= 0 && (*firstSeen)[1] >= 0)
+                            return;
+                        const auto [clip, frameNumber] = readFrame(frame);
+                        double none = -1;
+                        if (clip >= 0 && frameNumber < 25)
+                            (*firstSeen)[size_t(clip)].compare_exchange_strong(none, monotonicSeconds());
+                    },
+                    Qt::DirectConnection);
+            }
             // How long GO held the main thread, after the time of GO.
             out << "go " << QString::number(go, 'f', 6) << ' '
                 << QString::number((monotonicSeconds() - go) * 1000, 'f', 0) << Qt::endl;
+            return;
+        } else if (command == QLatin1String("shown")) {
+            // When the view got the first picture of clip 0 or 1 (the clip bit) after the output's last GO.
+            const auto watch = viewWatches.find(number);
+            const int clip = words.value(1).toInt() == 1 ? 1 : 0;
+            const double seen = watch == viewWatches.end() || !watch->second.firstSeen
+                                    ? -1
+                                    : (*watch->second.firstSeen)[size_t(clip)].load();
+            out << "shown " << QString::number(seen, 'f', 6) << Qt::endl;
             return;
         } else if (command == QLatin1String("pages")) {
             out << "pages " << pagesToFirstPicture << Qt::endl;
@@ -256,8 +388,62 @@ int runPlayer(int argc, char **argv)
             return;
         }
         out << "ok" << Qt::endl;
+    };
+    // A line per command; several may come at once (commands posted without waiting for their replies).
+    QByteArray pending;
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            return;
+        if (got <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            handle(line);
+        }
     });
-    return app.exec();
+    // With LOCALOUTPUT_BENCHMARK_STALL_STACK_MS set, a stall of the GUI thread longer than that has the
+    // thread's stack written to standard error (by gdb, which holds the player a while longer), five times at
+    // most.
+    const int stackAfterMs = qEnvironmentVariableIntValue("LOCALOUTPUT_BENCHMARK_STALL_STACK_MS");
+    std::atomic<bool> ending{false};
+    std::thread stallWatch;
+    if (stackAfterMs > 0) {
+        stallWatch = std::thread([&] {
+            int written = 0;
+            bool inStall = false;
+            while (!ending && written < 5) {
+                QThread::msleep(100);
+                const double tick = lastTick;
+                const double stalled = tick > 0 ? monotonicSeconds() - tick : 0;
+                if (stalled * 1000 < stackAfterMs) {
+                    inStall = false;
+                    continue;
+                }
+                if (inStall)
+                    continue;
+                inStall = true;
+                ++written;
+                std::fprintf(stderr, "GUI thread stalled for %.0f ms; its stack:\n", stalled * 1000);
+                std::fflush(stderr);
+                const QByteArray gdb = "gdb -p " + QByteArray::number(qint64(getpid())) +
+                                       " -batch -ex 'thread 1' -ex 'bt 40' 1>&2 2>/dev/null";
+                if (std::system(gdb.constData()) != 0)
+                    std::fprintf(stderr, "gdb failed\n");
+            }
+        });
+    }
+    const int status = app.exec();
+    ending = true;
+    if (stallWatch.joinable())
+        stallWatch.join();
+    return status;
 }
 
 // ---- The measuring side.
@@ -518,43 +704,95 @@ RunResult analyse(const std::vector<Grab> &grabs, MonitorRecorder &monitor, doub
 
 class Player {
 public:
+    // errorFile: where the player's standard error goes (none: nowhere).
     explicit Player(const QString &program,
-                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                    const QString &errorFile = {})
     {
         m_process.setProcessEnvironment(environment);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(errorFile.isEmpty() ? QProcess::nullDevice() : errorFile);
         m_process.start(program, {QStringLiteral("--player")});
         m_process.waitForStarted();
     }
     ~Player()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.write("quit\n");
         if (!m_process.waitForFinished(5000))
             std::fprintf(stderr, "  the player did not end within 5 s of quit\n");
     }
     QString command(const QString &line)
     {
+        // The replies to commands posted before this one come first.
+        while (m_posted > 0) {
+            const QString reply = nextReply(-1);
+            if (reply.isEmpty())
+                return {};
+            m_answers.append(reply);
+            --m_posted;
+        }
         m_process.write((line + QLatin1Char('\n')).toUtf8());
+        return nextReply(-1);
+    }
+    // Sends a command without waiting for its reply (the player may be held up): answers() has it later.
+    void post(const QString &line)
+    {
+        m_process.write((line + QLatin1Char('\n')).toUtf8());
+        ++m_posted;
+    }
+    // The replies to posted commands that have come, in order, without waiting.
+    QStringList answers()
+    {
+        while (m_posted > 0) {
+            const QString reply = nextReply(0);
+            if (reply.isEmpty())
+                break;
+            m_answers.append(reply);
+            --m_posted;
+        }
+        return std::exchange(m_answers, {});
+    }
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // How it ended, once it has: "signal N" (a crash) or "exit code N".
+    QString howItEnded() const
+    {
+        return m_process.exitStatus() == QProcess::CrashExit
+                   ? QStringLiteral("signal %1").arg(m_process.exitCode())
+                   : QStringLiteral("exit code %1").arg(m_process.exitCode());
+    }
+
+private:
+    // The next reply to a command, waiting for it as long as the player runs (ms < 0) or up to ms; empty when
+    // none came or the player has ended.
+    QString nextReply(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
         for (;;) {
             while (!m_process.canReadLine()) {
                 if (m_process.state() == QProcess::NotRunning)
                     return {};
-                m_process.waitForReadyRead(20000);
+                const qint64 left = ms < 0 ? 20000 : std::min<qint64>(ms - waited.elapsed(), 20000);
+                if (left < 0 || (!m_process.waitForReadyRead(int(left)) && ms == 0))
+                    return {};
             }
             const QString reply = QString::fromUtf8(m_process.readLine()).trimmed();
-            static const QStringList replies{QStringLiteral("ok"), QStringLiteral("go"),
+            static const QStringList replies{QStringLiteral("ok"),    QStringLiteral("go"),
                                              QStringLiteral("pages"), QStringLiteral("warming"),
-                                             QStringLiteral("gaps")};
+                                             QStringLiteral("gaps"),  QStringLiteral("shown")};
             if (replies.contains(reply.section(QLatin1Char(' '), 0, 0)))
                 return reply;
             // The program's own log lines share the player's output.
             std::fprintf(stderr, "  player: %s\n", qPrintable(reply));
         }
     }
-    qint64 processId() const { return m_process.processId(); }
 
-private:
     QProcess m_process;
+    // Commands posted whose replies have not been read yet, and replies read but not yet taken.
+    int m_posted = 0;
+    QStringList m_answers;
 };
 
 // Grabs the screen for the given time, running the event loop between grabs.
@@ -950,6 +1188,525 @@ int runStalls(int argc, char **argv)
     return 0;
 }
 
+// ---- Soak: the player for minutes on end while its sound server dies, hangs and comes back.
+
+// The level of each 10 ms block that a sink's monitor plays, with the time it arrived. parec is started again
+// whenever it ends (the server went away, or the sink is not there yet).
+class SinkLevels {
+public:
+    static constexpr double heardLevel = 0.01;
+    static constexpr int blockSamples = sampleRate / 100;
+
+    SinkLevels(const QString &serverAddress, const QString &sink)
+    {
+        const QByteArray command =
+            "echo $$; exec env PULSE_SERVER='" + serverAddress.toUtf8() + "' parec -d " + sink.toUtf8() +
+            ".monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 "
+            "2>/dev/null";
+        m_thread = std::thread([this, command] {
+            std::vector<int16_t> block(blockSamples);
+            while (!m_stop) {
+                FILE *pipe = popen(command.constData(), "r");
+                if (!pipe)
+                    return;
+                char pid[32] = {};
+                if (std::fgets(pid, sizeof pid, pipe)) {
+                    std::lock_guard lock(m_pidMutex);
+                    m_pid = std::atoi(pid);
+                }
+                while (!m_stop &&
+                       std::fread(block.data(), sizeof(int16_t), block.size(), pipe) == block.size()) {
+                    double sum = 0;
+                    for (const int16_t sample : block)
+                        sum += double(sample) * double(sample);
+                    const double level = std::sqrt(sum / blockSamples) / 32768.0;
+                    std::lock_guard lock(m_mutex);
+                    m_levels.emplace_back(monotonicSeconds(), float(level));
+                }
+                {
+                    std::lock_guard lock(m_pidMutex);
+                    if (m_pid > 0)
+                        ::kill(m_pid, SIGTERM);
+                    pclose(pipe);
+                    m_pid = 0;
+                }
+                for (int wait = 0; wait < 10 && !m_stop; ++wait)
+                    QThread::msleep(10);
+            }
+        });
+    }
+    ~SinkLevels()
+    {
+        m_stop = true;
+        {
+            std::lock_guard lock(m_pidMutex);
+            if (m_pid > 0)
+                ::kill(m_pid, SIGTERM);
+        }
+        m_thread.join();
+    }
+    // When the last block came; 0 before any.
+    double lastBlock() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_levels.empty() ? 0 : m_levels.back().first;
+    }
+    // The first time from from to until at which sound starts that holds (of the 50 blocks from there, 0.5 s,
+    // at least 40 loud); NaN when none did.
+    double heardBetween(double from, double until) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto first =
+            std::lower_bound(m_levels.cbegin(), m_levels.cend(), from,
+                             [](const auto &block, double time) { return block.first < time; });
+        for (auto at = first; at != m_levels.cend() && at->first <= until; ++at) {
+            if (at->second < heardLevel || m_levels.cend() - at < 50)
+                continue;
+            if (std::count_if(at, at + 50, [](const auto &block) { return block.second >= heardLevel; }) >=
+                40)
+                return at->first;
+        }
+        return NAN;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_pidMutex;
+    pid_t m_pid = 0;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<double, float>> m_levels;
+};
+
+// The last lines of a player's standard error, less the media backend's search for a hardware decoder at each
+// file's start.
+QString lastLines(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no standard error)");
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression decoderSearch(
+        QStringLiteral("HW accelerat|HW context|hw context|CUDA|libcuda|VDPAU|libvdpau"));
+    lines.removeIf([](const QString &line) { return line.contains(decoderSearch); });
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(QStringLiteral("\n    "));
+}
+
+int runSoak(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 2 ? std::max(30.0, std::atof(argv[2])) : 600.0;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    // A player that crashes leaves its core in the working folder.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+
+    QTemporaryDir folder;
+    const QStringList silentLoops{folder.filePath(QStringLiteral("loop-silent-a.mp4")),
+                                  folder.filePath(QStringLiteral("loop-silent-b.mp4"))};
+    const QString toneLoop = folder.filePath(QStringLiteral("loop-tone.mp4"));
+    if (!makeClip(silentLoops[0], 0, {}, 2.0, false) || !makeClip(silentLoops[1], 1, {}, 2.0, false) ||
+        !makeClip(toneLoop, 1, {}, 2.0, true, 440))
+        return 1;
+    constexpr double loopSeconds = 2.0;
+    // A looping output is heard again by its second restart after the server's return.
+    constexpr double heardWithin = 2 * loopSeconds + 1.0;
+    const QString program = QCoreApplication::applicationFilePath();
+
+    // Two outputs need two screens besides the operator's: an X server of this run's own with three.
+    QProcess xServer;
+    xServer.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("640x360x24"), QStringLiteral("-screen"),
+                   QStringLiteral("1"), QStringLiteral("640x360x24"), QStringLiteral("-screen"),
+                   QStringLiteral("2"), QStringLiteral("640x360x24")});
+    QElapsedTimer xWaited;
+    xWaited.start();
+    while (!xServer.canReadLine() && xWaited.elapsed() < 30000 && xServer.state() != QProcess::NotRunning)
+        xServer.waitForReadyRead(1000);
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xServer.readLine()).trimmed();
+    if (display == QLatin1String(":")) {
+        std::fprintf(stderr, "Xvfb with three screens did not start\n");
+        return 1;
+    }
+
+    enum class Fault { kill, hang, reconnectThenKill };
+    struct Output {
+        QString sink;
+        QString clip;
+    };
+    struct SoakRun {
+        const char *name;
+        std::vector<Output> outputs;
+        Fault fault;
+    };
+    const std::vector<SoakRun> runs = {
+        {"two outputs, server killed every 9 s",
+         {{QStringLiteral("out_a"), silentLoops[0]}, {QStringLiteral("out_b"), toneLoop}},
+         Fault::kill},
+        {"two outputs, server stopped 3 s every 9 s",
+         {{QStringLiteral("out_a"), silentLoops[0]}, {QStringLiteral("out_b"), toneLoop}},
+         Fault::hang},
+        {"one output, Reconnect then kill every 9 s",
+         {{QStringLiteral("out_a"), toneLoop}},
+         Fault::reconnectThenKill},
+    };
+    const QStringList sinks{QStringLiteral("out_a"), QStringLiteral("out_b"),
+                            QStringLiteral("lumastage_null")};
+
+    std::printf("soak: %.0f s per run; the player's outputs on X display %s (three screens), each output's "
+                "sound on its own sink of a private sound server\n",
+                seconds, qPrintable(display));
+    std::fflush(stdout);
+    int runNumber = 0;
+    for (const SoakRun &run : runs) {
+        ++runNumber;
+        if (!QString::fromLatin1(run.name).contains(only))
+            continue;
+        std::mt19937 random(20261216u + unsigned(runNumber));
+        const auto between = [&random](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        PrivateSoundServer server;
+        const auto startServer = [&] {
+            // The server's outputs are gone with it: they are added again at every start.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (server.start()) {
+                    const double answered = monotonicSeconds();
+                    if (!server.addSink(QStringLiteral("out_a")) || !server.addSink(QStringLiteral("out_b")))
+                        std::fprintf(stderr, "  the sinks could not be added\n");
+                    return answered;
+                }
+                std::fprintf(stderr, "  the sound server did not start; again\n");
+                server.kill();
+            }
+            return double(NAN);
+        };
+        if (std::isnan(startServer())) {
+            std::fprintf(stderr, "%s: the private sound server did not start\n", run.name);
+            continue;
+        }
+        std::map<QString, std::unique_ptr<SinkLevels>> levels;
+        for (const QString &sink : sinks)
+            levels[sink] = std::make_unique<SinkLevels>(server.address(), sink);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        environment.insert(QStringLiteral("DISPLAY"), display);
+
+        // A GO on the output without sound, timed to its clip's first picture on the view.
+        struct TimedGo {
+            double go;
+            int clip;
+            bool duringHang;
+            double shown = NAN; // s after GO; NaN until known
+            bool answered = false;
+        };
+        std::deque<TimedGo> gos;
+        std::deque<size_t> shownAwaited;
+        int shownClip = 0;
+        struct Ending {
+            double at;
+            QString how;
+            QString errors;
+            QString errorFile;
+        };
+        std::vector<Ending> endings;
+        std::unique_ptr<Player> player;
+        int lives = 0;
+        QString errorFile;
+        double gapsStartedAt = 0;
+        struct Gaps {
+            double longest = 0, at = 0, p99 = 0;
+            long over50 = 0;
+            int lives = 0;
+        } gaps;
+        const double runStart = monotonicSeconds();
+        const QString tag = QStringLiteral("soak%1").arg(runNumber);
+
+        const auto startPlayer = [&](bool waitForWarmUp) {
+            ++lives;
+            errorFile = QDir::current().filePath(QStringLiteral("%1-player-%2.stderr").arg(tag).arg(lives));
+            player = std::make_unique<Player>(program, environment, errorFile);
+            std::fprintf(stderr, "%s: player %lld (life %d)\n", run.name, player->processId(), lives);
+            for (size_t n = 0; n < run.outputs.size(); ++n) {
+                player->post(QStringLiteral("@%1 sink %2").arg(n).arg(run.outputs[n].sink));
+                player->post(QStringLiteral("@%1 setup").arg(n));
+            }
+            if (waitForWarmUp) {
+                const double limit = monotonicSeconds() + 20;
+                for (size_t n = 0; n < run.outputs.size(); ++n)
+                    while (player->command(QStringLiteral("@%1 warming").arg(n)) ==
+                               QLatin1String("warming 1") &&
+                           monotonicSeconds() < limit)
+                        QThread::msleep(100);
+                QThread::msleep(500);
+            }
+            for (size_t n = 0; n < run.outputs.size(); ++n)
+                player->post(QStringLiteral("@%1 play %2 loop").arg(n).arg(run.outputs[n].clip));
+            shownClip = 0;
+            player->post(QStringLiteral("gaps start"));
+            gapsStartedAt = monotonicSeconds();
+        };
+        const auto takeAnswers = [&] {
+            for (const QString &answer : player->answers()) {
+                if (!answer.startsWith(QLatin1String("shown ")) || shownAwaited.empty())
+                    continue;
+                TimedGo &go = gos[shownAwaited.front()];
+                shownAwaited.pop_front();
+                go.answered = true;
+                const double at = answer.section(QLatin1Char(' '), 1, 1).toDouble();
+                if (at >= 0)
+                    go.shown = at - go.go;
+            }
+        };
+        const auto takeGaps = [&](const QString &reply) {
+            const QStringList words = reply.split(QLatin1Char(' '));
+            if (words.size() < 6)
+                return;
+            ++gaps.lives;
+            if (words[1].toDouble() > gaps.longest) {
+                gaps.longest = words[1].toDouble();
+                gaps.at = gapsStartedAt - runStart + words[5].toDouble();
+            }
+            gaps.p99 = std::max(gaps.p99, words[2].toDouble());
+            gaps.over50 += words[3].toLong();
+        };
+        // Reads the player's replies, and starts it again when it has ended.
+        const auto pump = [&] {
+            QCoreApplication::processEvents();
+            takeAnswers();
+            if (player->isRunning())
+                return;
+            Ending ending{monotonicSeconds() - runStart, player->howItEnded(), lastLines(errorFile, 12),
+                          errorFile};
+            std::fprintf(stderr, "%s: the player ended at %.1f s (%s):\n    %s\n", run.name, ending.at,
+                         qPrintable(ending.how), qPrintable(ending.errors));
+            endings.push_back(ending);
+            for (const size_t index : shownAwaited)
+                gos[index].answered = true;
+            shownAwaited.clear();
+            startPlayer(false);
+        };
+        const auto waitUntil = [&](double time) {
+            while (monotonicSeconds() < time) {
+                pump();
+                QThread::msleep(std::clamp(int((time - monotonicSeconds()) * 1000), 0, 10));
+            }
+            pump();
+        };
+        // A GO of the other silent clip on output 0, the previous one's first picture asked for first.
+        const auto timedGo = [&](bool duringHang) {
+            if (!gos.empty() && !gos.back().answered) {
+                player->post(QStringLiteral("@0 shown %1").arg(shownClip));
+                shownAwaited.push_back(gos.size() - 1);
+            }
+            shownClip = 1 - shownClip;
+            gos.push_back({monotonicSeconds(), shownClip, duringHang});
+            player->post(QStringLiteral("@0 play %1 loop").arg(silentLoops[shownClip]));
+        };
+
+        const QString loadAtStart = loadAverage();
+        startPlayer(true);
+        const double start = monotonicSeconds();
+        const double end = start + seconds;
+        std::vector<double> returns;
+        // Per return, at the end of its window: the sinks that the server's playback streams are on, its
+        // clients, and when the last block came from each sink's monitor (for a return after which the tone
+        // was not heard).
+        std::map<double, QString> afterReturn;
+        int outages = 0;
+        double next = start + between(8.5, 9.5);
+        // Each fault is followed by the whole window to hear the sound again, before the next or the end.
+        while (next + heardWithin + 3.5 < end) {
+            waitUntil(next);
+            ++outages;
+            switch (run.fault) {
+            case Fault::kill: {
+                server.kill();
+                waitUntil(monotonicSeconds() + between(0.2, 1.5));
+                returns.push_back(startServer());
+                break;
+            }
+            case Fault::hang: {
+                const double hung = monotonicSeconds();
+                server.hang();
+                waitUntil(hung + between(0.3, 1.5));
+                timedGo(true);
+                waitUntil(hung + 3.0);
+                server.goOn();
+                returns.push_back(monotonicSeconds());
+                waitUntil(hung + 5.5);
+                timedGo(false);
+                break;
+            }
+            case Fault::reconnectThenKill: {
+                // A Reconnect, and GO again on the new window as the operator does.
+                player->post(QStringLiteral("@0 reconnect"));
+                player->post(QStringLiteral("@0 play %1 loop").arg(run.outputs[0].clip));
+                waitUntil(monotonicSeconds() + between(0.1, 0.3));
+                server.kill();
+                waitUntil(monotonicSeconds() + between(0.2, 1.5));
+                returns.push_back(startServer());
+                break;
+            }
+            }
+            if (!returns.empty() && !std::isnan(returns.back())) {
+                const double back = returns.back();
+                waitUntil(back + heardWithin);
+                const std::optional<QStringList> streams = server.sinksWithStreams();
+                QString blocks;
+                for (const QString &sink : sinks)
+                    blocks += QStringLiteral(", %1 %2 ms ago")
+                                  .arg(sink)
+                                  .arg((monotonicSeconds() - levels[sink]->lastBlock()) * 1000, 0, 'f', 0);
+                afterReturn[back] =
+                    QStringLiteral("streams on: %1; %2 clients; last monitor block%3")
+                        .arg(streams ? streams->join(QLatin1Char(' ')) : QStringLiteral("(no answer)"))
+                        .arg(server.clients())
+                        .arg(blocks);
+            }
+            next += between(8.5, 9.5);
+        }
+        waitUntil(end);
+        if (!gos.empty() && !gos.back().answered) {
+            const QString reply = player->command(QStringLiteral("@0 shown %1").arg(shownClip));
+            takeAnswers();
+            TimedGo &last = gos.back();
+            last.answered = true;
+            if (reply.section(QLatin1Char(' '), 1, 1).toDouble() >= 0)
+                last.shown = reply.section(QLatin1Char(' '), 1, 1).toDouble() - last.go;
+        }
+        takeAnswers();
+        takeGaps(player->command(QStringLiteral("gaps")));
+        const QString loadAtEnd = loadAverage();
+        // An end at quit counts as well.
+        player->post(QStringLiteral("quit"));
+        const double quitLimit = monotonicSeconds() + 10;
+        while (player->isRunning() && monotonicSeconds() < quitLimit) {
+            QCoreApplication::processEvents();
+            player->answers();
+            QThread::msleep(20);
+        }
+        if (player->isRunning()) {
+            std::fprintf(stderr, "%s: the player did not end within 10 s of quit\n", run.name);
+        } else if (player->howItEnded() != QLatin1String("exit code 0")) {
+            endings.push_back({monotonicSeconds() - runStart,
+                               player->howItEnded() + QStringLiteral(" at quit"), lastLines(errorFile, 12),
+                               errorFile});
+        }
+        player.reset();
+        server.kill();
+        // parec lags behind a little.
+        QThread::msleep(300);
+
+        // Per return, per output with sound: heard again on its own sink within the window, and when.
+        int checks = 0, heard = 0, failedStarts = 0;
+        // The sink and the return (s into the run) of each time the tone was heard on another sink.
+        QStringList elsewhere;
+        double longestToSound = 0;
+        QStringList missed, missedDetails;
+        for (const double back : returns) {
+            if (std::isnan(back)) {
+                ++failedStarts;
+                continue;
+            }
+            for (const Output &output : run.outputs) {
+                if (output.clip != toneLoop)
+                    continue;
+                ++checks;
+                const double at = levels[output.sink]->heardBetween(back, back + heardWithin);
+                if (std::isnan(at)) {
+                    missed.append(QString::number(back - start, 'f', 1));
+                    // Heard later, before the next fault?
+                    const double later = levels[output.sink]->heardBetween(back, back + 8.0);
+                    missedDetails.append(
+                        QStringLiteral("%1 s: %2; %3")
+                            .arg(back - start, 0, 'f', 1)
+                            .arg(afterReturn[back], std::isnan(later)
+                                                        ? QStringLiteral("not heard within 8 s either")
+                                                        : QStringLiteral("heard %1 ms after the return")
+                                                              .arg((later - back) * 1000, 0, 'f', 0)));
+                } else {
+                    ++heard;
+                    longestToSound = std::max(longestToSound, at - back);
+                }
+                for (const QString &sink : sinks) {
+                    const double there = levels[sink]->heardBetween(back, back + heardWithin);
+                    if (sink != output.sink && !std::isnan(there))
+                        elsewhere.append(QStringLiteral("%1 at %2 s (%3 ms after the return)")
+                                             .arg(sink)
+                                             .arg(back - start, 0, 'f', 1)
+                                             .arg((there - back) * 1000, 0, 'f', 0));
+                }
+            }
+        }
+        levels.clear();
+        std::vector<double> hangGos, otherGos;
+        int hangGoCount = 0, hangGoMissed = 0;
+        for (const TimedGo &go : gos) {
+            if (go.duringHang) {
+                ++hangGoCount;
+                if (std::isnan(go.shown))
+                    ++hangGoMissed;
+                else
+                    hangGos.push_back(go.shown);
+            } else if (!std::isnan(go.shown)) {
+                otherGos.push_back(go.shown);
+            }
+        }
+        const auto longestMs = [](const std::vector<double> &values) {
+            return values.empty()
+                       ? QStringLiteral("n/a")
+                       : QString::number(*std::max_element(values.begin(), values.end()) * 1000, 'f', 0);
+        };
+        std::printf("\n%s (%.0f s, %d outages, %d player lives)\n", run.name, seconds, outages, lives);
+        std::printf("  player crashes and aborts: %d\n", int(endings.size()));
+        for (const Ending &ending : endings)
+            std::printf("    at %.1f s, %s (%s):\n    %s\n", ending.at, qPrintable(ending.how),
+                        qPrintable(ending.errorFile), qPrintable(ending.errors));
+        std::printf("  sound heard again on its own sink within %.0f s of the server's return: %d/%d",
+                    heardWithin, heard, checks);
+        if (checks > 0)
+            std::printf(" (%.1f %%), longest return to sound %.0f ms", 100.0 * heard / checks,
+                        longestToSound * 1000);
+        std::printf("; tone heard on another sink meanwhile: %d", int(elsewhere.size()));
+        if (failedStarts > 0)
+            std::printf("; the server did not start again %d times", failedStarts);
+        std::printf("\n");
+        for (const QString &where : std::as_const(elsewhere))
+            std::printf("    tone on %s\n", qPrintable(where));
+        if (!missed.isEmpty())
+            std::printf("    not heard after the returns at (s): %s\n",
+                        qPrintable(missed.join(QLatin1Char(' '))));
+        for (const QString &detail : std::as_const(missedDetails))
+            std::printf("      %s\n", qPrintable(detail));
+        std::printf(
+            "  longest GUI-thread stall: %.1f ms (at %.1f s), p99 %.1f ms, %ld over 50 ms (%d of %d player "
+            "lives measured)\n",
+            gaps.longest, gaps.at, gaps.p99, gaps.over50, gaps.lives, lives);
+        if (run.fault == Fault::hang) {
+            std::printf(
+                "  GO to picture on the output without sound while the server hangs: longest %s ms of %d "
+                "GOs (%d never shown before the next GO); outside the hangs: longest %s ms, p50 %.0f ms\n",
+                qPrintable(longestMs(hangGos)), hangGoCount, hangGoMissed, qPrintable(longestMs(otherGos)),
+                otherGos.empty() ? NAN : median(otherGos) * 1000);
+            if (!hangGos.empty())
+                std::printf("    during hangs: p50 %.0f ms\n", median(hangGos) * 1000);
+        }
+        std::printf("  load average at start %s, at end %s\n", qPrintable(loadAtStart),
+                    qPrintable(loadAtEnd));
+        std::fflush(stdout);
+    }
+    xServer.terminate();
+    if (!xServer.waitForFinished(10000))
+        xServer.kill();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -960,5 +1717,7 @@ int main(int argc, char **argv)
         return runPlayer(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--stalls") == 0)
         return runStalls(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
+        return runSoak(argc, argv);
     return runBenchmark(argc, argv);
 }
