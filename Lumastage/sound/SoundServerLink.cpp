@@ -408,11 +408,11 @@ void SoundServerLinkPrivate::answers()
         state.stalled = false;
         if (!state.server || !state.ready)
             continue;
-        // What the server still holds from before the hang is dropped, and the writer's time from here on is
-        // the stream's from here on.
+        // The writer's time from here on is the stream's from where the server's writing stands: what the
+        // server still holds from before the hang plays first, and the clock waits for it. (Dropping that with
+        // a flush would move the server's write index back behind what was counted as written to it, and the
+        // clock would wait for that much more after every hang.)
         state.tickNs = now;
-        if (pa_operation *flushing = pa_stream_flush(state.server, nullptr, nullptr))
-            pa_operation_unref(flushing);
         state.joinWrittenUs = microseconds(stream->m_format, state.written);
         state.joinServerUs = microseconds(stream->m_format, state.writtenToServer);
     }

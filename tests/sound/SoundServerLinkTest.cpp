@@ -24,7 +24,8 @@
 namespace {
 
 // Writes a 440 Hz tone into a stream the way the media backend's sound thread does: as much as the stream
-// takes, then a short sleep, with the stream's clock read after each write.
+// takes, then sleeps for as long as what was written is ahead of the stream's clock (less the buffer), so a
+// clock that falls behind what the server plays leaves the stream silent.
 class ToneWriter {
 public:
     explicit ToneWriter(std::shared_ptr<SoundStream> stream) : m_stream(std::move(stream))
@@ -35,6 +36,7 @@ public:
             std::vector<qint16> block(size_t(480 * channels));
             qint64 frame = 0;
             qint64 offset = 0;
+            qint64 written = 0;
             while (!m_stop) {
                 if (offset == 0) {
                     for (int i = 0; i < 480; ++i, ++frame)
@@ -46,9 +48,12 @@ public:
                 const char *data = reinterpret_cast<const char *>(block.data());
                 const qint64 taken = m_stream->write(data + offset, bytes - offset);
                 offset = (offset + taken) % bytes;
+                written += taken;
                 m_processedUs = m_stream->processedUSecs();
-                if (taken == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const qint64 aheadUs = written * 1000000 / format.bytesForDuration(1000000) - m_processedUs -
+                                       100000;
+                if (taken == 0 || aheadUs > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(std::max<qint64>(5000, aheadUs)));
             }
         });
     }
@@ -177,6 +182,8 @@ TEST_F(SoundServerLinkTest, StreamsAreHeardAgainOnceTheServerIsBack)
         {"killed, back after 1 s, one stream", Fault::killed, 1000, 1},
         {"killed, back after 5 s, two streams", Fault::killed, 5000, 2},
         {"hung for 3 s, two streams", Fault::hung, 3000, 2},
+        {"hung for 3 s again, two streams", Fault::hung, 3000, 2},
+        {"hung for 3 s a third time, two streams", Fault::hung, 3000, 2},
         {"killed, back after 0.2 s, two streams", Fault::killed, 200, 2},
     };
     ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
