@@ -792,14 +792,6 @@ void SoundStream::setPaused(bool paused)
     m_link->unlock();
 }
 
-bool SoundStream::isHeard()
-{
-    m_link->lock();
-    const bool heard = m_link->following(this);
-    m_link->unlock();
-    return heard;
-}
-
 // ---- SoundServerLink ---------------------------------------------------------------------------------------
 
 SoundServerLink::SoundServerLink() : d(new SoundServerLinkPrivate) {}

@@ -41,8 +41,6 @@ public:
     void setPaused(bool paused);
     const QByteArray &output() const { return m_output; }
     const QAudioFormat &format() const { return m_format; }
-    // Whether the server has the stream and takes its sound now.
-    bool isHeard();
 
 private:
     friend class SoundServerLinkPrivate;

@@ -6,7 +6,6 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
