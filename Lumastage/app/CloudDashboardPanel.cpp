@@ -314,12 +314,10 @@ void CloudDashboardPanel::fitWindow()
         resize(sizeHint());
         return;
     }
-    if (holder->windowType() != Qt::Popup)
-        return;
-    const QRect before = holder->geometry();
-    holder->adjustSize();
-    // The popover hangs above the button it was opened from: it grows and shrinks at its top edge.
-    holder->move(before.left(), before.bottom() + 1 - holder->height());
+    // The popover that holds it places itself as it changes size (it hangs above the button it was opened
+    // from).
+    if (holder->windowType() == Qt::Popup)
+        holder->adjustSize();
 }
 
 QColor CloudDashboardPanel::statusDotColor() const

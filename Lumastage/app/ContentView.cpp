@@ -576,11 +576,17 @@ void ContentView::setShowingCloudPushPopover(bool showing)
         return;
     }
     m_cloudPushPopover->adjustSize();
-    // Hangs above the button, which sits in the strip just over the transport row.
+    placeCloudPushPopover();
+    m_cloudPushPopover->show();
+}
+
+void ContentView::placeCloudPushPopover()
+{
+    // Above the button, which sits in the strip just over the transport row: a panel that grows (a status
+    // line coming in) grows at its top edge and never covers the button.
     const QPoint anchor =
         m_cloudButton ? m_cloudButton->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
     m_cloudPushPopover->move(anchor.x(), anchor.y() - m_cloudPushPopover->height());
-    m_cloudPushPopover->show();
 }
 
 bool ContentView::isDraaiboekSyncing() const
@@ -693,6 +699,9 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
         m_showingSchedulePopover = false;
     if (watched == m_cloudPushPopover && event->type() == QEvent::Hide)
         m_showingCloudPushPopover = false;
+    // The popover's layout settles its height later than the panel asks for it, from the top-left corner.
+    if (watched == m_cloudPushPopover && event->type() == QEvent::Resize && m_showingCloudPushPopover)
+        placeCloudPushPopover();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -141,6 +141,8 @@ private:
     void setShowingCloudPushPopover(bool showing);
     // The popover and its panel, built once: the panel must hear of a secret the keychain refuses at start.
     void buildCloudPushPopover();
+    // Hangs the open popover above the cloud button, at whatever height its panel has now.
+    void placeCloudPushPopover();
     void setShowingCMSPicker(bool showing);
     void showDraaiboekSyncAlert(const QString &message, bool success);
     void exportCallsheet();

@@ -8,6 +8,7 @@
 #include "app/WindowNotices.h"
 #include "engine/CueListViewModel.h"
 #include "model/ShowFile.h"
+#include "remote/WebDashboardServer.h"
 #include "support/BareSessionBus.h"
 #include "sync/MediaSyncManager.h"
 #include "views/cuelist/ChannelControlView.h"
@@ -319,6 +320,51 @@ TEST_F(ContentViewTest, ToolbarOpensTheMediaSyncSheetAndTogglesTheCloudPopover)
     toolbar->cloudButton()->click();
     popover->close(); // dismissed by a click elsewhere
     EXPECT_FALSE(view.showingCloudPushPopover()) << "the next click opens it again";
+}
+
+// The cloud popover hangs above its button: a line that comes in while it is open (the push's status after a
+// start) makes it grow at its top edge, never down over the button it was opened from.
+TEST_F(ContentViewTest, TheCloudPopoverGrowsUpwardAndLeavesItsButtonFree)
+{
+    ContentView::Services services;
+    services.makeWebServer = [this](CueListViewModel *, QObject *parent) {
+        return new DashboardServerControl(settings.settings(), &clock, parent);
+    };
+    settings.settings()->setValue(QStringLiteral("hasChosenLanguage"), true);
+    settings.settings()->setValue(QStringLiteral("onboardingV1Seen"), true);
+    ContentView &view = makeWindow(services);
+    view.resize(1280, 800);
+    view.show();
+    view.documents().newShow();
+    emitNewProject(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    WebDashboardServer *server = view.findChild<DashboardServerControl *>()->dashboardServer();
+    ASSERT_NE(server, nullptr);
+    // Nothing listens there: the push starts, and says so, without reaching anything.
+    server->setCloudPushURL(QStringLiteral("http://127.0.0.1:9/dashboard"));
+
+    QAbstractButton *cloudButton = view.findChild<MainToolbar *>()->cloudButton();
+    cloudButton->click();
+    QWidget *popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const int buttonTop = cloudButton->mapToGlobal(QPoint(0, 0)).y();
+    const QRect before = popover->geometry();
+    EXPECT_EQ(before.bottom() + 1, buttonTop);
+
+    QPushButton *start = nullptr;
+    for (QPushButton *button : popover->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Start Cloud Push"))
+            start = button;
+    ASSERT_NE(start, nullptr);
+    start->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->height() > before.height(); }, 5000))
+        << "the status line shows under the fields";
+    // Whatever the layout settles on afterwards.
+    QTest::qWait(200);
+    EXPECT_EQ(popover->geometry().bottom() + 1, buttonTop) << popover->geometry().top() << " was " << before.top();
+    EXPECT_LT(popover->geometry().top(), before.top());
+    server->stopCloudPush();
 }
 
 // On a session where no keychain answers, reading the cloud secret (when the main content first shows) and a
