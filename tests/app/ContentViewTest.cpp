@@ -362,7 +362,8 @@ TEST_F(ContentViewTest, TheCloudPopoverGrowsUpwardAndLeavesItsButtonFree)
         << "the status line shows under the fields";
     // Whatever the layout settles on afterwards.
     QTest::qWait(200);
-    EXPECT_EQ(popover->geometry().bottom() + 1, buttonTop) << popover->geometry().top() << " was " << before.top();
+    EXPECT_EQ(popover->geometry().bottom() + 1, buttonTop)
+        << popover->geometry().top() << " was " << before.top();
     EXPECT_LT(popover->geometry().top(), before.top());
     server->stopCloudPush();
 }

@@ -9,35 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-
-namespace {
-
-// The colour that covers most of the picture: a popover's background.
-QRgb mostCommonColour(const QImage &picture)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[picture.pixel(x, y) | 0xff000000u];
-    }
-    QRgb common = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            common = it.key();
-        }
-    }
-    return common;
-}
-
-} // namespace
 
 class PopoverScreenTest : public ShellFixture {};
 
@@ -107,19 +82,9 @@ TEST(PopoverXDisplayTest, TheCloudPopoverShowsItsPanelOnOneScreenAndOnThree)
         SCOPED_TRACE(screens.join(QLatin1Char(' ')).toStdString());
         PrivateXServer xserver(screens);
         ASSERT_FALSE(xserver.display().isEmpty()) << "Xvfb did not start";
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), xserver.display());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PopoverScreenTest.DISABLED_"
-                                    "TheCloudPopoverShowsItsPanelOnTheDisplay"),
-                     QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(100000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+        const ChildRun run = xserver.runDisabledTest(
+            QStringLiteral("PopoverScreenTest.DISABLED_TheCloudPopoverShowsItsPanelOnTheDisplay"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
     }
 }

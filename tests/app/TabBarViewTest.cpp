@@ -4,11 +4,11 @@
 #include "RowsFixture.h"
 #include "remote/TimerWindowController.h"
 #include "remote/TimerWindowView.h"
+#include "support/PrivateXServer.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <iostream>
@@ -122,20 +122,11 @@ TEST(TabBarViewScreensTest, SecondMonitorButtonOnlyWithTwoScreens)
         const QString display = qEnvironmentVariable(c.displayVariable);
         ASSERT_FALSE(display.isEmpty())
             << c.displayVariable << " is not set: run under scripts/with-test-services.sh";
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=TabBarViewTest.DISABLED_TimerButtonsOnTheDisplaysScreens"),
-             QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("screens=%1\n").arg(c.screens))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+        const ChildRun run = runDisabledTestOn(
+            display, QStringLiteral("TabBarViewTest.DISABLED_TimerButtonsOnTheDisplaysScreens"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("screens=%1\n").arg(c.screens)))
+            << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
     }
 }

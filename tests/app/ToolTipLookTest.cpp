@@ -9,9 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
@@ -33,25 +31,14 @@ double luminance(QRgb pixel)
 // from it (the heart of a letter): 1 for a picture of one colour, 21 for black on white.
 double textContrast(const QImage &picture)
 {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[picture.pixel(x, y) | 0xff000000u];
-    }
-    QRgb background = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    const double backgroundLuminance = luminance(background);
+    const double backgroundLuminance = luminance(mostCommonColour(picture));
     double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double l = luminance(it.key());
-        best = std::max(best, (std::max(l, backgroundLuminance) + 0.05) /
-                                  (std::min(l, backgroundLuminance) + 0.05));
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const double l = luminance(picture.pixel(x, y));
+            best = std::max(best, (std::max(l, backgroundLuminance) + 0.05) /
+                                      (std::min(l, backgroundLuminance) + 0.05));
+        }
     }
     return best;
 }
@@ -132,19 +119,8 @@ TEST(ToolTipLookScreenTest, EveryTooltipOfTheMainWindowAndItsSettingsIsLegibleOn
 {
     PrivateXServer xserver({QStringLiteral("1920x1200x24")});
     ASSERT_FALSE(xserver.display().isEmpty()) << "Xvfb did not start";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), xserver.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral(
-             "--gtest_filter=ToolTipLookTest.DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheDisplay"),
-         QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(100000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    const ChildRun run = xserver.runDisabledTest(
+        QStringLiteral("ToolTipLookTest.DISABLED_EveryTooltipOfTheMainWindowAndItsSettingsOnTheDisplay"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << run.output.toStdString();
 }
