@@ -115,8 +115,10 @@ public:
 
 #include <dlfcn.h>
 
-// Whether the library's QPlatformMediaDevices is the one declared here: only that one defines audioOutputs().
+// Whether the library's QPlatformMediaDevices is the one declared here: a Qt 6.4 at run time (the program may
+// meet a newer Qt than it was built with), and of those only the one with the change defines audioOutputs().
 inline bool qtMultimediaPlatformMatches()
 {
-    return dlsym(RTLD_DEFAULT, "_ZNK21QPlatformMediaDevices12audioOutputsEv") != nullptr;
+    return qstrncmp(qVersion(), "6.4.", 4) == 0 &&
+           dlsym(RTLD_DEFAULT, "_ZNK21QPlatformMediaDevices12audioOutputsEv") != nullptr;
 }

@@ -8,30 +8,41 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
+#include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QTest>
+#include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Writes a 440 Hz tone into a stream the way the media backend's sound thread does: as much as the stream
-// takes, then sleeps for as long as what was written is ahead of the stream's clock (less the buffer), so a
-// clock that falls behind what the server plays leaves the stream silent.
+// Writes a 440 Hz tone the way the media backend's sound thread does: as much as the stream takes, then
+// sleeps for as long as what was written is ahead of the stream's clock (less the buffer), so a clock that
+// falls behind what the server plays leaves the stream silent.
 class ToneWriter {
 public:
-    explicit ToneWriter(std::shared_ptr<SoundStream> stream) : m_stream(std::move(stream))
+    // Into a stream of the link.
+    explicit ToneWriter(const std::shared_ptr<SoundStream> &stream)
+        : ToneWriter(
+              stream->format(),
+              [stream](const char *data, qint64 length) { return stream->write(data, length); },
+              [stream] { return stream->processedUSecs(); })
     {
-        m_thread = std::thread([this] {
-            const QAudioFormat format = m_stream->format();
+    }
+    // Into anything that takes sound in that format and has a clock (a QAudioSink's device).
+    ToneWriter(const QAudioFormat &format, std::function<qint64(const char *, qint64)> write,
+               std::function<qint64()> clockUs)
+    {
+        m_thread = std::thread([this, format, write = std::move(write), clockUs = std::move(clockUs)] {
             const int channels = format.channelCount();
             std::vector<qint16> block(size_t(480 * channels));
             qint64 frame = 0;
@@ -46,12 +57,12 @@ public:
                 }
                 const qint64 bytes = qint64(block.size() * sizeof(qint16));
                 const char *data = reinterpret_cast<const char *>(block.data());
-                const qint64 taken = m_stream->write(data + offset, bytes - offset);
+                const qint64 taken = write(data + offset, bytes - offset);
                 offset = (offset + taken) % bytes;
                 written += taken;
-                m_processedUs = m_stream->processedUSecs();
-                const qint64 aheadUs = written * 1000000 / format.bytesForDuration(1000000) - m_processedUs -
-                                       100000;
+                m_processedUs = clockUs();
+                const qint64 aheadUs =
+                    written * 1000000 / format.bytesForDuration(1000000) - m_processedUs - 100000;
                 if (taken == 0 || aheadUs > 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(std::max<qint64>(5000, aheadUs)));
             }
@@ -65,11 +76,19 @@ public:
     qint64 processedUs() const { return m_processedUs; }
 
 private:
-    std::shared_ptr<SoundStream> m_stream;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_processedUs{0};
     std::thread m_thread;
 };
+
+// Qt's output of that name, as the program's link lists it.
+QAudioDevice outputNamed(const QByteArray &name)
+{
+    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
+        if (device.id() == name)
+            return device;
+    return {};
+}
 
 QAudioFormat toneFormat()
 {
@@ -85,10 +104,7 @@ const QStringList chosenSinks = {QStringLiteral("out_a"), QStringLiteral("out_b"
 
 class SoundServerLinkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = PrivateSoundServer::forThisProcess();
-    }
+    static void SetUpTestSuite() { server = PrivateSoundServer::forThisProcess(); }
     static void TearDownTestSuite()
     {
         delete server;
@@ -102,7 +118,10 @@ protected:
     {
         return server->start(defaultSink, withChosenSinks ? chosenSinks : QStringList());
     }
-    static bool hears(const QString &sink, int ms) { return SinkListener::hears(sink, ms, server->address()); }
+    static bool hears(const QString &sink, int ms)
+    {
+        return SinkListener::hears(sink, ms, server->address());
+    }
     static bool hearsAnything(const QString &sink, int ms)
     {
         return SinkListener::hearsAnything(sink, ms, server->address());
@@ -134,36 +153,17 @@ TEST_F(SoundServerLinkTest, QtsOutputsAndSinksAreTheLinks)
     EXPECT_EQ(QMediaDevices::defaultAudioOutput().id(), defaultSink.toUtf8());
 
     // A QAudioSink on a chosen output is heard there, and nowhere else.
-    QAudioDevice chosen;
-    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
-        if (device.id() == "out_a")
-            chosen = device;
-    QAudioSink sink(chosen, toneFormat());
+    QAudioSink sink(outputNamed("out_a"), toneFormat());
     QIODevice *into = sink.start();
     ASSERT_NE(into, nullptr);
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        std::vector<qint16> block(960);
-        qint64 frame = 0;
-        while (!stop) {
-            for (int i = 0; i < 480; ++i, ++frame)
-                block[size_t(2 * i)] = block[size_t(2 * i + 1)] =
-                    qint16(8000 * std::sin(2 * M_PI * 440 * double(frame) / 48000));
-            qint64 offset = 0;
-            while (!stop && offset < qint64(block.size() * 2)) {
-                const qint64 taken =
-                    into->write(reinterpret_cast<const char *>(block.data()) + offset, qint64(block.size() * 2) - offset);
-                offset += taken;
-                if (taken == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-    });
+    std::optional<ToneWriter> writer;
+    writer.emplace(
+        toneFormat(), [into](const char *data, qint64 length) { return into->write(data, length); },
+        [&sink] { return sink.processedUSecs(); });
     EXPECT_TRUE(hears(QStringLiteral("out_a"), 3000));
     EXPECT_FALSE(hearsAnything(defaultSink, 500));
     EXPECT_FALSE(hearsAnything(QStringLiteral("out_b"), 500));
-    stop = true;
-    writer.join();
+    writer.reset();
     sink.stop();
 }
 
@@ -253,18 +253,14 @@ TEST_F(SoundServerLinkTest, APlayersSoundIsHeardOnItsOutput)
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("tone.mp4"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("sine=frequency=440:duration=6"), QStringLiteral("-c:a"),
-                                 QStringLiteral("aac"), clip}),
+                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                 QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=6"),
+                                 QStringLiteral("-c:a"), QStringLiteral("aac"), clip}),
               0);
     ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
-    QAudioDevice chosen;
-    for (const QAudioDevice &device : QMediaDevices::audioOutputs())
-        if (device.id() == "out_b")
-            chosen = device;
     QMediaPlayer player;
-    QAudioOutput audio(chosen);
+    QAudioOutput audio(outputNamed("out_b"));
     player.setAudioOutput(&audio);
     player.setSource(QUrl::fromLocalFile(clip));
     // Paused on its start first, as a local output's player waits for its first picture.
