@@ -71,6 +71,7 @@
 #include "devices/PlaybackAllocator.h"
 #include "model/Device.h"
 #include "support/PrivateSoundServer.h"
+#include "support/SinkListener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -1194,7 +1195,7 @@ int runStalls(int argc, char **argv)
 // whenever it ends (the server went away, or the sink is not there yet).
 class SinkLevels {
 public:
-    static constexpr double heardLevel = 0.01;
+    static constexpr double heardLevel = SinkListener::heardLevel;
     static constexpr int blockSamples = sampleRate / 100;
 
     SinkLevels(const QString &serverAddress, const QString &sink)
@@ -1216,10 +1217,7 @@ public:
                 }
                 while (!m_stop &&
                        std::fread(block.data(), sizeof(int16_t), block.size(), pipe) == block.size()) {
-                    double sum = 0;
-                    for (const int16_t sample : block)
-                        sum += double(sample) * double(sample);
-                    const double level = std::sqrt(sum / blockSamples) / 32768.0;
+                    const double level = SinkListener::blockLevel(block.data(), blockSamples);
                     std::lock_guard lock(m_mutex);
                     m_levels.emplace_back(monotonicSeconds(), float(level));
                 }

@@ -20,6 +20,15 @@ public:
     // the null output's dither far below.
     static constexpr double heardLevel = 0.01;
 
+    // The level of a block of samples: its root mean square, 0 to 1.
+    static double blockLevel(const qint16 *samples, int count)
+    {
+        double sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += double(samples[i]) * double(samples[i]);
+        return count > 0 ? std::sqrt(sum / count) / 32768.0 : 0;
+    }
+
     // Whether sound that holds for a second (nine in ten 10 ms blocks loud enough) is heard on the output within
     // ms: a stream that plays a few milliseconds and stops is not heard. The server at serverAddress, or the
     // environment's.
@@ -65,14 +74,10 @@ public:
             parec.waitForReadyRead(5);
             pending += parec.readAllStandardOutput();
             while (!held && pending.size() >= blockSamples * 2) {
-                double sum = 0;
-                for (int i = 0; i < blockSamples; ++i) {
-                    qint16 sample;
-                    std::memcpy(&sample, pending.constData() + i * 2, 2);
-                    sum += double(sample) * double(sample);
-                }
+                qint16 block[blockSamples];
+                std::memcpy(block, pending.constData(), sizeof block);
                 pending.remove(0, blockSamples * 2);
-                levels.push_back(std::sqrt(sum / blockSamples) / 32768.0);
+                levels.push_back(blockLevel(block, blockSamples));
                 loudInLastSecond += levels.back() >= heardLevel ? 1 : 0;
                 if (levels.size() > secondBlocks)
                     loudInLastSecond -= levels[levels.size() - secondBlocks - 1] >= heardLevel ? 1 : 0;
