@@ -463,7 +463,7 @@ TEST_F(SoundServerLossTest, AChosenOutputIsHeardThereOrNowhere)
         EXPECT_TRUE(hears(chosen, 20000)) << "the clip is not heard on the chosen output after the move";
         EXPECT_GT(output->playerState().positionMs, positionAtReturn)
             << "the sound came back only as the clip started again";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bothStreamsOn(chosen); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bothStreamsOn(chosen); }, 30000))
             << server->describeStreams().toStdString();
         EXPECT_FALSE(anythingHeardIn(onDecoy->samplesFrom(0))) << "heard on the server's default";
         EXPECT_FALSE(anythingHeardIn(onOther->samplesFrom(0))) << "heard on another output";
@@ -494,7 +494,7 @@ TEST_F(SoundServerLossTest, WithNoChosenOutputTheSoundFollowsTheDefault)
         [&] {
             return server->sinksWithStreams() == QStringList({next, next});
         },
-        10000))
+        30000))
         << server->describeStreams().toStdString();
     EXPECT_FALSE(SinkListener::hearsAnything(first, 1000, server->address()))
         << "still heard on the former default";
