@@ -3,6 +3,7 @@
 #include "TrueColourVideoSink.h"
 #include "model/Log.h"
 #include "sound/SoundServerLink.h"
+#include "sound/SoundServerOutputs.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -39,6 +40,19 @@ Threads &threads()
 {
     static Threads *const threads = new Threads;
     return *threads;
+}
+
+// The output that sound sent to that device is heard on: the program's own sound system's device for the
+// server's default has no name of its own, and stands for the output that is the default now.
+QByteArray outputHeardOn(const QByteArray &device)
+{
+    if (!device.isEmpty() || !soundServerOutputsInstalled())
+        return device;
+    for (const SoundOutput &output : SoundServerLink::instance().outputs()) {
+        if (output.isDefault)
+            return output.name;
+    }
+    return {};
 }
 
 } // namespace
@@ -135,9 +149,10 @@ void LocalMediaOutputPlayer::publish()
         now.positionMs = m_player->position();
         now.source = m_player->source();
         if (m_player->audioOutput())
-            now.soundDevice = m_player->audioOutput()->device().id();
+            now.soundDevice = outputHeardOn(m_player->audioOutput()->device().id());
     }
-    now.silenceDevice = m_silenceDeviceID;
+    if (m_silence)
+        now.silenceDevice = outputHeardOn(m_silenceDeviceID);
     const QMutexLocker locker(&m_stateMutex);
     m_state = now;
 }
@@ -182,9 +197,10 @@ void LocalMediaOutputPlayer::setUp(const QString &audioOutputDeviceID)
     QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, this, &LocalMediaOutputPlayer::publish);
     QObject::connect(m_player, &QMediaPlayer::positionChanged, this, &LocalMediaOutputPlayer::publish);
 
-    // A new default output, or the chosen one coming back, moves the sound there; the player keeps going. The
-    // list is the sound server link's, read without waiting (a QMediaDevices here would hear of it from the
-    // main thread).
+    // With Qt's own sound system, a new default output, or the chosen one coming back, moves the sound there;
+    // the player keeps going. The list is the sound server link's, read without waiting (a QMediaDevices here
+    // would hear of it from the main thread). The program's own sound system keeps the same device
+    // throughout: its streams follow the server by themselves.
     m_outputWatch = new QTimer(this);
     m_outputWatch->setInterval(500);
     QObject::connect(m_outputWatch, &QTimer::timeout, this, [this] { routeAudio(false); });
@@ -404,6 +420,23 @@ void LocalMediaOutputPlayer::handleFailure(const QString &reason)
 
 QAudioDevice LocalMediaOutputPlayer::chosenAudioOutput(bool report) const
 {
+    if (soundServerOutputsInstalled()) {
+        // The chosen output or nowhere: sound that goes to another output meanwhile is heard where the show
+        // does not want it.
+        const QByteArray name = m_audioOutputDeviceID.toUtf8();
+        if (report && !name.isEmpty()) {
+            // On this thread the list waits for the server's first one. A server that is not reached is
+            // logged as such by the link.
+            const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+            const bool listed =
+                std::any_of(outputs.cbegin(), outputs.cend(),
+                            [&name](const QAudioDevice &output) { return output.id() == name; });
+            if (!listed && SoundServerLink::instance().isConnected())
+                logLine(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: ") +
+                        m_audioOutputDeviceID);
+        }
+        return soundServerOutput(name);
+    }
     const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
     if (outputs.isEmpty())
         return {};
@@ -435,13 +468,15 @@ void LocalMediaOutputPlayer::routeAudio(bool report, bool fileStart)
     }
     if (m_player) {
         if (chosen.isNull()) {
-            // No output at all (no sound server was ever reached): the picture plays alone. Qt makes no sink
-            // for no output, and the FFmpeg backend writes into the sink it did not get (a crash).
+            // No output at all (Qt's own sound system, and no sound server was ever reached): the picture
+            // plays alone. Qt makes no sink for no output, and the FFmpeg backend writes into the sink it did
+            // not get (a crash). The program's own sound system always has a device to give.
             m_soundAwaited = m_soundAwaited || m_isPlaying;
             m_player->setAudioOutput(nullptr);
         } else if (!m_player->audioOutput() && m_isPlaying && !fileStart) {
             // Qt 6.4's player, given sound in the middle of a file, stops its picture: the sound comes at the
-            // file's next start from its beginning.
+            // file's next start from its beginning. With the program's own sound system the player has its
+            // sound from its set-up on, and a change of device mid-file keeps the picture going.
             m_soundAwaited = true;
         } else {
             if (!m_audioOutput)

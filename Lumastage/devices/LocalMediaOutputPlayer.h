@@ -34,9 +34,10 @@ public:
         QMediaPlayer::PlaybackState playbackState = QMediaPlayer::StoppedState;
         qint64 positionMs = 0;
         QUrl source;
-        // The output that the player's sound goes to; empty while the player has no sound.
+        // The output that the player's sound goes to, listed or not (the server's default by its name when
+        // none is chosen); empty while the player has no sound.
         QByteArray soundDevice;
-        // The output that the stream of silence holds open; empty while there is none.
+        // The output that the stream of silence holds open, as soundDevice; empty while there is none.
         QByteArray silenceDevice;
     };
 
@@ -91,8 +92,10 @@ private:
     void releaseFile();
     void handleEnd();
     void handleFailure(const QString &reason);
-    // The output that the chosen identifier names now; the default output when it is empty or unknown (logged
-    // when report is set). A null device when there is no output at all.
+    // The output that the chosen identifier names, whether the server lists it or not (a missing one logged
+    // when report is set), or the server's default output, followed as it changes, when none is chosen. With
+    // Qt's own sound system: the default output also when the chosen one is unknown, and a null device when
+    // there is no output at all.
     QAudioDevice chosenAudioOutput(bool report) const;
     // Points the player and the silence at the chosen output. At a file's start (fileStart) the player may be
     // given sound it did not have.
@@ -119,8 +122,8 @@ private:
     // keeps the output running, so every start is a start on a running output.
     std::shared_ptr<SoundStream> m_silence;
     QByteArray m_silenceDeviceID;
-    // The file plays without sound because there was no sound output when it started (no sound server was
-    // ever reached); it gets sound at its next start from its beginning.
+    // The file plays without sound because there was no sound output when it started (Qt's own sound system,
+    // and no sound server was ever reached); it gets sound at its next start from its beginning.
     bool m_soundAwaited = false;
     // The current play and what it asked for.
     quint64 m_playCount = 0;

@@ -25,7 +25,9 @@ namespace {
 // media backend uses; pull mode reads from the source on the sink's own thread every 10 ms.
 class SoundServerSink : public QPlatformAudioSink {
 public:
-    SoundServerSink(const QByteArray &output, QObject *parent) : QPlatformAudioSink(parent), m_output(output) {}
+    SoundServerSink(const QByteArray &output, QObject *parent) : QPlatformAudioSink(parent), m_output(output)
+    {
+    }
     ~SoundServerSink() override { close(); }
 
     void start(QIODevice *source) override
@@ -213,23 +215,27 @@ public:
         if (!application || QThread::currentThread() != application->thread())
             link.waitForFirstOutcome(SoundServerLink::firstListBoundMs);
         QList<QAudioDevice> devices;
-        for (const SoundOutput &output : link.outputs()) {
-            auto *device = new QAudioDevicePrivate(output.name, QAudioDevice::Output);
-            device->description = output.description;
-            device->isDefault = output.isDefault;
-            // What the sound server takes: it converts anything else itself.
-            device->minimumChannelCount = 1;
-            device->maximumChannelCount = PA_CHANNELS_MAX_VALUE;
-            device->minimumSampleRate = 1;
-            device->maximumSampleRate = PA_RATE_MAX_VALUE;
-            device->supportedSampleFormats = {QAudioFormat::UInt8, QAudioFormat::Int16, QAudioFormat::Int32,
-                                              QAudioFormat::Float};
-            device->preferredFormat.setChannelCount(2);
-            device->preferredFormat.setSampleRate(48000);
-            device->preferredFormat.setSampleFormat(QAudioFormat::Int16);
-            devices.append(device->create());
-        }
+        for (const SoundOutput &output : link.outputs())
+            devices.append(outputDevice(output.name, output.description, output.isDefault));
         return devices;
+    }
+
+    static QAudioDevice outputDevice(const QByteArray &name, const QString &description, bool isDefault)
+    {
+        auto *device = new QAudioDevicePrivate(name, QAudioDevice::Output);
+        device->description = description;
+        device->isDefault = isDefault;
+        // What the sound server takes: it converts anything else itself.
+        device->minimumChannelCount = 1;
+        device->maximumChannelCount = PA_CHANNELS_MAX_VALUE;
+        device->minimumSampleRate = 1;
+        device->maximumSampleRate = PA_RATE_MAX_VALUE;
+        device->supportedSampleFormats = {QAudioFormat::UInt8, QAudioFormat::Int16, QAudioFormat::Int32,
+                                          QAudioFormat::Float};
+        device->preferredFormat.setChannelCount(2);
+        device->preferredFormat.setSampleRate(48000);
+        device->preferredFormat.setSampleFormat(QAudioFormat::Int16);
+        return device->create();
     }
 
     QPlatformAudioSource *createAudioSource(const QAudioDevice &, QObject *) override { return nullptr; }
@@ -292,11 +298,25 @@ bool soundServerOutputsInstalled()
     return lumastage_sound_outputs_installed;
 }
 
+QAudioDevice soundServerOutput(const QByteArray &name)
+{
+    if (!lumastage_sound_outputs_installed)
+        return {};
+    // The same device whatever the list says meanwhile: a device that compares unequal is a change of output
+    // to the media backend, which makes its sink again.
+    return SoundServerDevices::outputDevice(name, QString::fromUtf8(name), name.isEmpty());
+}
+
 #else
 
 bool soundServerOutputsInstalled()
 {
     return false;
+}
+
+QAudioDevice soundServerOutput(const QByteArray &)
+{
+    return {};
 }
 
 #endif

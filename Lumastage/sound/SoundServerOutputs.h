@@ -13,7 +13,19 @@
 // QtMultimediaPlatform64.h), before anything in the process asks Qt for sound: the lists of outputs and every
 // sink (the media backend's and any QAudioSink) are served by SoundServerLink, one connection and one main
 // loop for the program's life, whose calls never wait for the server. The library is linked into every
-// executable that links lumastage_sound, and installs itself as it is loaded (CMakeLists.txt beside this file).
+// executable that links lumastage_sound, and installs itself as it is loaded (CMakeLists.txt beside this
+// file).
+
+#include <QAudioDevice>
+#include <QByteArray>
 
 // Whether the program's own sound system serves Qt Multimedia (false: Qt's own, on a Qt other than 6.4).
 bool soundServerOutputsInstalled();
+
+// The sound server's output of that name as a Qt device, whether the server lists it now or not: a sink made
+// for it (QAudioOutput, QAudioSink, the media backend's) plays there once it is listed and nowhere, at the
+// pace of playing, while it is not. Qt itself takes any device it is given as it is, but puts the first
+// listed output in the place of a null one, and makes no sink at all while the list is empty. An empty name
+// is the server's default output, followed as it changes. A null device while the program's own sound system
+// does not serve.
+QAudioDevice soundServerOutput(const QByteArray &name);

@@ -45,14 +45,17 @@ public:
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{
-            QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-            QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
-            QStringLiteral("--log-level=error"), QStringLiteral("-n"),
-            QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
-            QStringLiteral("--load=module-null-sink sink_name=%1 "
-                           "sink_properties=device.description=Lumastage_Null_Output")
-                .arg(sinkName)};
+        QStringList arguments{QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"),
+                              QStringLiteral("--disallow-exit"),
+                              QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--log-level=error"),
+                              QStringLiteral("-n"),
+                              QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+                                  m_socket,
+                              QStringLiteral("--load=module-null-sink sink_name=%1 "
+                                             "sink_properties=device.description=Lumastage_Null_Output")
+                                  .arg(sinkName)};
         for (const QString &other : otherSinks)
             arguments.append(QStringLiteral("--load=module-null-sink sink_name=") + other);
         m_server.start(QStringLiteral("pulseaudio"), arguments);
@@ -123,12 +126,34 @@ public:
             pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).value_or("?"));
     }
 
-    // Adds a null output of that name.
+    // Adds a null output of that name; one that was unloaded comes back under its old name, as a sound
+    // interface that is plugged in again does.
     bool addSink(const QString &sinkName) const
     {
         return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                       QStringLiteral("sink_name=") + sinkName})
             .has_value();
+    }
+
+    // Takes the null output of that name away, as a sound interface that is unplugged goes.
+    bool unloadSink(const QString &sinkName) const
+    {
+        const std::optional<QList<QStringList>> modules = list(QStringLiteral("modules"));
+        if (!modules)
+            return false;
+        const QString argument = QStringLiteral("sink_name=") + sinkName;
+        for (const QStringList &module : *modules) {
+            if (module.value(1) == QLatin1String("module-null-sink") &&
+                module.value(2).split(QLatin1Char(' ')).contains(argument))
+                return pactl({QStringLiteral("unload-module"), module.value(0)}).has_value();
+        }
+        return false;
+    }
+
+    // Makes the output of that name the default, kept as the default while it is away and once it is back.
+    bool setDefaultSink(const QString &sinkName) const
+    {
+        return pactl({QStringLiteral("set-default-sink"), sinkName}).has_value();
     }
 
 private:

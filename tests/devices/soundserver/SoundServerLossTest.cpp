@@ -80,12 +80,61 @@ Device outputDevice()
     return device;
 }
 
+// A red clip with a 440 Hz tone that lasts far longer than a case takes, even on a loaded machine: played
+// looping, sound that comes back only as the clip starts again is told apart from sound that comes back in
+// the middle of it. Made once per test program.
+QString longToneClip()
+{
+    static const QString path = [] {
+        const QString made = TestClips::folder() + QStringLiteral("/long-tone.mp4");
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
+                                                QStringLiteral("-loglevel"),
+                                                QStringLiteral("error"),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("color=c=red:s=320x180:r=25:d=120"),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=440:duration=120"),
+                                                QStringLiteral("-c:v"),
+                                                QStringLiteral("libx264"),
+                                                QStringLiteral("-preset"),
+                                                QStringLiteral("ultrafast"),
+                                                QStringLiteral("-pix_fmt"),
+                                                QStringLiteral("yuv420p"),
+                                                QStringLiteral("-c:a"),
+                                                QStringLiteral("aac"),
+                                                QStringLiteral("-shortest"),
+                                                made});
+        const bool done = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                          ffmpeg.exitCode() == 0;
+        EXPECT_TRUE(done) << ffmpeg.readAll().toStdString();
+        return made;
+    }();
+    return path;
+}
+
+// Whether any 10 ms block of a recording is loud enough to be heard.
+bool anythingHeardIn(const std::vector<float> &samples)
+{
+    constexpr size_t blockSamples = 480;
+    for (size_t at = 0; at + blockSamples <= samples.size(); at += blockSamples) {
+        qint16 block[blockSamples];
+        std::transform(samples.cbegin() + long(at), samples.cbegin() + long(at + blockSamples), block,
+                       [](float sample) { return qint16(sample * 32767.0f); });
+        if (SinkListener::blockLevel(block, int(blockSamples)) >= SinkListener::heardLevel)
+            return true;
+    }
+    return false;
+}
+
 class SoundServerLossTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = PrivateSoundServer::forThisProcess();
-    }
+    static void SetUpTestSuite() { server = PrivateSoundServer::forThisProcess(); }
     static void TearDownTestSuite()
     {
         delete server;
@@ -189,9 +238,9 @@ TEST_F(SoundServerLossTest, TheServerDiesAndComesBackWhileTheWindowIsOpen)
     }
 }
 
-// Sound comes back with the sound server, heard on the output chosen for the device (not the server's default):
-// a loop playing through the loss is heard again, and so is the next clip, whatever the moment of the loss
-// (mid-loop, at a GO, right after a Reconnect) and however long the server is away.
+// Sound comes back with the sound server, heard on the output chosen for the device (not the server's
+// default): a loop playing through the loss is heard again, and so is the next clip, whatever the moment of
+// the loss (mid-loop, at a GO, right after a Reconnect) and however long the server is away.
 TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
 {
     enum class Moment { midLoop, atAGo, afterAReconnect };
@@ -253,7 +302,8 @@ TEST_F(SoundServerLossTest, SoundComesBackWithTheServer)
 // clip's sound at a GO) holds up neither the program nor the output: the open gives up within its bound, the
 // output goes on without sound and says so, and once the server answers again (it went on, or it was killed
 // and started again) the next file has sound. A server that comes back without the output chosen for the
-// device plays on its default output, and the sound moves to the chosen one once it is there.
+// device plays nothing of the output's on its default output, and the sound is heard on the chosen one once
+// it is there.
 TEST_F(SoundServerLossTest, AServerThatHangsHoldsUpNothing)
 {
     enum class Then { goesOn, isKilledAndStartedAgain, comesBackWithoutTheChosenOutput };
@@ -306,19 +356,19 @@ TEST_F(SoundServerLossTest, AServerThatHangsHoldsUpNothing)
         EXPECT_TRUE(QTest::qWaitFor([&] { return loggedSince(before, back); }, 30000));
         manager.play(device.id, TestClips::redThenBlue(), true, device.scalingMode, device);
         EXPECT_TRUE(waitForCentre(screen, Shade::red));
+        if (test.then == Then::comesBackWithoutTheChosenOutput) {
+            EXPECT_FALSE(SinkListener::hearsAnything(QStringLiteral("other_null"), 2000, server->address()))
+                << "heard on the server's default";
+            EXPECT_EQ(server->streams(), 0) << server->describeStreams().toStdString();
+            ASSERT_TRUE(server->addSink(QStringLiteral("lumastage_null")));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == 2; }, 30000))
             << "no sound after the server answered again";
         if (test.then == Then::comesBackWithoutTheChosenOutput) {
             EXPECT_EQ(server->sinksWithStreams(),
-                      QStringList({QStringLiteral("other_null"), QStringLiteral("other_null")}));
-            ASSERT_TRUE(server->addSink(QStringLiteral("lumastage_null")));
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return server->sinksWithStreams() ==
-                           QStringList({QStringLiteral("lumastage_null"), QStringLiteral("lumastage_null")});
-                },
-                30000))
-                << server->sinksWithStreams().value_or(QStringList()).join(QLatin1Char(' ')).toStdString();
+                      QStringList({QStringLiteral("lumastage_null"), QStringLiteral("lumastage_null")}));
+            EXPECT_TRUE(SinkListener::hears(QStringLiteral("lumastage_null"), 12000, server->address()))
+                << "not heard on the chosen output once it is there";
         }
         manager.stop(device.id);
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->streams() == 1; }, 10000))
@@ -327,4 +377,125 @@ TEST_F(SoundServerLossTest, AServerThatHangsHoldsUpNothing)
         if (HasFailure())
             return;
     }
+}
+
+// An output whose sink is chosen is heard on that sink or nowhere, while the server's outputs come and go and
+// its default changes: never on the server's default (a decoy, listened to throughout), never on another
+// output, and back on the chosen sink in the middle of the clip once it is there again, its sound and its
+// silence alike, neither of them moved by the server.
+TEST_F(SoundServerLossTest, AChosenOutputIsHeardThereOrNowhere)
+{
+    enum class Move { chosenGoes, allGo, defaultBecomesTheDecoy };
+    struct Case {
+        const char *name;
+        Move move;
+    };
+    const Case cases[] = {
+        {"the chosen output is unloaded for 2 s", Move::chosenGoes},
+        {"every output is unloaded for 2 s", Move::allGo},
+        {"the default changes from the chosen output to the decoy", Move::defaultBecomesTheDecoy},
+    };
+    const QString chosen = QStringLiteral("out_a");
+    const QString other = QStringLiteral("out_b");
+    const QString decoy = QStringLiteral("decoy");
+    Device device = outputDevice();
+    device.audioOutputDeviceID = chosen;
+    server->kill();
+    ASSERT_TRUE(server->start(decoy, {chosen, other}));
+    ASSERT_TRUE(server->setDefaultSink(decoy));
+    manager.setupOutput(device);
+    LocalMediaOutputWindow *output = manager.output(device.id);
+    ASSERT_NE(output, nullptr);
+    const auto hears = [&](const QString &sink, int ms) {
+        return SinkListener::hears(sink, ms, server->address());
+    };
+    // The clip's sound and the output's silence.
+    const auto bothStreamsOn = [&](const QString &sink) {
+        return server->sinksWithStreams() == QStringList({sink, sink});
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.move == Move::defaultBecomesTheDecoy) {
+            ASSERT_TRUE(server->setDefaultSink(chosen));
+        }
+        manager.play(device.id, longToneClip(), true, device.scalingMode, device);
+        ASSERT_TRUE(waitForCentre(screen, Shade::red));
+        // An idle null output takes up to 2 s to take its first stream.
+        ASSERT_TRUE(hears(chosen, 10000)) << "the clip is not heard before the move";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bothStreamsOn(chosen); }, 30000))
+            << server->describeStreams().toStdString();
+
+        // The decoy and the other output are listened to from the move on, or from their return where they
+        // go too.
+        std::optional<MonitorRecording> onDecoy;
+        std::optional<MonitorRecording> onOther;
+        const auto listenToTheOthers = [&] {
+            onDecoy.emplace(decoy);
+            onOther.emplace(other);
+            return QTest::qWaitFor([&] { return onDecoy->started() && onOther->started(); }, 10000);
+        };
+        qint64 positionAtReturn = 0;
+        switch (test.move) {
+        case Move::chosenGoes:
+            ASSERT_TRUE(listenToTheOthers());
+            ASSERT_TRUE(server->unloadSink(chosen));
+            QTest::qWait(2000);
+            positionAtReturn = output->playerState().positionMs;
+            ASSERT_TRUE(server->addSink(chosen));
+            break;
+        case Move::allGo:
+            for (const QString &sink : {chosen, other, decoy})
+                ASSERT_TRUE(server->unloadSink(sink));
+            QTest::qWait(2000);
+            // The decoy first: it is the default again before the chosen output is back.
+            ASSERT_TRUE(server->addSink(decoy));
+            ASSERT_TRUE(server->addSink(other));
+            ASSERT_TRUE(listenToTheOthers());
+            positionAtReturn = output->playerState().positionMs;
+            ASSERT_TRUE(server->addSink(chosen));
+            break;
+        case Move::defaultBecomesTheDecoy:
+            ASSERT_TRUE(listenToTheOthers());
+            positionAtReturn = output->playerState().positionMs;
+            ASSERT_TRUE(server->setDefaultSink(decoy));
+            break;
+        }
+        EXPECT_TRUE(hears(chosen, 20000)) << "the clip is not heard on the chosen output after the move";
+        EXPECT_GT(output->playerState().positionMs, positionAtReturn)
+            << "the sound came back only as the clip started again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bothStreamsOn(chosen); }, 30000))
+            << server->describeStreams().toStdString();
+        EXPECT_FALSE(anythingHeardIn(onDecoy->samplesFrom(0))) << "heard on the server's default";
+        EXPECT_FALSE(anythingHeardIn(onOther->samplesFrom(0))) << "heard on another output";
+        manager.stop(device.id);
+        if (HasFailure())
+            return;
+    }
+}
+
+// An output with no sink chosen plays on the server's default, and goes along when another output becomes the
+// default, its sound and its silence alike.
+TEST_F(SoundServerLossTest, WithNoChosenOutputTheSoundFollowsTheDefault)
+{
+    const QString first = QStringLiteral("decoy");
+    const QString next = QStringLiteral("out_b");
+    server->kill();
+    ASSERT_TRUE(server->start(first, {QStringLiteral("out_a"), next}));
+    ASSERT_TRUE(server->setDefaultSink(first));
+    const Device device = outputDevice();
+    manager.play(device.id, longToneClip(), true, device.scalingMode, device);
+    ASSERT_TRUE(waitForCentre(screen, Shade::red));
+    EXPECT_TRUE(SinkListener::hears(first, 10000, server->address()));
+
+    ASSERT_TRUE(server->setDefaultSink(next));
+    EXPECT_TRUE(SinkListener::hears(next, 20000, server->address()))
+        << "the sound did not follow the default";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server->sinksWithStreams() == QStringList({next, next});
+        },
+        30000))
+        << server->describeStreams().toStdString();
+    EXPECT_FALSE(SinkListener::hearsAnything(first, 1000, server->address()))
+        << "still heard on the former default";
 }
