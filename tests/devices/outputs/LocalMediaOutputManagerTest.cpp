@@ -4,6 +4,7 @@
 #include "model/JsonWriter.h"
 #include "sound/SoundServerLink.h"
 #include "support/MediaBackendCalls.h"
+#include "support/SinkListener.h"
 #include "support/StdoutCapture.h"
 #include "support/TestMediaFiles.h"
 
@@ -262,12 +263,13 @@ TEST_F(LocalMediaOutputManagerTest, SoundGoesToTheDevicesAudioOutput)
     struct Case {
         QString audioOutputDeviceID;
         QByteArray expectedID;
-        bool logsFallback;
+        // The chosen output is not there: nothing is heard anywhere, and the log says so.
+        bool missing;
     };
     const Case cases[] = {
         {QStringLiteral("lumastage_null"), QByteArrayLiteral("lumastage_null"), false},
         {QString(), defaultID, false},
-        {QStringLiteral("no_such_sink"), defaultID, true},
+        {QStringLiteral("no_such_sink"), QByteArrayLiteral("no_such_sink"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.audioOutputDeviceID.toStdString());
@@ -276,11 +278,16 @@ TEST_F(LocalMediaOutputManagerTest, SoundGoesToTheDevicesAudioOutput)
         ASSERT_NE(output, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return output->playerState().soundDevice == c.expectedID; }, 5000))
             << output->playerState().soundDevice.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return sinksWithStreams().contains(QString::fromUtf8(c.expectedID)); }, 20000));
-        EXPECT_EQ(capture.contains(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: no_such_sink "
-                                                  "\u2014 standaard audio-uitgang gebruikt")),
-                  c.logsFallback);
+        if (c.missing) {
+            EXPECT_FALSE(SinkListener::hearsAnything(QString::fromUtf8(defaultID), 2000))
+                << "heard on the default output";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return sinksWithStreams().contains(QString::fromUtf8(c.expectedID)); }, 20000));
+        }
+        EXPECT_EQ(
+            capture.contains(QStringLiteral("Lokale Output: Audio-uitgang niet gevonden: no_such_sink")),
+            c.missing);
         manager.removeOutput(device.id);
         ASSERT_TRUE(waitForCentre(screen, Shade::white));
     }
