@@ -789,7 +789,8 @@ void DeviceCardView::refreshAudio()
     const QString stored = ServerSettingsView::deviceFieldBinding(m_sheet->casparClient(), m_deviceID,
                                                                   &Device::audioOutputDeviceID)
                                .get();
-    selectData(m_audioPicker, stored, stored);
+    // The stored identifier comes from the show file: shown as the list shows an output's name.
+    selectData(m_audioPicker, stored, audioOutputShownName(stored));
 }
 
 void DeviceCardView::refreshPassword()

@@ -18,5 +18,10 @@ inline size_t qHash(const AudioDeviceInfo &info, size_t seed = 0)
 }
 
 // A fresh list in the system's order, without any entry for "the default output"; devices without an
-// identifier or a name are left out.
+// identifier or a name are left out. Names are as audioOutputShownName gives them.
 QList<AudioDeviceInfo> availableAudioOutputDevices();
+
+// A sound output's description as a list shows it: one line of at most 80 characters. Any module or user of
+// the sound server may set a description, of any length and with tabs or line breaks in it, and a picker that
+// widens to its longest entry would push the rest of its form out of sight.
+QString audioOutputShownName(const QString &description);

@@ -53,3 +53,24 @@ TEST(AudioOutputsTest, ListsEveryOutputSinkAndNoInputOnlySource)
     EXPECT_EQ(listedIds, sinks);
     EXPECT_EQ(listedIds.size(), outputs.size());
 }
+
+// Whatever a sound server's description holds, the list shows one short line of it, markup as plain text.
+TEST(AudioOutputsTest, ShowsADescriptionAsOneShortLine)
+{
+    const QString long10k = QString(10000, QLatin1Char('x'));
+    struct Case {
+        QString description;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Studio HDMI"), QStringLiteral("Studio HDMI")},
+        {QStringLiteral("Links\tRechts"), QStringLiteral("Links Rechts")},
+        {QStringLiteral("Eerste\nTweede\r\nDerde"), QStringLiteral("Eerste Tweede  Derde")},
+        {QStringLiteral("<b>vet</b> <img src=\"file:///dev/zero\">"),
+         QStringLiteral("<b>vet</b> <img src=\"file:///dev/zero\">")},
+        {long10k, QString(80, QLatin1Char('x')) + QStringLiteral("\u2026")},
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(audioOutputShownName(test.description), test.shown)
+            << test.description.left(40).toStdString();
+}
