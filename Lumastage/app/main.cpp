@@ -2,7 +2,9 @@
 #include "BrevantorApp.h"
 #include "LaunchOptions.h"
 #include "devices/PlaybackAllocator.h"
+#include "model/Log.h"
 #include "sound/SoundServerLink.h"
+#include "sound/SoundServerOutputs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -43,6 +45,12 @@ int main(int argc, char **argv)
         return printAndExit(options);
     // The sound server's outputs are known by the time the settings or a local output ask for them.
     SoundServerLink::instance();
+    // Without the program's own sound system, Qt's own PulseAudio code plays the outputs' sound, with the
+    // faults that system is there for: whoever reads the log of a show with sound trouble learns it here.
+    if (!soundServerOutputsInstalled())
+        logLine(QStringLiteral(
+                    "Lokale Output: Eigen geluidssysteem niet actief onder Qt %1 \u2014 geluid via Qt zelf")
+                    .arg(QString::fromLatin1(qVersion())));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumastage"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/app/lumastage.svg")));
     BrevantorApp app;

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -24,14 +26,30 @@ namespace {
 // within it, one that hangs is left behind.
 constexpr int endWaitMs = 3000;
 
+class Answer;
+
+// Where the read's thread sends the outcome: the caller's side of the read while it is there. Its lock keeps
+// the caller's side from going while an outcome is posted to it.
+struct Handoff {
+    std::mutex lock;
+    Answer *answer = nullptr;
+};
+
 // The readers' threads. A thread serves one read at a time and waits for the next once that read's player is
 // gone. A thread whose read never comes back from the backend (a disk that hangs) is left to it: the next
-// read gets another thread, so one file that hangs holds up no other.
+// read gets another thread, so one file that hangs holds up no other, up to a bound on such threads.
 struct Threads {
     std::mutex lock;
     std::condition_variable returned;
     QList<QThread *> idle;
     QList<QThread *> all;
+    // The time limit of each busy thread's read: a read not back from the backend by then hangs there, and
+    // counts against MediaDurationReader::hangingReadsLimit until it does come back.
+    QHash<QThread *, QDeadlineTimer> limits;
+    // The callers of each file being read, by its absolute path, until the outcome is handed over: one who
+    // asks while the file's open is under way waits for that open, as another open of the same file would
+    // only hang beside it.
+    QHash<QString, QList<std::shared_ptr<Handoff>>> waiting;
     // The program is ending: no read starts any more.
     bool ending = false;
     // The program's end no longer waits: a read that comes back from the backend after it touches nothing, as
@@ -44,13 +62,6 @@ Threads &threads()
 {
     static Threads *const threads = new Threads;
     return *threads;
-}
-
-bool endHasGivenUp()
-{
-    Threads &known = threads();
-    const std::lock_guard lock(known.lock);
-    return known.givenUp;
 }
 
 // At the program's end (a post routine of the application, on the GUI thread): waits, bounded, for the reads
@@ -78,15 +89,16 @@ void endReads()
     }
 }
 
-// A thread without a read, or a new one; none once the program is ending.
-QThread *takeThread()
+// Under the lock: the reads that hang in the backend now.
+qsizetype hangingReads(const Threads &known)
 {
-    static std::once_flag endAtTheEnd;
-    std::call_once(endAtTheEnd, [] { qAddPostRoutine(&endReads); });
-    Threads &known = threads();
-    const std::lock_guard lock(known.lock);
-    if (known.ending)
-        return nullptr;
+    return std::count_if(known.limits.cbegin(), known.limits.cend(),
+                         [](const QDeadlineTimer &limit) { return limit.hasExpired(); });
+}
+
+// Under the lock: a thread without a read, or a new one.
+QThread *takeThread(Threads &known)
+{
     if (!known.idle.isEmpty())
         return known.idle.takeLast();
     auto *thread = new QThread;
@@ -95,15 +107,6 @@ QThread *takeThread()
     known.all.append(thread);
     return thread;
 }
-
-class Answer;
-
-// Where the read's thread sends the outcome: the caller's side of the read while it is there. Its lock keeps
-// the caller's side from going while an outcome is posted to it.
-struct Handoff {
-    std::mutex lock;
-    Answer *answer = nullptr;
-};
 
 // The caller's side of one read, on the calling thread and a child of the caller's context: calls the
 // completion once, with the outcome or at the time limit, which runs here, where no call into the backend
@@ -116,6 +119,8 @@ public:
         m_handoff->answer = this;
         auto *limit = new QTimer(this);
         limit->setSingleShot(true);
+        // A coarse timer may fire before its time; by this one's, the read counts as hanging.
+        limit->setTimerType(Qt::PreciseTimer);
         QObject::connect(limit, &QTimer::timeout, this,
                          [this] { give(std::nullopt, QStringLiteral("no duration within the time limit")); });
         limit->start(limitMs);
@@ -156,9 +161,7 @@ void handOver(const std::shared_ptr<Handoff> &handoff, std::optional<double> sec
 // moved to the read's thread, where it does all its work and is deleted.
 class Probe : public QObject {
 public:
-    Probe(QThread *thread, std::shared_ptr<Handoff> handoff) : m_thread(thread), m_handoff(std::move(handoff))
-    {
-    }
+    Probe(QThread *thread, QString file) : m_thread(thread), m_file(std::move(file)) {}
 
     ~Probe() override
     {
@@ -175,17 +178,18 @@ public:
         // The player, and the backend's own threads with it, go before the thread serves another read.
         delete m_player;
         const std::lock_guard lock(known.lock);
+        known.limits.remove(m_thread);
         known.idle.append(m_thread);
         known.returned.notify_all();
     }
 
     // The player only opens the file (it is never started); its outputs are attached because the media
     // framework reports a stream without a sink as an error. The time limit here lets the thread go from a
-    // file that never reports; a file whose open hangs keeps it, and its caller has its answer from its own
-    // time limit.
-    void start(const QString &path, int limitMs)
+    // file that never reports; a file whose open hangs keeps it, and its callers have their answers from
+    // their own time limits.
+    void start(int limitMs)
     {
-        const QFileInfo info(path);
+        const QFileInfo info(m_file);
         if (!info.isFile()) {
             finish(std::nullopt, QStringLiteral("not a regular file"));
             return;
@@ -222,24 +226,36 @@ public:
 private:
     void finish(std::optional<qint64> durationMs, const QString &error)
     {
-        if (m_finished || endHasGivenUp())
+        if (m_finished)
             return;
-        m_finished = true;
-        if (!durationMs) {
-            handOver(m_handoff, std::nullopt, error);
-        } else {
-            const double seconds = double(*durationMs) / 1000.0;
-            if (!std::isfinite(seconds) || seconds <= 0)
-                handOver(m_handoff, std::nullopt, QStringLiteral("no usable duration"));
-            else
-                handOver(m_handoff, seconds, QString());
+        QList<std::shared_ptr<Handoff>> waiting;
+        {
+            Threads &known = threads();
+            const std::lock_guard lock(known.lock);
+            if (known.givenUp)
+                return;
+            // From here on, a caller who asks for the file opens it anew.
+            waiting = known.waiting.take(m_file);
         }
+        m_finished = true;
+        std::optional<double> seconds;
+        QString reason = error;
+        if (durationMs) {
+            seconds = double(*durationMs) / 1000.0;
+            if (!std::isfinite(*seconds) || *seconds <= 0) {
+                seconds.reset();
+                reason = QStringLiteral("no usable duration");
+            }
+        }
+        for (const std::shared_ptr<Handoff> &handoff : std::as_const(waiting))
+            handOver(handoff, seconds, seconds ? QString() : reason);
         // Outside the backend's report, which may still be under way.
         deleteLater();
     }
 
     QThread *const m_thread;
-    const std::shared_ptr<Handoff> m_handoff;
+    // Absolute: the file's key among the files being read.
+    const QString m_file;
     QMediaPlayer *m_player = nullptr;
     bool m_finished = false;
 };
@@ -248,13 +264,35 @@ private:
 
 void MediaDurationReader::read(const QString &path, QObject *context, Completion completion)
 {
-    QThread *thread = takeThread();
-    if (!thread)
-        return;
+    static std::once_flag endAtTheEnd;
+    std::call_once(endAtTheEnd, [] { qAddPostRoutine(&endReads); });
     const int limitMs = scaledMs(timeLimitMs);
-    auto *answer = new Answer(context, std::move(completion), limitMs);
-    auto *probe = new Probe(thread, answer->handoff());
+    // Before the caller's own time limit starts: by the time the caller hears of it, the read hangs.
+    const QDeadlineTimer limit(limitMs, Qt::PreciseTimer);
+    // Made without asking the disk, which may be the one that hangs.
+    const QString file = QFileInfo(path).absoluteFilePath();
+    Threads &known = threads();
+    QThread *thread = nullptr;
+    {
+        const std::lock_guard lock(known.lock);
+        if (known.ending)
+            return;
+        const auto being = known.waiting.find(file);
+        // Past the bound, answered from the event loop as a read at its time limit is, without a thread.
+        const bool refused = being == known.waiting.end() && hangingReads(known) >= hangingReadsLimit;
+        auto *answer = new Answer(context, std::move(completion), refused ? 0 : limitMs);
+        if (refused)
+            return;
+        if (being != known.waiting.end()) {
+            being->append(answer->handoff());
+            return;
+        }
+        thread = takeThread(known);
+        known.limits.insert(thread, limit);
+        known.waiting.insert(file, {answer->handoff()});
+    }
+    auto *probe = new Probe(thread, file);
     probe->moveToThread(thread);
     QMetaObject::invokeMethod(
-        probe, [probe, path, limitMs] { probe->start(path, limitMs); }, Qt::QueuedConnection);
+        probe, [probe, limitMs] { probe->start(limitMs); }, Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #include "SoundServerLink.h"
 
+#include "SoundStreamClock.h"
 #include "model/Log.h"
 
 #include <QHash>
@@ -19,8 +20,10 @@ namespace {
 constexpr int reconnectEveryMs = 500;
 // A server that takes the connection but does not answer it is given up on and tried again after this.
 constexpr int connectBoundMs = 3000;
-// A stream that the server refused (its output gone) is asked for again at this pace.
+// A stream that the server refused on an output it lists is asked for again after this, then half as often
+// each time up to the longest wait; a stream whose output is missing waits for the server's list to name it.
 constexpr int streamRetryMs = 1000;
+constexpr int streamRetryLongestMs = 16000;
 // How long a new stream's clock waits for the server to make the stream: a healthy server makes it within
 // milliseconds, and its sound then starts with the first sample. A server that takes longer costs the start
 // of the sound, never the picture.
@@ -28,9 +31,11 @@ constexpr int firstOpenBoundMs = 200;
 // A connected server is asked something at this pace. One that has not answered for hangBoundMs hangs: its
 // streams' clocks run on their own until it answers again (its connection and streams stay: it may go on).
 // How long an output takes its sound is no sign (an output may hold a second of sound); an unanswered
-// question is. After logBoundMs the hang is logged as a server away.
-constexpr int heartbeatEveryMs = 200;
-constexpr int hangBoundMs = 600;
+// question is. Between a hang's start and its finding the streams take nothing and their clocks stand once
+// their buffer has run out: the pictures stand up to about heartbeatEveryMs + hangBoundMs - defaultBufferMs.
+// After logBoundMs the hang is logged as a server away.
+constexpr int heartbeatEveryMs = 50;
+constexpr int hangBoundMs = 250;
 constexpr int logBoundMs = 2000;
 // What a stream keeps ahead unless asked otherwise.
 constexpr int defaultBufferMs = 100;
@@ -38,6 +43,16 @@ constexpr int defaultBufferMs = 100;
 const QString lostLine =
     QStringLiteral("Lokale Output: Geluidsserver niet bereikbaar \u2014 verder zonder geluid");
 const QString backLine = QStringLiteral("Lokale Output: Geluidsserver weer bereikbaar");
+
+QString refusalLine(const QByteArray &output, const QAudioFormat &format, const char *reason)
+{
+    return QStringLiteral(
+               "Lokale Output: Geluidsserver neemt geen geluid aan van %1 kanalen, %2 Hz, naar %3: %4")
+        .arg(format.channelCount())
+        .arg(format.sampleRate())
+        .arg(output.isEmpty() ? QStringLiteral("standaard audio-uitgang") : QString::fromUtf8(output),
+             QString::fromUtf8(reason));
+}
 
 double bytesPerSecond(const QAudioFormat &format)
 {
@@ -70,6 +85,84 @@ pa_sample_format_t sampleFormat(QAudioFormat::SampleFormat format)
     default:
         return PA_SAMPLE_INVALID;
     }
+}
+
+pa_channel_position_t serverPosition(QAudioFormat::AudioChannelPosition position, int *aux)
+{
+    switch (position) {
+    case QAudioFormat::FrontLeft:
+        return PA_CHANNEL_POSITION_FRONT_LEFT;
+    case QAudioFormat::FrontRight:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT;
+    case QAudioFormat::FrontCenter:
+        return PA_CHANNEL_POSITION_FRONT_CENTER;
+    case QAudioFormat::LFE:
+    case QAudioFormat::LFE2:
+        return PA_CHANNEL_POSITION_LFE;
+    case QAudioFormat::BackLeft:
+        return PA_CHANNEL_POSITION_REAR_LEFT;
+    case QAudioFormat::BackRight:
+        return PA_CHANNEL_POSITION_REAR_RIGHT;
+    case QAudioFormat::FrontLeftOfCenter:
+        return PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER;
+    case QAudioFormat::FrontRightOfCenter:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER;
+    case QAudioFormat::BackCenter:
+        return PA_CHANNEL_POSITION_REAR_CENTER;
+    case QAudioFormat::SideLeft:
+        return PA_CHANNEL_POSITION_SIDE_LEFT;
+    case QAudioFormat::SideRight:
+        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    case QAudioFormat::TopCenter:
+        return PA_CHANNEL_POSITION_TOP_CENTER;
+    case QAudioFormat::TopFrontLeft:
+        return PA_CHANNEL_POSITION_TOP_FRONT_LEFT;
+    case QAudioFormat::TopFrontCenter:
+        return PA_CHANNEL_POSITION_TOP_FRONT_CENTER;
+    case QAudioFormat::TopFrontRight:
+        return PA_CHANNEL_POSITION_TOP_FRONT_RIGHT;
+    case QAudioFormat::TopBackLeft:
+        return PA_CHANNEL_POSITION_TOP_REAR_LEFT;
+    case QAudioFormat::TopBackCenter:
+        return PA_CHANNEL_POSITION_TOP_REAR_CENTER;
+    case QAudioFormat::TopBackRight:
+        return PA_CHANNEL_POSITION_TOP_REAR_RIGHT;
+    default:
+        // Places the server has no name for are heard nowhere rather than somewhere wrong.
+        return pa_channel_position_t(PA_CHANNEL_POSITION_AUX0 + std::min((*aux)++, 31));
+    }
+}
+
+// Where each channel of sound in that format is meant to be heard: the places its format names (the media
+// backend names them for a clip's channels), else the usual order for the count (5.1 for six, 7.1 for
+// eight). Without a map the server takes its own default for the count, which puts a 5.1 clip's channels in
+// the wrong places and has none for eight.
+pa_channel_map soundChannelMap(const QAudioFormat &format)
+{
+    pa_channel_map map;
+    pa_channel_map_init(&map);
+    const int channels = format.channelCount();
+    if (channels <= 0 || channels > int(PA_CHANNELS_MAX))
+        return map;
+    if (channels == 1) {
+        pa_channel_map_init_mono(&map);
+        return map;
+    }
+    quint32 config = format.channelConfig();
+    if (int(qPopulationCount(config)) != channels)
+        config = QAudioFormat::defaultChannelConfigForChannelCount(channels);
+    if (int(qPopulationCount(config)) != channels) {
+        pa_channel_map_init_extend(&map, unsigned(channels), PA_CHANNEL_MAP_WAVEEX);
+        return map;
+    }
+    map.channels = uint8_t(channels);
+    int aux = 0;
+    int channel = 0;
+    for (int position = 0; position < QAudioFormat::NChannelPositions; ++position) {
+        if (config & (1u << position))
+            map.map[channel++] = serverPosition(QAudioFormat::AudioChannelPosition(position), &aux);
+    }
+    return map;
 }
 
 template <typename Sample> void scale(const char *from, char *to, qint64 bytes, qreal volume)
@@ -116,21 +209,21 @@ struct SoundStream::State {
     bool everReady = false;
     bool closed = false;
     bool retryPending = false;
+    // The next wait before a refused stream is asked for again.
+    int retryMs = streamRetryMs;
+    // The server cannot take sound in this format at all: asked for no more. A refusal is logged once.
+    bool unplayable = false;
+    bool refusalLogged = false;
     bool paused = false;
     qreal volume = 1.0;
     qint64 openedAtNs = 0;
     // Bytes the writer handed over in all, and of those, bytes that went to the current server stream.
     qint64 written = 0;
     qint64 writtenToServer = 0;
-    // Where the current server stream came in: the writer's time then, and the server stream's own.
-    qint64 joinWrittenUs = 0;
-    qint64 joinServerUs = 0;
     // The server hung while this stream was heard: the stream's clock ran on its own, and the server stream
     // is taken up again from where it is once the server answers.
     bool stalled = false;
-    // The clock: what has been played, and when it was last brought up to date.
-    qint64 processedUs = 0;
-    qint64 tickNs = 0;
+    SoundStreamClock clock{0};
 };
 
 class SoundServerLinkPrivate {
@@ -147,12 +240,15 @@ public:
     void lost(pa_context *context);
     void refreshOutputs();
     void heartbeat(quint64 forAttempt);
+    void checkHang(qint64 now);
     void logLoss();
     void logReturn();
     void publish(QList<SoundOutput> list);
     void makeServerStream(SoundStream *stream);
     void dropServerStream(SoundStream *stream);
     void retryLater(SoundStream *stream);
+    void refused(SoundStream *stream, bool forGood);
+    bool listed(const QByteArray &output) const;
     void close(SoundStream *stream);
     bool following(const SoundStream *stream) const;
     bool waitingForFirstOpen(const SoundStream *stream, qint64 now) const;
@@ -161,7 +257,8 @@ public:
     void answers();
     // What the stream takes now, and whether it goes to the server's stream (otherwise nowhere).
     qint64 room(SoundStream *stream, qint64 now, bool *toServer);
-    void writeToServer(SoundStream *stream, const char *data, qint64 length);
+    // Sends what it can of the sound to the server's stream, and says how much that was.
+    qint64 writeToServer(SoundStream *stream, const char *data, qint64 length);
 
     static void onContextState(pa_context *context, void *data);
     static void onSubscription(pa_context *context, pa_subscription_event_type_t type, uint32_t, void *data);
@@ -178,9 +275,10 @@ public:
     // The loss has been logged, and the return will be.
     bool lossLogged = false;
     bool reconnectPending = false;
-    // The heartbeat's question still unanswered, and since when.
+    // The heartbeat's question is out; and since when the server has answered none (0: it answered the last).
+    // A reply without an answer (libpulse gives up on a question after 30 s) is no answer.
     bool heartbeatOutstanding = false;
-    qint64 heartbeatSentNs = 0;
+    qint64 unansweredSinceNs = 0;
     bool hanging = false;
     quint64 attempt = 0;
     QByteArray defaultName;
@@ -237,6 +335,12 @@ void SoundServerLinkPrivate::connectNow()
     const quint64 thisAttempt = ++attempt;
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Lumastage");
+    // No memory shared with the server, and so no ring buffer of the connection's: libpulse 16 spins for good
+    // in its connection's teardown (holding the loop's lock, so every writer waits for good too) when the
+    // server dies while that ring is being set up, and a server dies as it takes a connection easily enough
+    // (one that crashes at its start, or killed while it restarts). The sound then crosses the socket: a
+    // copy more of a few hundred kilobytes a second.
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "1");
     pa_context *made = pa_context_new_with_proplist(api, "Lumastage", properties);
     pa_proplist_free(properties);
     if (!made) {
@@ -296,6 +400,7 @@ void SoundServerLinkPrivate::ready()
     hanging = false;
     logReturn();
     heartbeatOutstanding = false;
+    unansweredSinceNs = 0;
     heartbeat(attempt);
     pa_operation *subscribing = pa_context_subscribe(
         context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
@@ -355,14 +460,18 @@ void SoundServerLinkPrivate::heartbeat(quint64 forAttempt)
     const qint64 now = nowNs();
     if (!heartbeatOutstanding) {
         heartbeatOutstanding = true;
-        heartbeatSentNs = now;
+        if (unansweredSinceNs == 0)
+            unansweredSinceNs = now;
         pa_operation *asking = pa_context_get_server_info(
             context,
-            [](pa_context *asked, const pa_server_info *, void *data) {
+            [](pa_context *asked, const pa_server_info *info, void *data) {
                 auto *link = static_cast<SoundServerLinkPrivate *>(data);
                 if (asked != link->context)
                     return;
                 link->heartbeatOutstanding = false;
+                if (!info)
+                    return;
+                link->unansweredSinceNs = 0;
                 link->answers();
             },
             this);
@@ -370,13 +479,20 @@ void SoundServerLinkPrivate::heartbeat(quint64 forAttempt)
             pa_operation_unref(asking);
         else
             heartbeatOutstanding = false;
-    } else {
-        if (now - heartbeatSentNs > qint64(hangBoundMs) * 1000000)
-            hangs();
-        if (now - heartbeatSentNs > qint64(logBoundMs) * 1000000)
-            logLoss();
     }
+    checkHang(now);
     after(heartbeatEveryMs, [this, forAttempt] { heartbeat(forAttempt); });
+}
+
+// Also asked at every write, so that a hang is found as soon as its bound has passed, not at the next beat.
+void SoundServerLinkPrivate::checkHang(qint64 now)
+{
+    if (!connected || unansweredSinceNs == 0)
+        return;
+    if (now - unansweredSinceNs > qint64(hangBoundMs) * 1000000)
+        hangs();
+    if (now - unansweredSinceNs > qint64(logBoundMs) * 1000000)
+        logLoss();
 }
 
 void SoundServerLinkPrivate::hangs()
@@ -405,20 +521,22 @@ void SoundServerLinkPrivate::answers()
         SoundStream::State &state = *stream->m_state;
         if (!state.stalled)
             continue;
+        // The clock ran on by itself up to now.
+        processed(stream, now);
         state.stalled = false;
         if (!state.server || !state.ready)
             continue;
         // The writer's time from here on is the stream's from where the server's writing stands: what the
-        // server still holds from before the hang plays first, and the clock waits for it. (Dropping that with
-        // a flush would move the server's write index back behind what was counted as written to it, and the
-        // clock would wait for that much more after every hang.)
-        state.tickNs = now;
-        state.joinWrittenUs = microseconds(stream->m_format, state.written);
-        state.joinServerUs = microseconds(stream->m_format, state.writtenToServer);
+        // server still holds from before the hang plays first, and the clock waits for it. (Dropping that
+        // with a flush would move the server's write index back behind what was counted as written to it, and
+        // the clock would wait for that much more after every hang.)
+        state.clock.join(microseconds(stream->m_format, state.written),
+                         microseconds(stream->m_format, state.writtenToServer));
     }
 }
 
-// ---- the list of outputs -----------------------------------------------------------------------------------
+// ---- the list of outputs
+// -----------------------------------------------------------------------------------
 
 void SoundServerLinkPrivate::onSubscription(pa_context *context, pa_subscription_event_type_t type, uint32_t,
                                             void *data)
@@ -484,25 +602,42 @@ void SoundServerLinkPrivate::publish(QList<SoundOutput> list)
     }
     if (changed && observer)
         observer();
+    // A stream whose output was missing is made as soon as the output is there again.
+    for (SoundStream *stream : std::as_const(streams))
+        makeServerStream(stream);
 }
 
-// ---- the streams -------------------------------------------------------------------------------------------
+bool SoundServerLinkPrivate::listed(const QByteArray &output) const
+{
+    if (output.isEmpty())
+        return true;
+    const QMutexLocker locker(&outputsMutex);
+    return std::any_of(outputs.cbegin(), outputs.cend(),
+                       [&](const SoundOutput &known) { return known.name == output; });
+}
+
+// ---- the streams
+// -------------------------------------------------------------------------------------------
 
 void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
 {
     SoundStream::State &state = *stream->m_state;
-    if (!connected || state.server || state.closed)
+    if (!connected || state.server || state.closed || state.unplayable)
+        return;
+    // An output that is missing is never stood in for by another: its stream waits for it.
+    if (!listed(stream->m_output))
         return;
     pa_sample_spec spec;
     spec.format = sampleFormat(stream->m_format.sampleFormat());
     spec.rate = uint32_t(stream->m_format.sampleRate());
     spec.channels = uint8_t(stream->m_format.channelCount());
-    if (!pa_sample_spec_valid(&spec))
-        return;
-    pa_stream *server = pa_stream_new(context, stream->m_silence ? "Lumastage stilte" : "Lumastage", &spec,
-                                      nullptr);
+    const pa_channel_map channels = soundChannelMap(stream->m_format);
+    pa_stream *server = nullptr;
+    if (pa_sample_spec_valid(&spec) && pa_channel_map_compatible(&channels, &spec))
+        server =
+            pa_stream_new(context, stream->m_silence ? "Lumastage stilte" : "Lumastage", &spec, &channels);
     if (!server) {
-        retryLater(stream);
+        refused(stream, true);
         return;
     }
     pa_stream_set_state_callback(server, onStreamState, stream);
@@ -514,18 +649,22 @@ void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
     buffer.prebuf = uint32_t(-1);
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                         PA_STREAM_ADJUST_LATENCY);
+    // A stream on a chosen output stays there: the server would move it to its default when the output goes
+    // away, or when the default changes. Only a stream on the server's default follows the default.
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                          PA_STREAM_ADJUST_LATENCY | (stream->m_output.isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
     // Known as this stream's before the connect: the server's answer may come within it.
     state.server = server;
     state.ready = false;
-    if (pa_stream_connect_playback(server, stream->m_output.isEmpty() ? nullptr : stream->m_output.constData(),
+    if (pa_stream_connect_playback(server,
+                                   stream->m_output.isEmpty() ? nullptr : stream->m_output.constData(),
                                    &buffer, flags, nullptr, nullptr) < 0) {
         state.server = nullptr;
         pa_stream_set_state_callback(server, nullptr, nullptr);
         pa_stream_set_write_callback(server, nullptr, nullptr);
         pa_stream_unref(server);
-        retryLater(stream);
+        refused(stream, false);
         return;
     }
 }
@@ -546,20 +685,29 @@ void SoundServerLinkPrivate::onStreamState(pa_stream *server, void *data)
         state.everReady = true;
         state.stalled = link->hanging;
         state.writtenToServer = 0;
-        state.joinWrittenUs = microseconds(stream->m_format, state.written);
-        state.joinServerUs = 0;
+        state.retryMs = streamRetryMs;
+        state.clock.join(microseconds(stream->m_format, state.written), 0);
         if (state.paused)
             if (pa_operation *corking = pa_stream_cork(server, 1, nullptr, nullptr))
                 pa_operation_unref(corking);
         break;
     }
     case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
+    case PA_STREAM_TERMINATED: {
+        const int error = link->context ? pa_context_errno(link->context) : PA_ERR_UNKNOWN;
         // The library holds the stream through its own report.
         link->dropServerStream(stream);
-        if (link->connected)
+        if (!link->connected)
+            break;
+        // Its output went away (or was not there after all): the stream comes back with it, made when the
+        // server lists the output again (or in a second, if it still does: a stream ended by hand).
+        if (error == PA_ERR_NOENTITY || error == PA_ERR_KILLED) {
+            state.retryMs = streamRetryMs;
             link->retryLater(stream);
+        } else
+            link->refused(stream, false);
         break;
+    }
     default:
         break;
     }
@@ -596,14 +744,32 @@ void SoundServerLinkPrivate::retryLater(SoundStream *stream)
     if (state.retryPending)
         return;
     state.retryPending = true;
+    const int waitMs = state.retryMs;
+    state.retryMs = std::min(state.retryMs * 2, streamRetryLongestMs);
     const quint64 id = stream->m_id;
-    after(streamRetryMs, [this, id] {
+    after(waitMs, [this, id] {
         SoundStream *again = streams.value(id);
         if (!again)
             return;
         again->m_state->retryPending = false;
         makeServerStream(again);
     });
+}
+
+// A refusal on an output the server lists is said once; the stream is asked for again less and less often,
+// or never again when the server cannot take its format at all (forGood). Its clock runs on meanwhile.
+void SoundServerLinkPrivate::refused(SoundStream *stream, bool forGood)
+{
+    SoundStream::State &state = *stream->m_state;
+    if (!state.refusalLogged) {
+        state.refusalLogged = true;
+        logLine(refusalLine(stream->m_output, stream->m_format,
+                            pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN)));
+    }
+    if (forGood)
+        state.unplayable = true;
+    else
+        retryLater(stream);
 }
 
 void SoundServerLinkPrivate::onOrphanState(pa_stream *server, void *)
@@ -659,29 +825,26 @@ qint64 SoundServerLinkPrivate::processed(SoundStream *stream, qint64 now)
 {
     SoundStream::State &state = *stream->m_state;
     const qint64 writtenUs = microseconds(stream->m_format, state.written);
-    qint64 candidate = state.processedUs;
     if (following(stream)) {
-        // What the server has taken of the stream, brought forward to now while it plays: the time the media
-        // backend's clock has always followed (Qt's own sink's), and what an output's monitor hears.
-        if (const pa_timing_info *timing = pa_stream_get_timing_info(state.server)) {
-            if (timing->read_index >= 0) {
-                qint64 takenUs = microseconds(stream->m_format, timing->read_index);
-                if (timing->playing) {
-                    struct timeval wall;
-                    pa_gettimeofday(&wall);
-                    if (pa_timeval_cmp(&wall, &timing->timestamp) > 0)
-                        takenUs += qint64(pa_timeval_diff(&wall, &timing->timestamp));
-                }
-                candidate = state.joinWrittenUs + (takenUs - state.joinServerUs);
-            }
-        }
-    } else if (!state.paused && !waitingForFirstOpen(stream, now)) {
-        // Played at the pace it would have been, as far as anything was written.
-        candidate = state.processedUs + std::max<qint64>(0, now - state.tickNs) / 1000;
+        const pa_timing_info *timing = pa_stream_get_timing_info(state.server);
+        if (!timing || timing->read_index_corrupt)
+            return state.clock.stand(now);
+        SoundStreamClock::ServerReport report;
+        report.readUs = microseconds(stream->m_format, timing->read_index);
+        report.playing = timing->playing != 0;
+        struct timeval wall;
+        pa_gettimeofday(&wall);
+        report.ageUs = pa_timeval_cmp(&wall, &timing->timestamp) > 0
+                           ? qint64(pa_timeval_diff(&wall, &timing->timestamp))
+                           : 0;
+        report.transportUs = qint64(timing->transport_usec);
+        report.sinkLatencyUs = qint64(timing->sink_usec);
+        return state.clock.follow(report, state.paused, now, writtenUs);
     }
-    state.tickNs = now;
-    state.processedUs = std::max(state.processedUs, std::min(candidate, writtenUs));
-    return state.processedUs;
+    if (state.paused || waitingForFirstOpen(stream, now))
+        return state.clock.stand(now);
+    // Played at the pace it would have been, as far as anything was written.
+    return state.clock.runOn(now, writtenUs);
 }
 
 qint64 SoundServerLinkPrivate::room(SoundStream *stream, qint64 now, bool *toServer)
@@ -690,6 +853,7 @@ qint64 SoundServerLinkPrivate::room(SoundStream *stream, qint64 now, bool *toSer
     *toServer = false;
     if (state.paused || state.closed)
         return 0;
+    checkHang(now);
     if (following(stream)) {
         const size_t room = pa_stream_writable_size(state.server);
         if (room == size_t(-1))
@@ -701,28 +865,40 @@ qint64 SoundServerLinkPrivate::room(SoundStream *stream, qint64 now, bool *toSer
         return 0;
     // Nothing hears it: taken at the pace it would have been played, a buffer ahead.
     const qint64 processedUs = processed(stream, now);
-    const qint64 aheadBytes = state.written - qint64(double(processedUs) * bytesPerSecond(stream->m_format) / 1e6);
+    const qint64 aheadBytes =
+        state.written - qint64(double(processedUs) * bytesPerSecond(stream->m_format) / 1e6);
     const qint64 frame = std::max(1, stream->m_format.bytesPerFrame());
     return std::max<qint64>(0, stream->m_bufferBytes - aheadBytes) / frame * frame;
 }
 
-void SoundServerLinkPrivate::writeToServer(SoundStream *stream, const char *data, qint64 length)
+qint64 SoundServerLinkPrivate::writeToServer(SoundStream *stream, const char *data, qint64 length)
 {
     SoundStream::State &state = *stream->m_state;
-    void *buffer = nullptr;
-    size_t size = size_t(length);
-    if (pa_stream_begin_write(state.server, &buffer, &size) < 0 || !buffer)
-        return;
-    size = std::min(size, size_t(length));
-    if (state.volume < 1.0)
-        copyAtVolume(stream->m_format, data, static_cast<char *>(buffer), qint64(size), state.volume);
-    else
-        std::memcpy(buffer, data, size);
-    if (pa_stream_write(state.server, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) >= 0)
-        state.writtenToServer += qint64(size);
+    // The server hands out one block of its memory at a time (about 64 KiB): a longer write takes several.
+    qint64 sent = 0;
+    while (sent < length) {
+        void *buffer = nullptr;
+        size_t size = size_t(length - sent);
+        if (pa_stream_begin_write(state.server, &buffer, &size) < 0 || !buffer || size == 0)
+            break;
+        size = std::min(size, size_t(length - sent));
+        if (state.volume < 1.0)
+            copyAtVolume(stream->m_format, data + sent, static_cast<char *>(buffer), qint64(size),
+                         state.volume);
+        else
+            std::memcpy(buffer, data + sent, size);
+        if (pa_stream_write(state.server, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            pa_stream_cancel_write(state.server);
+            break;
+        }
+        sent += qint64(size);
+    }
+    state.writtenToServer += sent;
+    return sent;
 }
 
-// ---- SoundStream -------------------------------------------------------------------------------------------
+// ---- SoundStream
+// -------------------------------------------------------------------------------------------
 
 SoundStream::SoundStream(SoundServerLinkPrivate *link, const QByteArray &output, const QAudioFormat &format,
                          qsizetype bufferBytes, bool silence)
@@ -730,7 +906,7 @@ SoundStream::SoundStream(SoundServerLinkPrivate *link, const QByteArray &output,
       m_id(link->nextStreamId++), m_state(std::make_unique<State>())
 {
     m_state->openedAtNs = nowNs();
-    m_state->tickNs = m_state->openedAtNs;
+    m_state->clock = SoundStreamClock(m_state->openedAtNs);
 }
 
 SoundStream::~SoundStream()
@@ -746,9 +922,10 @@ qint64 SoundStream::write(const char *data, qint64 length)
         return 0;
     m_link->lock();
     bool toServer = false;
-    const qint64 taken = std::min(length, m_link->room(this, nowNs(), &toServer));
+    qint64 taken = std::min(length, m_link->room(this, nowNs(), &toServer));
+    // Only what reached the server counts as written to it: the rest is the writer's to hand over again.
     if (toServer)
-        m_link->writeToServer(this, data, taken);
+        taken = m_link->writeToServer(this, data, taken);
     m_state->written += taken;
     m_link->unlock();
     return taken;
@@ -792,7 +969,8 @@ void SoundStream::setPaused(bool paused)
     m_link->unlock();
 }
 
-// ---- SoundServerLink ---------------------------------------------------------------------------------------
+// ---- SoundServerLink
+// ---------------------------------------------------------------------------------------
 
 SoundServerLink::SoundServerLink() : d(new SoundServerLinkPrivate) {}
 
@@ -809,7 +987,8 @@ SoundServerLink &SoundServerLink::instance()
 bool SoundServerLink::waitForFirstOutcome(int ms)
 {
     std::unique_lock lock(d->firstMutex);
-    return d->firstCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return d->firstOutcome; });
+    return d->firstCondition.wait_for(lock, std::chrono::milliseconds(ms),
+                                      [this] { return d->firstOutcome; });
 }
 
 QList<SoundOutput> SoundServerLink::outputs() const
@@ -850,8 +1029,8 @@ std::shared_ptr<SoundStream> SoundServerLink::openSilence(const QByteArray &outp
     format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Int16);
     d->lock();
-    std::shared_ptr<SoundStream> stream(new SoundStream(
-        d, output, format, format.bytesForDuration(qint64(defaultBufferMs) * 1000), true));
+    std::shared_ptr<SoundStream> stream(
+        new SoundStream(d, output, format, format.bytesForDuration(qint64(defaultBufferMs) * 1000), true));
     d->streams.insert(stream->m_id, stream.get());
     d->makeServerStream(stream.get());
     d->unlock();

@@ -1,4 +1,5 @@
-// The program's one link to the sound server: its list of outputs, and every stream of sound the program plays.
+// The program's one link to the sound server: its list of outputs, and every stream of sound the program
+// plays.
 #pragma once
 
 #include <QAudioFormat>
@@ -21,9 +22,10 @@ struct SoundOutput {
 class SoundServerLinkPrivate;
 
 // One stream of sound to one output. Its writer (any thread: the media backend writes from a sound thread of
-// its own) is never held up by the sound server: while the server is away, does not answer, or has not made
-// the stream yet, what is written goes nowhere at the pace it would have been played, so a player's clock
-// runs on; once the server is back the stream is made again on the same output and is heard from there on.
+// its own) is never held up by the sound server: while the server is away, does not answer, has not made the
+// stream yet or lacks the output, what is written goes nowhere at the pace it would have been played, so a
+// player's clock runs on; once the server (or the output) is back the stream is made again on the same output
+// and is heard from there on. A stream is heard on its own output or nowhere: never on another one.
 class SoundStream {
 public:
     ~SoundStream();
@@ -33,8 +35,8 @@ public:
     qint64 write(const char *data, qint64 length);
     // What a write would take now.
     qint64 bytesFree();
-    // How much of the written sound has been played, in microseconds: never goes back, never past what was
-    // written, and runs on while the server is away.
+    // How much of the written sound has been heard, in microseconds (SoundStreamClock): never goes back,
+    // never past what was written, and runs on while nothing hears the stream.
     qint64 processedUSecs();
     void setVolume(qreal volume);
     // A paused stream takes nothing and its clock stands.
@@ -59,9 +61,9 @@ private:
     const std::unique_ptr<State> m_state;
 };
 
-// Never destroyed: sound threads of the media backend may still write during the program's static destructors.
-// Every call may come from any thread and returns at once: the server is only ever waited for on the link's
-// own thread (the sound library's main loop, one for the program's life), never by a caller.
+// Never destroyed: sound threads of the media backend may still write during the program's static
+// destructors. Every call may come from any thread and returns at once: the server is only ever waited for on
+// the link's own thread (the sound library's main loop, one for the program's life), never by a caller.
 class SoundServerLink {
 public:
     // The link, made and started on first use (the program starts it as it starts, so that its outputs are
@@ -78,8 +80,9 @@ public:
     // Called on the link's own thread whenever the list of outputs changes; it must return at once.
     void setOutputsObserver(std::function<void()> observer);
 
-    // A stream of sound in that format to the named output (empty: the server's default output), which
-    // keeps bufferBytes of sound ahead (0: 100 ms).
+    // A stream of sound in that format to the named output (empty: the server's default output, followed
+    // when it changes), which keeps bufferBytes of sound ahead (0: 100 ms). Its channels are heard where the
+    // format's channel configuration places them (or the usual places for their count).
     std::shared_ptr<SoundStream> openStream(const QByteArray &output, const QAudioFormat &format,
                                             qsizetype bufferBytes = 0);
     // A stream of silence that keeps the output running (sound servers suspend idle outputs, and the first

@@ -1,11 +1,13 @@
 // Reading a local file's running time: one answer on the calling thread, a caller that never calls into the
-// media backend itself, the time limit while the backend hangs in an open, and the program's end meanwhile.
+// media backend itself, the time limit while the backend hangs in an open, one open per file however often it
+// is asked for, a bound on the opens left hanging, and the program's end meanwhile.
 #include "engine/MediaDurationReader.h"
 #include "support/MediaBackendCalls.h"
 #include "support/TestMediaFiles.h"
 #include "support/TimerScaleGuard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +62,22 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 }
 
 const std::string timeLimitError = "no duration within the time limit";
+
+// A read of a readable file once the reader takes new reads again: the reads it left hanging come back a
+// moment after the backend lets go of their files, and until then it answers as at the time limit.
+std::shared_ptr<Outcome> readOnceTaken(const QString &path, QObject *context)
+{
+    auto outcome = readDuration(path, context);
+    // The caller checks what came.
+    (void)QTest::qWaitFor(
+        [&] {
+            if (outcome->calls > 0 && !outcome->seconds && outcome->error.toStdString() == timeLimitError)
+                outcome = readDuration(path, context);
+            return outcome->seconds.has_value();
+        },
+        30000);
+    return outcome;
+}
 
 } // namespace
 
@@ -128,8 +146,10 @@ TEST(MediaDurationReaderTest, AnswersOnceOnTheCallingThreadWhichNeverCallsIntoTh
 }
 
 // An open that hangs (a disk that does not answer) holds up neither the caller's answer at its time limit nor
-// other reads. Once it does come back, nothing more reaches the caller, and a caller whose context went
-// meanwhile gets nothing at all.
+// other reads. A file asked for again while its open hangs is not opened again (each open would hang and
+// hold a thread of its own): every caller waits for the one open and gets its outcome once it comes back, or
+// its own time limit. Once the open is back, nothing more reaches a caller answered at its limit, and a
+// caller whose context went meanwhile gets nothing at all.
 TEST(MediaDurationReaderTest, TheTimeLimitAnswersWhileTheOpenHangs)
 {
     QTemporaryDir folder;
@@ -139,8 +159,13 @@ TEST(MediaDurationReaderTest, TheTimeLimitAnswersWhileTheOpenHangs)
     calls.holdOpens(QStringLiteral("hangs.wav"));
     QObject context;
     auto leaving = std::make_unique<QObject>();
-    // Its context goes before its time limit.
-    const auto left = readDuration(hanging, leaving.get());
+    std::shared_ptr<Outcome> left;
+    {
+        // A 60 s limit, which the open's outcome comes well within however slowly the rest goes.
+        const TimerScaleGuard slow(4);
+        // Its context goes before its time limit.
+        left = readDuration(hanging, leaving.get());
+    }
     std::shared_ptr<Outcome> waiting;
     {
         // A 150 ms limit.
@@ -151,21 +176,87 @@ TEST(MediaDurationReaderTest, TheTimeLimitAnswersWhileTheOpenHangs)
     EXPECT_EQ(waiting->error.toStdString(), timeLimitError);
     EXPECT_FALSE(waiting->seconds);
     EXPECT_TRUE(waiting->onCallingThread);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.heldOpens() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.heldOpens() > 0; }, 20000));
     leaving.reset();
+    std::shared_ptr<Outcome> joining;
+    {
+        const TimerScaleGuard slow(4);
+        joining = readDuration(hanging, &context);
+    }
 
     const auto meanwhile = readDuration(other, &context);
     ASSERT_TRUE(QTest::qWaitFor([&] { return meanwhile->calls > 0; }, 20000));
     ASSERT_TRUE(meanwhile->seconds) << meanwhile->error.toStdString();
     EXPECT_NEAR(*meanwhile->seconds, 4, 0.05);
-    EXPECT_EQ(calls.heldOpens(), 2) << "the opens still hang";
+    EXPECT_EQ(calls.heldOpens(), 1) << "the one open still hangs";
 
     calls.release();
-    EXPECT_TRUE(waitForClosedFiles(calls, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joining->calls > 0; }, 60000));
+    ASSERT_TRUE(joining->seconds) << joining->error.toStdString();
+    EXPECT_NEAR(*joining->seconds, 3, 0.05);
+    EXPECT_TRUE(joining->onCallingThread);
+    EXPECT_TRUE(waitForClosedFiles(calls, 2));
+    EXPECT_EQ(calls.count(QStringLiteral("avformat_open_input")), 2) << "each file opened once";
     EXPECT_EQ(waiting->calls, 1);
     EXPECT_EQ(waiting->error.toStdString(), timeLimitError);
     EXPECT_EQ(left->calls, 0);
+    EXPECT_EQ(joining->calls, 1);
     EXPECT_EQ(meanwhile->calls, 1);
+}
+
+// Opens that hang are bounded: each holds a thread until the disk answers, so once as many hang as the
+// reader allows, a file is not opened at all and its caller has the answer of a disk that does not answer
+// at once, not at the end of its own limit. Once they come back, files are read again.
+TEST(MediaDurationReaderTest, OnceTheBoundOfHangingOpensIsReachedFurtherReadsAreAnsweredAtOnce)
+{
+    QTemporaryDir folder;
+    const QString readable = writeSilentWav(folder.filePath(QStringLiteral("other.wav")), 4);
+    QObject context;
+    // Hanging reads another test left come back first.
+    ASSERT_TRUE(readOnceTaken(readable, &context)->seconds);
+    MediaBackendCalls calls;
+    // Files of one name in folders of their own: each is a read of its own, and each open hangs.
+    calls.holdOpens(QStringLiteral("hangs.wav"));
+    QList<std::shared_ptr<Outcome>> hanging;
+    {
+        // 150 ms limits.
+        const TimerScaleGuard fast(0.01);
+        for (int i = 0; i < MediaDurationReader::hangingReadsLimit; ++i) {
+            const QString subfolder = folder.filePath(QString::number(i));
+            ASSERT_TRUE(QDir().mkpath(subfolder));
+            hanging.append(
+                readDuration(writeSilentWav(subfolder + QStringLiteral("/hangs.wav"), 3), &context));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return calls.heldOpens() == MediaDurationReader::hangingReadsLimit &&
+                   std::all_of(hanging.cbegin(), hanging.cend(), [](const auto &o) { return o->calls; });
+        },
+        20000));
+    for (const auto &outcome : std::as_const(hanging))
+        EXPECT_EQ(outcome->error.toStdString(), timeLimitError);
+
+    std::shared_ptr<Outcome> refused;
+    {
+        // A limit of 150 s, which the answer comes long before.
+        const TimerScaleGuard slow(10);
+        refused = readDuration(readable, &context);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->calls > 0; }, 20000));
+    EXPECT_FALSE(refused->seconds);
+    EXPECT_EQ(refused->error.toStdString(), timeLimitError);
+    EXPECT_TRUE(refused->onCallingThread);
+    EXPECT_EQ(calls.count(QStringLiteral("avformat_open_input")), MediaDurationReader::hangingReadsLimit)
+        << "only the files that hang were opened";
+    EXPECT_EQ(calls.heldOpens(), MediaDurationReader::hangingReadsLimit);
+
+    calls.release();
+    EXPECT_TRUE(waitForClosedFiles(calls, MediaDurationReader::hangingReadsLimit));
+    const auto again = readOnceTaken(readable, &context);
+    ASSERT_TRUE(again->seconds) << again->error.toStdString();
+    EXPECT_NEAR(*again->seconds, 4, 0.05);
+    EXPECT_EQ(refused->calls, 1);
 }
 
 // Run by TheProgramEndsWhileAnOpenHangs in a program of its own, which ends with the open still hanging and

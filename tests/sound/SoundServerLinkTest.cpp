@@ -37,6 +37,7 @@ public:
               [stream](const char *data, qint64 length) { return stream->write(data, length); },
               [stream] { return stream->processedUSecs(); })
     {
+        m_stream = stream;
     }
     // Into anything that takes sound in that format and has a clock (a QAudioSink's device).
     ToneWriter(const QAudioFormat &format, std::function<qint64(const char *, qint64)> write,
@@ -74,8 +75,11 @@ public:
         m_thread.join();
     }
     qint64 processedUs() const { return m_processedUs; }
+    // The stream's clock as it stands now (the writer reads it only between its writes).
+    qint64 clockUs() const { return m_stream->processedUSecs(); }
 
 private:
+    std::shared_ptr<SoundStream> m_stream;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_processedUs{0};
     std::thread m_thread;
@@ -88,6 +92,22 @@ QAudioDevice outputNamed(const QByteArray &name)
         if (device.id() == name)
             return device;
     return {};
+}
+
+// A clip made with ffmpeg from a lavfi source, in a folder of the test's own; empty when ffmpeg failed.
+QString makeClip(const QTemporaryDir &folder, const QString &name, const QString &source,
+                 const QStringList &encoding)
+{
+    const QString clip = folder.filePath(name);
+    const QStringList arguments = QStringList{QStringLiteral("-hide_banner"),
+                                              QStringLiteral("-loglevel"),
+                                              QStringLiteral("error"),
+                                              QStringLiteral("-f"),
+                                              QStringLiteral("lavfi"),
+                                              QStringLiteral("-i"),
+                                              source} +
+                                  encoding + QStringList{clip};
+    return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0 ? clip : QString();
 }
 
 QAudioFormat toneFormat()
@@ -194,10 +214,11 @@ TEST_F(SoundServerLinkTest, StreamsAreHeardAgainOnceTheServerIsBack)
         for (int i = 0; i < test.streams; ++i)
             writers.push_back(std::make_unique<ToneWriter>(
                 SoundServerLink::instance().openStream(chosenSinks[i].toUtf8(), toneFormat())));
+        // An idle null output takes up to 2 s to start, more on a loaded machine: the bounds only end a wait.
         for (int i = 0; i < test.streams; ++i)
-            ASSERT_TRUE(hears(chosenSinks[i], 3000)) << chosenSinks[i].toStdString();
+            ASSERT_TRUE(hears(chosenSinks[i], 10000)) << chosenSinks[i].toStdString();
 
-        const qint64 before = writers[0]->processedUs();
+        const qint64 before = writers[0]->clockUs();
         QElapsedTimer away;
         away.start();
         if (test.fault == Fault::killed)
@@ -205,15 +226,16 @@ TEST_F(SoundServerLinkTest, StreamsAreHeardAgainOnceTheServerIsBack)
         else
             server->hang();
         QTest::qWait(test.awayMs);
-        // The clock ran on without the server, at about the pace of the time that passed.
-        const qint64 ranUs = writers[0]->processedUs() - before;
-        EXPECT_GT(ranUs, away.elapsed() * 1000 / 2) << "the clock stood while the server was away";
         if (test.fault == Fault::killed)
             ASSERT_TRUE(startServer());
         else
             server->goOn();
+        // The clock ran on without the server, at about the pace of the time that passed: read from the time
+        // the server went to the time it was back, which a loaded machine only makes longer.
+        const qint64 ranUs = writers[0]->clockUs() - before;
+        EXPECT_GT(ranUs, away.elapsed() * 1000 / 2) << "the clock stood while the server was away";
         for (int i = 0; i < test.streams; ++i)
-            EXPECT_TRUE(hears(chosenSinks[i], 5000)) << chosenSinks[i].toStdString() << " stayed silent";
+            EXPECT_TRUE(hears(chosenSinks[i], 10000)) << chosenSinks[i].toStdString() << " stayed silent";
         EXPECT_FALSE(hearsAnything(defaultSink, 500)) << "the sound went to the default output";
         writers.clear();
         EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 0; }, 5000))
@@ -251,13 +273,10 @@ TEST_F(SoundServerLinkTest, OutputsAndSilenceFollowTheServer)
 TEST_F(SoundServerLinkTest, APlayersSoundIsHeardOnItsOutput)
 {
     QTemporaryDir folder;
-    const QString clip = folder.filePath(QStringLiteral("tone.mp4"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                 QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                 QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=6"),
-                                 QStringLiteral("-c:a"), QStringLiteral("aac"), clip}),
-              0);
+    const QString clip =
+        makeClip(folder, QStringLiteral("tone.mp4"), QStringLiteral("sine=frequency=440:duration=6"),
+                 {QStringLiteral("-c:a"), QStringLiteral("aac")});
+    ASSERT_FALSE(clip.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
     QMediaPlayer player;
     QAudioOutput audio(outputNamed("out_b"));
@@ -270,4 +289,147 @@ TEST_F(SoundServerLinkTest, APlayersSoundIsHeardOnItsOutput)
     EXPECT_TRUE(hears(QStringLiteral("out_b"), 4000));
     EXPECT_FALSE(hearsAnything(defaultSink, 300));
     player.stop();
+}
+
+// A clip's channels are heard where they are meant to be: a 5.1 or 7.1 clip played on a stereo output puts a
+// tone in one channel on that channel's side, and an eight-channel clip is heard at all.
+TEST_F(SoundServerLinkTest, AClipsChannelsAreHeardInTheirPlaces)
+{
+    using Side = SinkListener::Side;
+    struct Case {
+        const char *name;
+        QString layout;
+        int channels;
+        // The channel with the tone, in the layout's own order (FFmpeg's: FL FR FC LFE BL BR, then SL SR).
+        int toneChannel;
+        QString file;
+        QStringList encoding;
+        // Where it is heard: both sides, or one of them with the other silent. (The server mixes a back or
+        // side channel into a stereo output far softer than a front one: the tone is loud.)
+        Side side;
+    };
+    const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    const QStringList pcmFloat{QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")};
+    const QString surround = QStringLiteral("5.1");
+    const QString surround7 = QStringLiteral("7.1");
+    const Case cases[] = {
+        {"5.1 AAC, front left", surround, 6, 0, QStringLiteral("a.mp4"), aac, Side::left},
+        {"5.1 AAC, front right", surround, 6, 1, QStringLiteral("b.mp4"), aac, Side::right},
+        {"5.1 AAC, centre", surround, 6, 2, QStringLiteral("c.mp4"), aac, Side::both},
+        {"5.1 AAC, back right", surround, 6, 5, QStringLiteral("d.mp4"), aac, Side::right},
+        {"7.1 AAC, front right", surround7, 8, 1, QStringLiteral("e.mp4"), aac, Side::right},
+        {"7.1 AAC, side left", surround7, 8, 6, QStringLiteral("f.mp4"), aac, Side::left},
+        {"7.1 float in mov, side right", surround7, 8, 7, QStringLiteral("g.mov"), pcmFloat, Side::right},
+        {"7.1 float in mkv, front right", surround7, 8, 1, QStringLiteral("h.mkv"), pcmFloat, Side::right},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_b"); }, 10000));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QStringList expressions;
+        for (int channel = 0; channel < test.channels; ++channel)
+            expressions.append(channel == test.toneChannel ? QStringLiteral("0.9*sin(2*PI*440*t)")
+                                                           : QStringLiteral("0"));
+        const QString clip =
+            makeClip(folder, test.file,
+                     QStringLiteral("aevalsrc=exprs=%1:channel_layout=%2:sample_rate=48000:duration=8")
+                         .arg(expressions.join(QLatin1Char('|')), test.layout),
+                     test.encoding);
+        ASSERT_FALSE(clip.isEmpty());
+        QMediaPlayer player;
+        QAudioOutput audio(outputNamed("out_b"));
+        player.setAudioOutput(&audio);
+        player.setSource(QUrl::fromLocalFile(clip));
+        player.play();
+        const Side heard = test.side == Side::both ? Side::left : test.side;
+        const Side silent = test.side == Side::left ? Side::right : Side::left;
+        EXPECT_TRUE(SinkListener::hears(QStringLiteral("out_b"), 10000, server->address(), heard))
+            << "not heard on its side";
+        if (test.side == Side::both)
+            EXPECT_TRUE(SinkListener::hears(QStringLiteral("out_b"), 3000, server->address(), Side::right));
+        else
+            EXPECT_FALSE(SinkListener::hearsAnything(QStringLiteral("out_b"), 500, server->address(), silent))
+                << "heard on the other side";
+        player.stop();
+        if (HasFailure())
+            return;
+    }
+}
+
+// Sound handed over in one write longer than the server takes at a time is heard whole: the clock counts no
+// sound that never reached the server.
+TEST_F(SoundServerLinkTest, ALongWriteIsHeardWhole)
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(8);
+    format.setSampleFormat(QAudioFormat::Float);
+    constexpr int toneMs = 400;
+    const qsizetype bytes = format.bytesForDuration(toneMs * 1000);
+    std::vector<float> tone(size_t(bytes / qsizetype(sizeof(float))));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i / 8) / 48000));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_a"); }, 10000));
+    // A buffer that takes the whole tone at once (the server keeps about half of it on its side).
+    const std::shared_ptr<SoundStream> stream =
+        SoundServerLink::instance().openStream("out_a", format, format.bytesForDuration(2000000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->sinksWithStreams() == QStringList{"out_a"}; }, 10000));
+    // The program has the server's stream by now (its answer comes right after the server made it).
+    QTest::qWait(1000);
+    qint64 taken = -1;
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        taken = stream->write(reinterpret_cast<const char *>(tone.data()), bytes);
+        // Silence after it, as a player goes on: the server starts once its buffer is full.
+        const std::vector<char> silence(size_t(format.bytesForDuration(20000)), 0);
+        for (int i = 0; i < 300; ++i) {
+            stream->write(silence.data(), qint64(silence.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const std::vector<double> levels =
+        SinkListener::listen(QStringLiteral("out_a"), 4000, server->address(), false);
+    writer.join();
+    EXPECT_EQ(taken, bytes);
+    const auto loud = std::count_if(levels.cbegin(), levels.cend(),
+                                    [](double level) { return level >= SinkListener::heardLevel; });
+    EXPECT_GE(loud, toneMs / 10 - 3) << "of " << toneMs / 10 << " blocks of 10 ms";
+    EXPECT_LE(loud, toneMs / 10 + 3);
+}
+
+// A server that hangs for longer than the sound library waits for an answer (30 s) stays a server that hangs:
+// the clock runs on through all of it, and the sound is heard again once the server goes on.
+TEST_F(SoundServerLinkTest, AServerThatHangsLongerThanTheLibraryWaitsHoldsUpNothing)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed("out_a"); }, 10000));
+    ToneWriter writer(SoundServerLink::instance().openStream("out_a", toneFormat()));
+    ASSERT_TRUE(hears(QStringLiteral("out_a"), 10000));
+
+    server->hang();
+    QElapsedTimer hung;
+    hung.start();
+    // The clock may stand at the hang's start, until the hang is found; from then on it never stands.
+    QTest::qWait(1000);
+    qint64 lastUs = writer.clockUs();
+    qint64 lastMovedMs = hung.elapsed();
+    qint64 longestStandMs = 0;
+    qint64 longestStandAtMs = 0;
+    while (hung.elapsed() < 45000) {
+        QTest::qWait(20);
+        const qint64 nowUs = writer.clockUs();
+        const qint64 nowMs = hung.elapsed();
+        if (nowUs > lastUs) {
+            lastUs = nowUs;
+            lastMovedMs = nowMs;
+        } else if (nowMs - lastMovedMs > longestStandMs) {
+            longestStandMs = nowMs - lastMovedMs;
+            longestStandAtMs = lastMovedMs;
+        }
+    }
+    server->goOn();
+    EXPECT_LT(longestStandMs, 400) << "the clock stood " << longestStandMs << " ms from " << longestStandAtMs
+                                   << " ms into the hang";
+    EXPECT_TRUE(hears(QStringLiteral("out_a"), 10000)) << "not heard again after the hang";
+    EXPECT_FALSE(hearsAnything(defaultSink, 500));
 }

@@ -20,6 +20,9 @@ public:
     // the null output's dither far below.
     static constexpr double heardLevel = 0.01;
 
+    // What is listened to: the output's channels mixed, or the left or right channel of a stereo output.
+    enum class Side { both, left, right };
+
     // The level of a block of samples: its root mean square, 0 to 1.
     static double blockLevel(const qint16 *samples, int count)
     {
@@ -29,25 +32,28 @@ public:
         return count > 0 ? std::sqrt(sum / count) / 32768.0 : 0;
     }
 
-    // Whether sound that holds for a second (nine in ten 10 ms blocks loud enough) is heard on the output within
-    // ms: a stream that plays a few milliseconds and stops is not heard. The server at serverAddress, or the
-    // environment's.
-    static bool hears(const QString &sink, int ms, const QString &serverAddress = {})
+    // Whether sound that holds for a second (nine in ten 10 ms blocks loud enough) is heard on the output
+    // within ms: a stream that plays a few milliseconds and stops is not heard. The server at serverAddress,
+    // or the environment's.
+    static bool hears(const QString &sink, int ms, const QString &serverAddress = {}, Side side = Side::both)
     {
-        return !listen(sink, ms + 1000, serverAddress, true).empty();
+        return !listen(sink, ms + 1000, serverAddress, true, side).empty();
     }
 
     // Whether anything at all is heard on the output within ms.
-    static bool hearsAnything(const QString &sink, int ms, const QString &serverAddress = {})
+    static bool hearsAnything(const QString &sink, int ms, const QString &serverAddress = {},
+                              Side side = Side::both)
     {
-        const std::vector<double> levels = listen(sink, ms, serverAddress, false);
+        const std::vector<double> levels = listen(sink, ms, serverAddress, false, side);
         return std::any_of(levels.cbegin(), levels.cend(), [](double level) { return level >= heardLevel; });
     }
 
     // The level of each 10 ms block heard on the output for ms; with untilHeld, only until a second of it
     // held, and nothing if none did.
-    static std::vector<double> listen(const QString &sink, int ms, const QString &serverAddress, bool untilHeld)
+    static std::vector<double> listen(const QString &sink, int ms, const QString &serverAddress,
+                                      bool untilHeld, Side side = Side::both)
     {
+        const int channels = side == Side::both ? 1 : 2;
         QProcess parec;
         if (!serverAddress.isEmpty()) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -57,7 +63,7 @@ public:
         parec.start(QStringLiteral("parec"),
                     {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                     QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+                     QStringLiteral("--channels=%1").arg(channels), QStringLiteral("--latency-msec=10")});
         std::vector<double> levels;
         if (!parec.waitForStarted(5000))
             return levels;
@@ -73,10 +79,13 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             parec.waitForReadyRead(5);
             pending += parec.readAllStandardOutput();
-            while (!held && pending.size() >= blockSamples * 2) {
+            while (!held && pending.size() >= blockSamples * 2 * channels) {
                 qint16 block[blockSamples];
-                std::memcpy(block, pending.constData(), sizeof block);
-                pending.remove(0, blockSamples * 2);
+                const auto *frames = reinterpret_cast<const uchar *>(pending.constData());
+                const int offset = side == Side::right ? 1 : 0;
+                for (int i = 0; i < blockSamples; ++i)
+                    std::memcpy(&block[i], frames + (i * channels + offset) * 2, 2);
+                pending.remove(0, blockSamples * 2 * channels);
                 levels.push_back(blockLevel(block, blockSamples));
                 loudInLastSecond += levels.back() >= heardLevel ? 1 : 0;
                 if (levels.size() > secondBlocks)

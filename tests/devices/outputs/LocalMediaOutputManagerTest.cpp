@@ -1011,10 +1011,11 @@ TEST_F(LocalMediaOutputManagerTest, TheGuiThreadNeverCallsIntoTheMediaBackend)
     manager.setupOutput(device);
     manager.play(device.id, silentLoop, true, device.scalingMode, device);
     ASSERT_TRUE(waitForCentre(screen, Shade::red));
-    // Three restarts of the 2 s loop.
+    // Three restarts of the 2 s loop, which a loaded machine may take far longer for.
     const int seeksBefore = calls.count(QStringLiteral("av_seek_frame"));
-    QTest::qWait(6500);
-    EXPECT_GE(calls.count(QStringLiteral("av_seek_frame")), seeksBefore + 3);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return calls.count(QStringLiteral("av_seek_frame")) >= seeksBefore + 3; }, 60000))
+        << calls.count(QStringLiteral("av_seek_frame")) - seeksBefore << " restarts";
     manager.play(device.id, TestClips::redThenBlue(), false, device.scalingMode, device);
     ASSERT_TRUE(waitForCentre(screen, Shade::red));
     manager.freeze(device.id);
