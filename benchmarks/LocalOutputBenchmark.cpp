@@ -49,8 +49,9 @@
 //   sound library gives up on a request) and then let go on, the next stop about 10 s after that;
 // - one output looping the tone, beside four busy loops, the server started again and again and killed the
 //   moment it accepts a connection (its descriptors are polled from its listening on, on a thread that polls
-//   ahead of ordinary ones, and any rise is a connection: nothing else connects to it then); after every 30
-//   such cycles the server is left running until the tone is heard (10 s at most).
+//   ahead of ordinary ones: a rise in their count, or a socket besides the one it listens on, is a
+//   connection, as nothing else connects to it then); after every 30 such cycles the server is left running
+//   until the tone is heard (10 s at most).
 // Per run it reports the player's crashes and aborts (the player is started again after one; its signal or
 // exit code and the last lines of its standard error, kept beside a core in the working folder), the share of
 // the server's returns after which each output with sound is heard again on its own output by its loop's
@@ -1470,9 +1471,10 @@ std::pair<double, int> threadTime(qint64 pid, const QByteArray &name)
 }
 
 // A sound server with null outputs that can be killed the moment it takes a client's connection: from its
-// listening on, its open descriptors are counted, and an accepted connection adds to them. Nothing else adds
-// to them: it is started without pactl or anything else that connects, with its outputs loaded before its
-// socket, and without an X display (through which it would find a session bus and connect to it).
+// listening on, its open descriptors are counted (an accepted connection adds to them) and its sockets looked
+// at (a connection is one besides the one it listens on). Nothing else connects to it: it is started without
+// pactl or anything else that connects, with its outputs loaded before its socket, and without an X display
+// (through which it would find a session bus and connect to it).
 class AcceptKillingServer {
 public:
     struct Cycle {
@@ -1481,8 +1483,8 @@ public:
         // A client's connection was there already when the server was first seen listening (its kill is not
         // timed).
         bool acceptedUnseen = false;
-        // The descriptors the connection had added by the kill, and the longest the kill can have come after
-        // the accept: from the count before the rise to the kill's return.
+        // The descriptors the connection had added by the kill (less any the server closed meanwhile), and
+        // the longest the kill can have come after the accept: from the look before it to the kill's return.
         int added = 0;
         double killedWithin = NAN;
         // s from its listening to the connection.
@@ -1548,11 +1550,13 @@ public:
         for (;;) {
             const double now = monotonicSeconds();
             const int count = descriptors(m_pid);
-            if (count > before) {
+            // A descriptor of its start that it closes as it accepts would hide the rise: the client's socket
+            // tells it too.
+            if (count > before || (count >= 0 && clientConnected())) {
                 ::kill(m_pid, SIGKILL);
                 cycle.killedWithin = monotonicSeconds() - counted;
                 cycle.accepted = true;
-                cycle.added = count - before;
+                cycle.added = std::max(count, before) - before;
                 cycle.toAccept = now - listened;
                 break;
             }
@@ -2266,7 +2270,7 @@ int runSoak(int argc, char **argv)
                 }
             }
             std::sort(killedWithin.begin(), killedWithin.end());
-            std::printf("  cycles: %d; killed within p50 %.2f ms, p99 %.2f ms, longest %.2f ms of the count "
+            std::printf("  cycles: %d; killed within p50 %.2f ms, p99 %.2f ms, longest %.2f ms of the look "
                         "before the accept; descriptors the connection added:",
                         int(cycles.size()),
                         killedWithin.empty() ? NAN : killedWithin[killedWithin.size() / 2] * 1000,
