@@ -39,15 +39,19 @@
 // With --soak it runs the player for a long while (default 10 minutes per run) as its private sound server
 // goes away and comes back, on an X server of its own with three screens (the operator's and one per output),
 // each output's sound on a null output of its own (out_a, out_b, added again at every start of the server):
-// - two outputs, a silent 2 s loop and a 2 s loop with a 440 Hz tone, the server killed (SIGKILL) about every
-// 9 s
-//   and started again 0.2 to 1.5 s later;
+// - two outputs, a silent 2 s loop and a 2 s loop with a 440 Hz tone, the server killed (SIGKILL) about
+//   every 9 s and started again 0.2 to 1.5 s later;
 // - the same two outputs, the server stopped (SIGSTOP) for 3 s about every 9 s; during each stop a GO of
-// another
-//   silent loop on the output without sound, and one 2.5 s after the server goes on, to compare;
+//   another silent loop on the output without sound, and one 2.5 s after the server goes on, to compare;
 // - one output looping the tone, a Reconnect (and GO of the loop on the new window) about every 9 s, the
-// server
-//   killed 0.1 to 0.3 s after it and started again 0.2 to 1.5 s later.
+//   server killed 0.1 to 0.3 s after it and started again 0.2 to 1.5 s later;
+// - two outputs each looping the tone, the server stopped for 45 s (longer than the 30 s after which the
+//   sound library gives up on a request) and then let go on, the next stop about 10 s after that;
+// - one output looping the tone, beside four busy loops, the server started again and again and killed the
+//   moment it accepts a connection (its descriptors are polled from its listening on, on a thread that polls
+//   ahead of ordinary ones: a rise in their count, or a socket besides the one it listens on, is a
+//   connection, as nothing else connects to it then); after every 30 such cycles the server is left running
+//   until the tone is heard (10 s at most).
 // Per run it reports the player's crashes and aborts (the player is started again after one; its signal or
 // exit code and the last lines of its standard error, kept beside a core in the working folder), the share of
 // the server's returns after which each output with sound is heard again on its own output by its loop's
@@ -56,6 +60,17 @@
 // stall of the player's GUI thread (as --stalls measures it), and, while the server hangs, the longest time
 // from a GO to the new clip's first picture on the output's view. For a return after which the tone was not
 // heard it also tells the server's streams and clients then, and when the tone came after all.
+// The 45 s hang also reports, per output and per hang, how its picture stood on its view (the times at which
+// the view got a picture other than the one before): the longest a picture stood (and when, from the hang's
+// start), the fewest new pictures in any second, and the pictures in all, over the 4 s before the hang, its
+// first 2 s, the rest of it, 28 to 34 s into it (where the library's 30 s bound falls), the whole hang, and
+// the 5 s after it; then the worst of the hangs per output.
+// The kills at accept report the cycles, how soon after the accept each kill came (bounded by the poll's pace
+// before the rise), the descriptors the connection had added by then, how long after the server's listening
+// the program connected, cycles in which it did not connect within 10 s (a link that no longer connects),
+// each check's time from the server's start to the tone on the output's own sink (and the last check's), the
+// player's resident memory and threads after the first check and at the end, and the processor time of the
+// player's threads named Geluidsserver (the sound link's) over the run and its last 20 s or more.
 // LOCALOUTPUT_BENCHMARK_STALL_STACK_MS=N has the player write its GUI thread's stack (with gdb) to its
 // standard error on a stall longer than N ms; gdb holds the player meanwhile, so the stalls then measured are
 // longer.
@@ -102,19 +117,28 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -262,6 +286,18 @@ int runPlayer(int argc, char **argv)
         std::shared_ptr<std::array<std::atomic<double>, 2>> firstSeen;
     };
     std::map<int, ViewWatch> viewWatches;
+    // Per output: when its view got each new picture (one whose frame differs from the one before), for the
+    // whole life of the player; the soak asks how long a picture stood and how many came per second.
+    struct FrameLog {
+        std::mutex mutex;
+        std::vector<double> times;
+        std::pair<int, int> last{-2, -2};
+    };
+    struct FrameWatch {
+        QMetaObject::Connection connection;
+        std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
+    };
+    std::map<int, FrameWatch> frameWatches;
     QTextStream out(stdout);
     // Fresh pages from the last GO to its file's first decoded picture; -1 until that picture.
     std::atomic<qint64> pagesToFirstPicture{-1};
@@ -337,6 +373,23 @@ int runPlayer(int argc, char **argv)
                     },
                     Qt::DirectConnection);
             }
+            FrameWatch &frames = frameWatches[number];
+            QObject::disconnect(frames.connection);
+            if (output && output->playerView()) {
+                frames.connection = QObject::connect(
+                    output->playerView()->videoSink(), &QVideoSink::videoFrameChanged, &app,
+                    [log = frames.log](const QVideoFrame &frame) {
+                        const std::pair<int, int> read = readFrame(frame);
+                        const double now = monotonicSeconds();
+                        std::lock_guard lock(log->mutex);
+                        // A picture not read here counts as new each time.
+                        if (read == log->last && read.first >= 0)
+                            return;
+                        log->last = read;
+                        log->times.push_back(now);
+                    },
+                    Qt::DirectConnection);
+            }
             // How long GO held the main thread, after the time of GO.
             out << "go " << QString::number(go, 'f', 6) << ' '
                 << QString::number((monotonicSeconds() - go) * 1000, 'f', 0) << Qt::endl;
@@ -349,6 +402,44 @@ int runPlayer(int argc, char **argv)
                                     ? -1
                                     : (*watch->second.firstSeen)[size_t(clip)].load();
             out << "shown " << QString::number(seen, 'f', 6) << Qt::endl;
+            return;
+        } else if (command == QLatin1String("still")) {
+            // Between two times (monotonicSeconds): the longest an output's picture stood (the gaps between
+            // its new pictures that reach into the span, the one still open at its end too) and when that
+            // began, the fewest new pictures in any second of the span (in steps of 0.1 s), and the new
+            // pictures in all.
+            const double from = words.value(1).toDouble();
+            const double until = words.value(2).toDouble();
+            std::vector<double> times;
+            if (const auto watch = frameWatches.find(number); watch != frameWatches.end()) {
+                std::lock_guard lock(watch->second.log->mutex);
+                times = watch->second.log->times;
+            }
+            const auto first = std::lower_bound(times.cbegin(), times.cend(), from);
+            const auto last = std::lower_bound(times.cbegin(), times.cend(), until);
+            double longest = 0, longestAt = from;
+            double previous = first == times.cbegin() ? NAN : *(first - 1);
+            for (auto at = first; at != last; ++at) {
+                if (!std::isnan(previous) && *at - previous > longest) {
+                    longest = *at - previous;
+                    longestAt = previous;
+                }
+                previous = *at;
+            }
+            const double open = until - (std::isnan(previous) ? from : previous);
+            if (open > longest) {
+                longest = open;
+                longestAt = std::isnan(previous) ? from : previous;
+            }
+            long fewest = -1;
+            for (double window = from; window + 1.0 <= until + 1e-9; window += 0.1) {
+                const long count = long(std::lower_bound(times.cbegin(), times.cend(), window + 1.0) -
+                                        std::lower_bound(times.cbegin(), times.cend(), window));
+                fewest = fewest < 0 ? count : std::min(fewest, count);
+            }
+            out << "still " << QString::number(longest * 1000, 'f', 0) << ' '
+                << QString::number(longestAt - from, 'f', 2) << ' ' << fewest << ' ' << (last - first)
+                << Qt::endl;
             return;
         } else if (command == QLatin1String("pages")) {
             out << "pages " << pagesToFirstPicture << Qt::endl;
@@ -782,7 +873,8 @@ private:
             const QString reply = QString::fromUtf8(m_process.readLine()).trimmed();
             static const QStringList replies{QStringLiteral("ok"),    QStringLiteral("go"),
                                              QStringLiteral("pages"), QStringLiteral("warming"),
-                                             QStringLiteral("gaps"),  QStringLiteral("shown")};
+                                             QStringLiteral("gaps"),  QStringLiteral("shown"),
+                                             QStringLiteral("still")};
             if (replies.contains(reply.section(QLatin1Char(' '), 0, 0)))
                 return reply;
             // The program's own log lines share the player's output.
@@ -1290,6 +1382,245 @@ QString lastLines(const QString &path, int count)
     return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(QStringLiteral("\n    "));
 }
 
+// A child that is started without Qt: from any thread, and ended by its process id. With no environment
+// given, this process's own.
+pid_t spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment,
+            bool quiet)
+{
+    std::vector<char *> argv, envp;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &variable : environment)
+        envp.push_back(const_cast<char *>(variable.c_str()));
+    envp.push_back(nullptr);
+    char **childEnvironment = environment.empty() ? environ : envp.data();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), childEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : 0;
+}
+
+void endChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// The open descriptors of a process; -1 when it is gone.
+int descriptors(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/fd", int(pid));
+    DIR *folder = opendir(path);
+    if (!folder)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = readdir(folder))
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(folder);
+    return count;
+}
+
+// A process's resident memory (kB) and threads, from /proc/<pid>/status; -1 each when it is gone.
+std::pair<qint64, int> residentAndThreads(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    std::pair<qint64, int> result{-1, -1};
+    if (!status.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            result.first = line.mid(6).trimmed().split(' ').first().toLongLong();
+        else if (line.startsWith("Threads:"))
+            result.second = line.mid(8).trimmed().toInt();
+    }
+    return result;
+}
+
+// The processor time (s, user and system) that a process's threads of that name have had, and how many there
+// are.
+std::pair<double, int> threadTime(qint64 pid, const QByteArray &name)
+{
+    std::pair<double, int> result{0, 0};
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < 0 || line.mid(open + 1, close - open - 1) != name)
+            continue;
+        // After the name: state, then utime and stime as the 12th and 13th fields.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        result.first +=
+            double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        ++result.second;
+    }
+    return result;
+}
+
+// A sound server with null outputs that can be killed the moment it takes a client's connection: from its
+// listening on, its open descriptors are counted (an accepted connection adds to them) and its sockets looked
+// at (a connection is one besides the one it listens on). Nothing else connects to it: it is started without
+// pactl or anything else that connects, with its outputs loaded before its socket, and without an X display
+// (through which it would find a session bus and connect to it).
+class AcceptKillingServer {
+public:
+    struct Cycle {
+        bool listened = false;
+        bool accepted = false;
+        // A client's connection was there already when the server was first seen listening (its kill is not
+        // timed).
+        bool acceptedUnseen = false;
+        // The descriptors the connection had added by the kill (less any the server closed meanwhile), and
+        // the longest the kill can have come after the accept: from the look before it to the kill's return.
+        int added = 0;
+        double killedWithin = NAN;
+        // s from its listening to the connection.
+        double toAccept = NAN;
+    };
+
+    AcceptKillingServer() : m_socket(m_dir.filePath(QStringLiteral("native")).toStdString()) {}
+    ~AcceptKillingServer() { kill(); }
+
+    QString address() const { return QStringLiteral("unix:") + QString::fromStdString(m_socket); }
+
+    // Starts it and waits until it listens (20 s at most).
+    bool start()
+    {
+        kill();
+        std::vector<std::string> environment;
+        for (char **variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            if (entry.rfind("PULSE_SERVER=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+                entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
+                environment.push_back(entry);
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + m_dir.path().toStdString());
+        m_pid = spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                       "--use-pid-file=no", "--log-level=error", "-n",
+                       "--load=module-null-sink sink_name=lumastage_null",
+                       "--load=module-null-sink sink_name=out_a", "--load=module-null-sink sink_name=out_b",
+                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket},
+                      environment, false);
+        const double limit = monotonicSeconds() + 20;
+        while (m_pid > 0 && (m_listening = listeningSocket()).empty()) {
+            if (monotonicSeconds() > limit || descriptors(m_pid) < 0)
+                return false;
+            QThread::usleep(100);
+        }
+        return m_pid > 0;
+    }
+
+    // Starts it, and kills it as soon as it has taken a connection (within bound s of its listening at most).
+    // Called on a thread of its own: that thread polls ahead of ordinary ones (its children do not).
+    Cycle startAndKillAtAccept(double bound)
+    {
+        sched_param priority{};
+        priority.sched_priority = 10;
+        sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
+        Cycle cycle;
+        cycle.listened = start();
+        const int before = descriptors(m_pid);
+        if (!cycle.listened || before < 0) {
+            kill();
+            return cycle;
+        }
+        const double listened = monotonicSeconds();
+        if (clientConnected()) {
+            ::kill(m_pid, SIGKILL);
+            cycle.accepted = cycle.acceptedUnseen = true;
+            kill();
+            return cycle;
+        }
+        const double limit = listened + bound;
+        double counted = listened;
+        const timespec pause{0, 50000};
+        for (;;) {
+            const double now = monotonicSeconds();
+            const int count = descriptors(m_pid);
+            // A descriptor of its start that it closes as it accepts would hide the rise: the client's socket
+            // tells it too.
+            if (count > before || (count >= 0 && clientConnected())) {
+                ::kill(m_pid, SIGKILL);
+                cycle.killedWithin = monotonicSeconds() - counted;
+                cycle.accepted = true;
+                cycle.added = std::max(count, before) - before;
+                cycle.toAccept = now - listened;
+                break;
+            }
+            if (count < 0 || now > limit)
+                break;
+            counted = now;
+            nanosleep(&pause, nullptr);
+        }
+        kill();
+        return cycle;
+    }
+
+    void kill()
+    {
+        endChild(m_pid);
+        m_pid = 0;
+    }
+
+private:
+    // Its listening socket ("socket:[inode]") once it is listed as listening; empty before.
+    std::string listeningSocket() const
+    {
+        FILE *sockets = std::fopen("/proc/net/unix", "r");
+        if (!sockets)
+            return {};
+        std::string found;
+        char line[512];
+        while (found.empty() && std::fgets(line, sizeof line, sockets)) {
+            // Num RefCount Protocol Flags Type St Inode Path; flags 00010000: it accepts connections.
+            char flags[16] = {}, path[400] = {};
+            unsigned long inode = 0;
+            if (std::sscanf(line, "%*s %*s %*s %15s %*s %*s %lu %399s", flags, &inode, path) == 3 &&
+                m_socket == path && std::strcmp(flags, "00010000") == 0)
+                found = "socket:[" + std::to_string(inode) + "]";
+        }
+        std::fclose(sockets);
+        return found;
+    }
+
+    // Whether it has a socket besides the one it listens on: a client's connection.
+    bool clientConnected() const
+    {
+        const std::string folder = "/proc/" + std::to_string(m_pid) + "/fd";
+        DIR *descriptors = opendir(folder.c_str());
+        if (!descriptors)
+            return false;
+        bool found = false;
+        while (const dirent *entry = readdir(descriptors)) {
+            char target[64] = {};
+            const std::string link = folder + '/' + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                std::strncmp(target, "socket:", 7) == 0 && m_listening != target)
+                found = true;
+        }
+        closedir(descriptors);
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_socket;
+    std::string m_listening;
+    pid_t m_pid = 0;
+};
+
 int runSoak(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1331,7 +1662,7 @@ int runSoak(int argc, char **argv)
         return 1;
     }
 
-    enum class Fault { kill, hang, reconnectThenKill };
+    enum class Fault { kill, hang, reconnectThenKill, longHang, killAtAccept };
     struct Output {
         QString sink;
         QString clip;
@@ -1351,7 +1682,16 @@ int runSoak(int argc, char **argv)
         {"one output, Reconnect then kill every 9 s",
          {{QStringLiteral("out_a"), toneLoop}},
          Fault::reconnectThenKill},
+        {"two outputs with a tone, server stopped 45 s",
+         {{QStringLiteral("out_a"), toneLoop}, {QStringLiteral("out_b"), toneLoop}},
+         Fault::longHang},
+        {"one output, server killed at accept", {{QStringLiteral("out_a"), toneLoop}}, Fault::killAtAccept},
     };
+    // A long hang outlasts libpulse's bound on an unanswered request (30 s).
+    constexpr double longHangSeconds = 45.0;
+    // Kill cycles between two checks that the sound comes back, and how long a check waits for it.
+    constexpr int cyclesPerCheck = 30;
+    constexpr double checkSeconds = 10.0;
     const QStringList sinks{QStringLiteral("out_a"), QStringLiteral("out_b"),
                             QStringLiteral("lumastage_null")};
 
@@ -1369,6 +1709,9 @@ int runSoak(int argc, char **argv)
             return std::uniform_real_distribution<double>(low, high)(random);
         };
         PrivateSoundServer server;
+        AcceptKillingServer acceptServer;
+        const bool atAccept = run.fault == Fault::killAtAccept;
+        const QString serverAddress = atAccept ? acceptServer.address() : server.address();
         const auto startServer = [&] {
             // The server's outputs are gone with it: they are added again at every start.
             for (int attempt = 0; attempt < 3; ++attempt) {
@@ -1383,16 +1726,16 @@ int runSoak(int argc, char **argv)
             }
             return double(NAN);
         };
-        if (std::isnan(startServer())) {
+        if (atAccept ? !acceptServer.start() : std::isnan(startServer())) {
             std::fprintf(stderr, "%s: the private sound server did not start\n", run.name);
             continue;
         }
         std::map<QString, std::unique_ptr<SinkLevels>> levels;
         for (const QString &sink : sinks)
-            levels[sink] = std::make_unique<SinkLevels>(server.address(), sink);
+            levels[sink] = std::make_unique<SinkLevels>(serverAddress, sink);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        environment.insert(QStringLiteral("PULSE_SERVER"), serverAddress);
         environment.insert(QStringLiteral("DISPLAY"), display);
 
         // A GO on the output without sound, timed to its clip's first picture on the view.
@@ -1518,8 +1861,141 @@ int runSoak(int argc, char **argv)
         std::map<double, QString> afterReturn;
         int outages = 0;
         double next = start + between(8.5, 9.5);
+
+        // Per long hang, per output, per span of it: how its picture stood, as the player's "still" tells it.
+        struct Still {
+            double longestMs = NAN;
+            double at = NAN; // s from the hang's start
+            long fewest = -1;
+            long frames = -1;
+        };
+        enum Span { beforeHang, onset, laterInHang, aroundTimeout, wholeHang, afterHang, spanCount };
+        struct LongHang {
+            double hung;
+            double back;
+            std::vector<std::array<Still, spanCount>> outputs;
+        };
+        std::vector<LongHang> longHangs;
+        const auto askStill = [&](LongHang &hang) {
+            const std::array<std::pair<double, double>, spanCount> spans{{
+                {hang.hung - 4.0, hang.hung},
+                {hang.hung, hang.hung + 2.0},
+                {hang.hung + 2.0, hang.back},
+                {hang.hung + 28.0, hang.hung + 34.0},
+                {hang.hung, hang.back},
+                {hang.back, hang.back + heardWithin},
+            }};
+            hang.outputs.resize(run.outputs.size());
+            for (size_t n = 0; n < run.outputs.size(); ++n) {
+                for (int span = 0; span < spanCount; ++span) {
+                    const QStringList words = player
+                                                  ->command(QStringLiteral("@%1 still %2 %3")
+                                                                .arg(n)
+                                                                .arg(spans[size_t(span)].first, 0, 'f', 6)
+                                                                .arg(spans[size_t(span)].second, 0, 'f', 6))
+                                                  .split(QLatin1Char(' '));
+                    if (words.size() < 5)
+                        continue;
+                    const double spanStart = spans[size_t(span)].first - hang.hung;
+                    hang.outputs[n][size_t(span)] = {words[1].toDouble(), words[2].toDouble() + spanStart,
+                                                     words[3].toLong(), words[4].toLong()};
+                }
+            }
+        };
+
+        // Killed at accept: batches of cycles on a thread of their own (the player's replies are read
+        // meanwhile), each batch followed by a check with the server left running, all beside busy loops.
+        struct AcceptCheck {
+            double at;      // s into the run
+            double toSound; // s from the server's start to the tone on the output's sink; NaN: not heard
+            size_t afterCycles;
+            QStringList elsewhere;
+        };
+        std::vector<AcceptCheck> acceptChecks;
+        std::vector<AcceptKillingServer::Cycle> cycles;
+        int unstartedChecks = 0;
+        std::pair<qint64, int> memoryAtStart{-1, -1}, memoryAtEnd{-1, -1}, memoryMost{-1, -1};
+        // The sound link's thread's processor time (s) with the time and the player it was read from.
+        struct ThreadTime {
+            double at;
+            qint64 pid;
+            double seconds;
+            int threads;
+        };
+        std::vector<ThreadTime> soundThreadTimes;
+        const auto noteThreadTime = [&] {
+            const qint64 pid = player->processId();
+            const auto [seconds, threads] = threadTime(pid, QByteArrayLiteral("Geluidsserver"));
+            soundThreadTimes.push_back({monotonicSeconds(), pid, seconds, threads});
+            const std::pair<qint64, int> memory = residentAndThreads(pid);
+            memoryMost = {std::max(memoryMost.first, memory.first),
+                          std::max(memoryMost.second, memory.second)};
+            return memory;
+        };
+        if (atAccept) {
+            std::vector<pid_t> busyLoops;
+            for (int n = 0; n < 4; ++n)
+                busyLoops.push_back(spawn({"sh", "-c", "while :; do :; done"}, {}, true));
+            const auto check = [&] {
+                if (!acceptServer.start()) {
+                    ++unstartedChecks;
+                    return;
+                }
+                const double back = monotonicSeconds();
+                for (const QString &sink : sinks)
+                    levels[sink] = std::make_unique<SinkLevels>(serverAddress, sink);
+                const QString own = run.outputs[0].sink;
+                double heardAt = NAN;
+                while (std::isnan(heardAt) && monotonicSeconds() < back + checkSeconds + 0.6) {
+                    waitUntil(monotonicSeconds() + 0.2);
+                    heardAt = levels[own]->heardBetween(back, back + checkSeconds);
+                }
+                AcceptCheck result{back - start, heardAt - back, cycles.size(), {}};
+                for (const QString &sink : sinks) {
+                    if (sink != own && !std::isnan(levels[sink]->heardBetween(back, monotonicSeconds())))
+                        result.elsewhere.append(sink);
+                }
+                acceptChecks.push_back(result);
+                noteThreadTime();
+                levels.clear();
+                acceptServer.kill();
+            };
+            check();
+            memoryAtStart = noteThreadTime();
+            while (monotonicSeconds() + checkSeconds + 2.0 < end) {
+                std::vector<AcceptKillingServer::Cycle> batch;
+                std::atomic<bool> batchDone{false};
+                std::thread killer([&] {
+                    for (int n = 0; n < cyclesPerCheck && monotonicSeconds() + checkSeconds + 1.0 < end;
+                         ++n) {
+                        batch.push_back(acceptServer.startAndKillAtAccept(checkSeconds));
+                        // A link that no longer connects is left for the check.
+                        const AcceptKillingServer::Cycle &cycle = batch.back();
+                        if (!cycle.accepted) {
+                            std::fprintf(stderr, "%s: cycle %d: %s\n", run.name,
+                                         int(cycles.size() + batch.size()),
+                                         cycle.listened ? "no connection" : "the server did not listen");
+                            break;
+                        }
+                    }
+                    batchDone = true;
+                });
+                while (!batchDone) {
+                    pump();
+                    QThread::msleep(10);
+                }
+                killer.join();
+                cycles.insert(cycles.end(), batch.begin(), batch.end());
+                check();
+            }
+            memoryAtEnd = noteThreadTime();
+            outages = int(cycles.size());
+            for (const pid_t loop : busyLoops)
+                endChild(loop);
+        }
         // Each fault is followed by the whole window to hear the sound again, before the next or the end.
-        while (next + heardWithin + 3.5 < end) {
+        const double faultSeconds = run.fault == Fault::longHang ? longHangSeconds : 0.0;
+        while (!atAccept && next + faultSeconds + heardWithin + 3.5 < end) {
             waitUntil(next);
             ++outages;
             switch (run.fault) {
@@ -1551,7 +2027,19 @@ int runSoak(int argc, char **argv)
                 returns.push_back(startServer());
                 break;
             }
+            case Fault::longHang: {
+                const double hung = monotonicSeconds();
+                server.hang();
+                waitUntil(hung + longHangSeconds);
+                server.goOn();
+                returns.push_back(monotonicSeconds());
+                longHangs.push_back({hung, returns.back(), {}});
+                break;
             }
+            case Fault::killAtAccept:
+                break;
+            }
+            const int lifeAtFault = lives;
             if (!returns.empty() && !std::isnan(returns.back())) {
                 const double back = returns.back();
                 waitUntil(back + heardWithin);
@@ -1567,7 +2055,14 @@ int runSoak(int argc, char **argv)
                         .arg(server.clients())
                         .arg(blocks);
             }
-            next += between(8.5, 9.5);
+            if (run.fault == Fault::longHang) {
+                // Not asked of a player started again since: its pictures of the hang are gone with it.
+                if (lives == lifeAtFault)
+                    askStill(longHangs.back());
+                next = monotonicSeconds() + between(4.5, 5.5);
+            } else {
+                next += between(8.5, 9.5);
+            }
         }
         waitUntil(end);
         if (!gos.empty() && !gos.back().answered) {
@@ -1598,6 +2093,7 @@ int runSoak(int argc, char **argv)
         }
         player.reset();
         server.kill();
+        acceptServer.kill();
         // parec lags behind a little.
         QThread::msleep(300);
 
@@ -1607,6 +2103,8 @@ int runSoak(int argc, char **argv)
         QStringList elsewhere;
         double longestToSound = 0;
         QStringList missed, missedDetails;
+        // Per output's sink: checks, and of those heard.
+        std::map<QString, std::pair<int, int>> heardPerSink;
         for (const double back : returns) {
             if (std::isnan(back)) {
                 ++failedStarts;
@@ -1616,6 +2114,7 @@ int runSoak(int argc, char **argv)
                 if (output.clip != toneLoop)
                     continue;
                 ++checks;
+                ++heardPerSink[output.sink].first;
                 const double at = levels[output.sink]->heardBetween(back, back + heardWithin);
                 if (std::isnan(at)) {
                     missed.append(QString::number(back - start, 'f', 1));
@@ -1630,11 +2129,16 @@ int runSoak(int argc, char **argv)
                                                               .arg((later - back) * 1000, 0, 'f', 0)));
                 } else {
                     ++heard;
+                    ++heardPerSink[output.sink].second;
                     longestToSound = std::max(longestToSound, at - back);
                 }
                 for (const QString &sink : sinks) {
                     const double there = levels[sink]->heardBetween(back, back + heardWithin);
-                    if (sink != output.sink && !std::isnan(there))
+                    const bool anotherTone =
+                        std::any_of(run.outputs.cbegin(), run.outputs.cend(), [&](const Output &other) {
+                            return other.sink == sink && other.clip == toneLoop;
+                        });
+                    if (!anotherTone && !std::isnan(there))
                         elsewhere.append(QStringLiteral("%1 at %2 s (%3 ms after the return)")
                                              .arg(sink)
                                              .arg(back - start, 0, 'f', 1)
@@ -1666,15 +2170,21 @@ int runSoak(int argc, char **argv)
         for (const Ending &ending : endings)
             std::printf("    at %.1f s, %s (%s):\n    %s\n", ending.at, qPrintable(ending.how),
                         qPrintable(ending.errorFile), qPrintable(ending.errors));
-        std::printf("  sound heard again on its own sink within %.0f s of the server's return: %d/%d",
-                    heardWithin, heard, checks);
-        if (checks > 0)
-            std::printf(" (%.1f %%), longest return to sound %.0f ms", 100.0 * heard / checks,
-                        longestToSound * 1000);
-        std::printf("; tone heard on another sink meanwhile: %d", int(elsewhere.size()));
-        if (failedStarts > 0)
-            std::printf("; the server did not start again %d times", failedStarts);
-        std::printf("\n");
+        if (!atAccept) {
+            std::printf("  sound heard again on its own sink within %.0f s of the server's return: %d/%d",
+                        heardWithin, heard, checks);
+            if (checks > 0)
+                std::printf(" (%.1f %%), longest return to sound %.0f ms", 100.0 * heard / checks,
+                            longestToSound * 1000);
+            if (heardPerSink.size() > 1) {
+                for (const auto &[sink, counts] : heardPerSink)
+                    std::printf("; %s %d/%d", qPrintable(sink), counts.second, counts.first);
+            }
+            std::printf("; tone heard on another sink meanwhile: %d", int(elsewhere.size()));
+            if (failedStarts > 0)
+                std::printf("; the server did not start again %d times", failedStarts);
+            std::printf("\n");
+        }
         for (const QString &where : std::as_const(elsewhere))
             std::printf("    tone on %s\n", qPrintable(where));
         if (!missed.isEmpty())
@@ -1694,6 +2204,152 @@ int runSoak(int argc, char **argv)
                 otherGos.empty() ? NAN : median(otherGos) * 1000);
             if (!hangGos.empty())
                 std::printf("    during hangs: p50 %.0f ms\n", median(hangGos) * 1000);
+        }
+        if (run.fault == Fault::longHang) {
+            // Per output: each hang's figures, then the worst of them.
+            const std::array<const char *, spanCount> spanNames{"4 s before", "first 2 s",  "2 s on",
+                                                                "28-34 s",    "whole hang", "5 s after"};
+            std::printf(
+                "  pictures on each output's view per hang of %.0f s: longest standing (ms, and s into "
+                "the span), fewest new pictures in a second, pictures in all\n",
+                longHangSeconds);
+            for (size_t n = 0; n < run.outputs.size(); ++n) {
+                std::array<Still, spanCount> worst;
+                for (const LongHang &hang : longHangs) {
+                    if (hang.outputs.size() <= n) {
+                        std::printf("    %s, hang at %.1f s: not asked (the player was started again)\n",
+                                    qPrintable(run.outputs[n].sink), hang.hung - start);
+                        continue;
+                    }
+                    QString line;
+                    for (int span = 0; span < spanCount; ++span) {
+                        const Still &still = hang.outputs[n][size_t(span)];
+                        line += QStringLiteral("; %1 %2 ms at %3 s, %4/s, %5")
+                                    .arg(QLatin1String(spanNames[size_t(span)]))
+                                    .arg(still.longestMs, 0, 'f', 0)
+                                    .arg(still.at, 0, 'f', 1)
+                                    .arg(still.fewest)
+                                    .arg(still.frames);
+                        Still &most = worst[size_t(span)];
+                        if (std::isnan(most.longestMs) || still.longestMs > most.longestMs) {
+                            most.longestMs = still.longestMs;
+                            most.at = still.at;
+                        }
+                        if (most.fewest < 0 || (still.fewest >= 0 && still.fewest < most.fewest))
+                            most.fewest = still.fewest;
+                    }
+                    std::printf("    %s, hang at %.1f s%s\n", qPrintable(run.outputs[n].sink),
+                                hang.hung - start, qPrintable(line));
+                }
+                QString line;
+                for (int span = 0; span < spanCount; ++span)
+                    line += QStringLiteral("; %1 %2 ms (at %3 s), fewest %4/s")
+                                .arg(QLatin1String(spanNames[size_t(span)]))
+                                .arg(worst[size_t(span)].longestMs, 0, 'f', 0)
+                                .arg(worst[size_t(span)].at, 0, 'f', 1)
+                                .arg(worst[size_t(span)].fewest);
+                std::printf("    %s, worst of %d hangs%s\n", qPrintable(run.outputs[n].sink),
+                            int(longHangs.size()), qPrintable(line));
+            }
+        }
+        if (atAccept) {
+            std::vector<double> killedWithin, toAccept;
+            std::map<int, int> added;
+            int unlistened = 0, unaccepted = 0, unseen = 0;
+            for (const AcceptKillingServer::Cycle &cycle : cycles) {
+                if (!cycle.listened)
+                    ++unlistened;
+                else if (!cycle.accepted)
+                    ++unaccepted;
+                else if (cycle.acceptedUnseen)
+                    ++unseen;
+                else {
+                    killedWithin.push_back(cycle.killedWithin);
+                    toAccept.push_back(cycle.toAccept);
+                    ++added[cycle.added];
+                }
+            }
+            std::sort(killedWithin.begin(), killedWithin.end());
+            std::printf("  cycles: %d; killed within p50 %.2f ms, p99 %.2f ms, longest %.2f ms of the look "
+                        "before the accept; descriptors the connection added:",
+                        int(cycles.size()),
+                        killedWithin.empty() ? NAN : killedWithin[killedWithin.size() / 2] * 1000,
+                        killedWithin.empty() ? NAN : killedWithin[killedWithin.size() * 99 / 100] * 1000,
+                        killedWithin.empty() ? NAN : killedWithin.back() * 1000);
+            for (const auto &[count, times] : added)
+                std::printf(" +%d %dx", count, times);
+            std::printf("; connected before the server was seen listening (killed then): %d; no connection "
+                        "within %.0f s: %d; the server did not listen: %d\n",
+                        unseen, checkSeconds, unaccepted, unlistened);
+            std::sort(toAccept.begin(), toAccept.end());
+            if (!toAccept.empty())
+                std::printf("    from the server's listening to the program's connection: p50 %.0f ms, "
+                            "longest %.0f ms\n",
+                            toAccept[toAccept.size() / 2] * 1000, toAccept.back() * 1000);
+            int checksHeard = 0;
+            double longestCheck = 0;
+            QStringList notHeard, elsewhereAt;
+            for (const AcceptCheck &check : acceptChecks) {
+                if (std::isnan(check.toSound)) {
+                    notHeard.append(QStringLiteral("%1 s (after %2 cycles)")
+                                        .arg(check.at, 0, 'f', 1)
+                                        .arg(check.afterCycles));
+                } else {
+                    ++checksHeard;
+                    longestCheck = std::max(longestCheck, check.toSound);
+                }
+                if (!check.elsewhere.isEmpty())
+                    elsewhereAt.append(QStringLiteral("%1 at %2 s")
+                                           .arg(check.elsewhere.join(QLatin1Char(' ')))
+                                           .arg(check.at, 0, 'f', 1));
+            }
+            std::printf(
+                "  server left running after each %d cycles: tone heard on its own sink within %.0f s %d/%d, "
+                "longest %.0f ms; tone on another sink %d",
+                cyclesPerCheck, checkSeconds, checksHeard, int(acceptChecks.size()), longestCheck * 1000,
+                int(elsewhereAt.size()));
+            if (unstartedChecks > 0)
+                std::printf("; the server did not start for %d checks", unstartedChecks);
+            std::printf("\n");
+            if (!acceptChecks.empty())
+                std::printf("    last check (after %d cycles, at %.1f s): %s\n",
+                            int(acceptChecks.back().afterCycles), acceptChecks.back().at,
+                            std::isnan(acceptChecks.back().toSound)
+                                ? "not heard"
+                                : qPrintable(QStringLiteral("heard %1 ms after the server's start")
+                                                 .arg(acceptChecks.back().toSound * 1000, 0, 'f', 0)));
+            if (!notHeard.isEmpty())
+                std::printf("    not heard at: %s\n", qPrintable(notHeard.join(QStringLiteral(", "))));
+            if (!elsewhereAt.isEmpty())
+                std::printf("    tone on %s\n", qPrintable(elsewhereAt.join(QStringLiteral(", "))));
+            std::printf(
+                "  the player's resident memory: %.1f MB at the start, %.1f MB at the end (most %.1f MB); "
+                "threads %d at the start, %d at the end (most %d)%s\n",
+                double(memoryAtStart.first) / 1024, double(memoryAtEnd.first) / 1024,
+                double(memoryMost.first) / 1024, memoryAtStart.second, memoryAtEnd.second, memoryMost.second,
+                soundThreadTimes.empty() || soundThreadTimes.front().pid != soundThreadTimes.back().pid
+                    ? " (the player was started again in between)"
+                    : "");
+            // The sound link's thread over the whole run and over the last batch, by the same player.
+            if (soundThreadTimes.size() >= 2) {
+                const ThreadTime &first = soundThreadTimes.front(), &last = soundThreadTimes.back();
+                // From the last sample at least 20 s before the end.
+                const ThreadTime *before = &first;
+                for (const ThreadTime &sample : soundThreadTimes) {
+                    if (sample.at + 20 <= last.at)
+                        before = &sample;
+                }
+                const auto share = [](const ThreadTime &from, const ThreadTime &to) {
+                    return from.pid == to.pid && to.at > from.at
+                               ? 100.0 * (to.seconds - from.seconds) / (to.at - from.at)
+                               : NAN;
+                };
+                std::printf(
+                    "  threads named Geluidsserver: %d at the start, %d at the end; their processor time "
+                    "%.2f s over the run (%.1f %% of a core), %.1f %% over the last %.0f s\n",
+                    first.threads, last.threads, last.seconds - first.seconds, share(first, last),
+                    share(*before, last), last.at - before->at);
+            }
         }
         std::printf("  load average at start %s, at end %s\n", qPrintable(loadAtStart),
                     qPrintable(loadAtEnd));
