@@ -65,12 +65,13 @@
 // start), the fewest new pictures in any second, and the pictures in all, over the 4 s before the hang, its
 // first 2 s, the rest of it, 28 to 34 s into it (where the library's 30 s bound falls), the whole hang, and
 // the 5 s after it; then the worst of the hangs per output.
-// The kills at accept report the cycles, how soon after the accept each kill came (bounded by the poll's pace
-// before the rise), the descriptors the connection had added by then, how long after the server's listening
-// the program connected, cycles in which it did not connect within 10 s (a link that no longer connects),
-// each check's time from the server's start to the tone on the output's own sink (and the last check's), the
-// player's resident memory and threads after the first check and at the end, and the processor time of the
-// player's threads named Geluidsserver (the sound link's) over the run and its last 20 s or more.
+// The kills at accept come 0 to 3 ms after the accept, at random, in the connection's set-up. They report the
+// cycles, how soon after the accept each kill came (the delay, and the poll's pace before the rise), the
+// descriptors the connection had added by then, how long after the server's listening the program connected,
+// cycles in which it did not connect within 10 s (a link that no longer connects), each check's time from the
+// server's start to the tone on the output's own sink (and the last check's), the player's resident memory
+// and threads after the first check and at the end, and the processor time of the player's threads named
+// Geluidsserver (the sound link's) over the run and its last 20 s or more.
 // LOCALOUTPUT_BENCHMARK_STALL_STACK_MS=N has the player write its GUI thread's stack (with gdb) to its
 // standard error on a stall longer than N ms; gdb holds the player meanwhile, so the stalls then measured are
 // longer.
@@ -1523,9 +1524,9 @@ public:
         return m_pid > 0;
     }
 
-    // Starts it, and kills it as soon as it has taken a connection (within bound s of its listening at most).
-    // Called on a thread of its own: that thread polls ahead of ordinary ones (its children do not).
-    Cycle startAndKillAtAccept(double bound)
+    // Starts it, and kills it delay s after it has taken a connection (within bound s of its listening at
+    // most). Called on a thread of its own: that thread polls ahead of ordinary ones (its children do not).
+    Cycle startAndKillAtAccept(double bound, double delay)
     {
         sched_param priority{};
         priority.sched_priority = 10;
@@ -1553,6 +1554,8 @@ public:
             // A descriptor of its start that it closes as it accepts would hide the rise: the client's socket
             // tells it too.
             if (count > before || (count >= 0 && clientConnected())) {
+                const timespec wait{0, long(delay * 1e9)};
+                nanosleep(&wait, nullptr);
                 ::kill(m_pid, SIGKILL);
                 cycle.killedWithin = monotonicSeconds() - counted;
                 cycle.accepted = true;
@@ -1968,7 +1971,9 @@ int runSoak(int argc, char **argv)
                 std::thread killer([&] {
                     for (int n = 0; n < cyclesPerCheck && monotonicSeconds() + checkSeconds + 1.0 < end;
                          ++n) {
-                        batch.push_back(acceptServer.startAndKillAtAccept(checkSeconds));
+                        // The connection's set-up (its shared-memory ring among it) takes a few ms after the
+                        // accept: a kill somewhere in it, at random, as a crash at the start would come.
+                        batch.push_back(acceptServer.startAndKillAtAccept(checkSeconds, between(0, 0.003)));
                         // A link that no longer connects is left for the check.
                         const AcceptKillingServer::Cycle &cycle = batch.back();
                         if (!cycle.accepted) {
