@@ -697,7 +697,8 @@ void SoundServerLinkPrivate::onStreamState(pa_stream *server, void *data)
         const int error = link->context ? pa_context_errno(link->context) : PA_ERR_UNKNOWN;
         // The library holds the stream through its own report.
         link->dropServerStream(stream);
-        if (!link->connected)
+        // A stream ended with its connection is the connection's loss, which is handled on its own.
+        if (!link->connected || !link->context || pa_context_get_state(link->context) != PA_CONTEXT_READY)
             break;
         // Its output went away (or was not there after all): the stream comes back with it, made when the
         // server lists the output again (or in a second, if it still does: a stream ended by hand).

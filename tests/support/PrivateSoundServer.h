@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <signal.h>
+#include <sys/prctl.h>
 
 class PrivateSoundServer {
 public:
@@ -45,6 +46,9 @@ public:
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Gone with the test program, however that ends (a watchdog's quick exit, a crash): a server left
+        // behind holds the test run's output open until its time-out.
+        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         QStringList arguments{QStringLiteral("--daemonize=no"),
                               QStringLiteral("--exit-idle-time=-1"),
                               QStringLiteral("--disallow-exit"),
