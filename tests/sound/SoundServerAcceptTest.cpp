@@ -1,6 +1,7 @@
 // The program's link to the sound server when the server dies just as it sets up a connection's shared-memory
 // ring: a relay between the two cuts the connection at that moment, cycle after cycle, while another thread
 // writes into the link. What is heard at the end is listened to on the server's monitors.
+#include "ToneFormat.h"
 #include "sound/SoundServerLink.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SinkListener.h"
@@ -42,15 +43,6 @@ qint64 nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-QAudioFormat toneFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
 }
 
 // Calls the link from a thread of its own, as the media backend's sound thread does: a 440 Hz tone written

@@ -1,6 +1,7 @@
 // The program's link to the sound server: a test's own server, killed, hung and started again on the same
 // socket while streams play a tone; what each output plays is listened to on the server's monitors.
 #include "sound/SoundServerLink.h"
+#include "ToneFormat.h"
 #include "sound/SoundServerOutputs.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SinkListener.h"
@@ -108,15 +109,6 @@ QString makeClip(const QTemporaryDir &folder, const QString &name, const QString
                                               source} +
                                   encoding + QStringList{clip};
     return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0 ? clip : QString();
-}
-
-QAudioFormat toneFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
 }
 
 const QString defaultSink = QStringLiteral("lumastage_null");
