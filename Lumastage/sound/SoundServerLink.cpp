@@ -247,7 +247,7 @@ public:
     void makeServerStream(SoundStream *stream);
     void dropServerStream(SoundStream *stream);
     void retryLater(SoundStream *stream);
-    void refused(SoundStream *stream, bool forGood);
+    void refused(SoundStream *stream, int error, bool forGood);
     bool listed(const QByteArray &output) const;
     void close(SoundStream *stream);
     bool following(const SoundStream *stream) const;
@@ -535,8 +535,7 @@ void SoundServerLinkPrivate::answers()
     }
 }
 
-// ---- the list of outputs
-// -----------------------------------------------------------------------------------
+// ---- the list of outputs ----------------------------------------------------------------------------------
 
 void SoundServerLinkPrivate::onSubscription(pa_context *context, pa_subscription_event_type_t type, uint32_t,
                                             void *data)
@@ -616,8 +615,7 @@ bool SoundServerLinkPrivate::listed(const QByteArray &output) const
                        [&](const SoundOutput &known) { return known.name == output; });
 }
 
-// ---- the streams
-// -------------------------------------------------------------------------------------------
+// ---- the streams ------------------------------------------------------------------------------------------
 
 void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
 {
@@ -632,12 +630,14 @@ void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
     spec.rate = uint32_t(stream->m_format.sampleRate());
     spec.channels = uint8_t(stream->m_format.channelCount());
     const pa_channel_map channels = soundChannelMap(stream->m_format);
-    pa_stream *server = nullptr;
-    if (pa_sample_spec_valid(&spec) && pa_channel_map_compatible(&channels, &spec))
-        server =
-            pa_stream_new(context, stream->m_silence ? "Lumastage stilte" : "Lumastage", &spec, &channels);
+    if (!pa_sample_spec_valid(&spec) || !pa_channel_map_compatible(&channels, &spec)) {
+        refused(stream, PA_ERR_INVALID, true);
+        return;
+    }
+    pa_stream *server =
+        pa_stream_new(context, stream->m_silence ? "Lumastage stilte" : "Lumastage", &spec, &channels);
     if (!server) {
-        refused(stream, true);
+        refused(stream, pa_context_errno(context), true);
         return;
     }
     pa_stream_set_state_callback(server, onStreamState, stream);
@@ -664,7 +664,7 @@ void SoundServerLinkPrivate::makeServerStream(SoundStream *stream)
         pa_stream_set_state_callback(server, nullptr, nullptr);
         pa_stream_set_write_callback(server, nullptr, nullptr);
         pa_stream_unref(server);
-        refused(stream, false);
+        refused(stream, pa_context_errno(context), false);
         return;
     }
 }
@@ -705,8 +705,9 @@ void SoundServerLinkPrivate::onStreamState(pa_stream *server, void *data)
         if (error == PA_ERR_NOENTITY || error == PA_ERR_KILLED) {
             state.retryMs = streamRetryMs;
             link->retryLater(stream);
-        } else
-            link->refused(stream, false);
+        } else {
+            link->refused(stream, error, false);
+        }
         break;
     }
     default:
@@ -759,13 +760,12 @@ void SoundServerLinkPrivate::retryLater(SoundStream *stream)
 
 // A refusal on an output the server lists is said once; the stream is asked for again less and less often,
 // or never again when the server cannot take its format at all (forGood). Its clock runs on meanwhile.
-void SoundServerLinkPrivate::refused(SoundStream *stream, bool forGood)
+void SoundServerLinkPrivate::refused(SoundStream *stream, int error, bool forGood)
 {
     SoundStream::State &state = *stream->m_state;
     if (!state.refusalLogged) {
         state.refusalLogged = true;
-        logLine(refusalLine(stream->m_output, stream->m_format,
-                            pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN)));
+        logLine(refusalLine(stream->m_output, stream->m_format, pa_strerror(error)));
     }
     if (forGood)
         state.unplayable = true;
@@ -898,8 +898,7 @@ qint64 SoundServerLinkPrivate::writeToServer(SoundStream *stream, const char *da
     return sent;
 }
 
-// ---- SoundStream
-// -------------------------------------------------------------------------------------------
+// ---- SoundStream ------------------------------------------------------------------------------------------
 
 SoundStream::SoundStream(SoundServerLinkPrivate *link, const QByteArray &output, const QAudioFormat &format,
                          qsizetype bufferBytes, bool silence)
@@ -970,8 +969,7 @@ void SoundStream::setPaused(bool paused)
     m_link->unlock();
 }
 
-// ---- SoundServerLink
-// ---------------------------------------------------------------------------------------
+// ---- SoundServerLink --------------------------------------------------------------------------------------
 
 SoundServerLink::SoundServerLink() : d(new SoundServerLinkPrivate) {}
 
